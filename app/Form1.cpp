@@ -1,0 +1,300 @@
+#include "app/Form1.h"
+
+#include "clock/ClockLabel.h"
+#include "clock/ColorValue.h"
+#include "clock/PictureBox.h"
+#include "menu/FrmMenus.h"
+#include "platform/Desktop.h"
+#include "platform/MessageBox.h"
+#include "platform/PictureFile.h"
+#include "platform/SingleInstance.h"
+#include "settings/Module1.h"
+#include "settings/SettingsStore.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QWindow>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Control geometry is designed in twips within the client area, which
+// starts inside the one-pixel border.
+QRect controlRect(int x, int y, int width, int height)
+{
+    const auto px = [](int twips) { return static_cast<int>(std::lround(twips / 15.0)); };
+    return {px(x) + Form1::kBorderPx, px(y) + Form1::kBorderPx, px(width), px(height)};
+}
+
+const LabelFont kDesignedLabelFont{u"ＭＳ Ｐゴシック"_s, 11.25, true, false};
+
+} // namespace
+
+Form1::Form1(Services services, QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_services(std::move(services)),
+      m_face(this, m_services.clock, m_services.sound, m_services.module)
+{
+    setObjectName(u"Form1"_s);
+    setWindowTitle(QString());
+    setWindowIcon(QIcon(u":/icons/pikora.png"_s));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    buildControls();
+    setBackColor(kDesignedBackColor);
+    resize(twipsToPixels(m_width), twipsToPixels(m_height));
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildControls()
+{
+    ClockLabel *label1 = m_face.Label1;
+    label1->setGeometry(controlRect(195, 90, 2055, 510));
+    label1->setBackColor(0x00000000);
+    label1->setForeColor(0x00FF00FF);
+    label1->setLabelFont(kDesignedLabelFont);
+    label1->installEventFilter(this);
+
+    ClockLabel *label2 = m_face.Label2;
+    label2->setGeometry(controlRect(2235, 90, 495, 510));
+    label2->setBackColor(0x00000000);
+    label2->setForeColor(0x00FFFFFF);
+    label2->setLabelFont(kDesignedLabelFont);
+    label2->installEventFilter(this);
+
+    m_face.Command1->setGeometry(controlRect(53, 230, 142, 250));
+
+    m_picture1 = new PictureBox(QImage(u":/icons/big.png"_s), this);
+    m_picture1->setObjectName(u"Picture1"_s);
+    m_picture1->setGeometry(controlRect(53, 480, 130, 130));
+    m_picture1->setToolTip(u"大"_s);
+    m_picture1->setAccessibleName(u"大"_s);
+    connect(m_picture1, &PictureBox::clicked, this, &Form1::Picture1_Click);
+
+    m_picture2 = new PictureBox(QImage(u":/icons/small.png"_s), this);
+    m_picture2->setObjectName(u"Picture2"_s);
+    m_picture2->setGeometry(controlRect(53, 90, 130, 130));
+    m_picture2->setToolTip(u"小"_s);
+    m_picture2->setAccessibleName(u"小"_s);
+    connect(m_picture2, &PictureBox::clicked, this, &Form1::Picture2_Click);
+
+    // Lies below the largest client area: never seen, clicked by the exit command.
+    m_command2 = new QPushButton(u"Command2"_s, this);
+    m_command2->setObjectName(u"Command2"_s);
+    m_command2->setGeometry(controlRect(2640, 1900, 735, 375));
+    m_command2->setFocusPolicy(Qt::NoFocus);
+    connect(m_command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+}
+
+bool Form1::Form_Load()
+{
+    QDir::setCurrent(m_services.programFolder);
+    if (!m_services.instance.tryAcquire()) {
+        MessageBox::show(nullptr, u"既にピコラは起動しています！"_s, MessageBox::kExclamation | 256, u"確認"_s);
+        return false;
+    }
+    m_tray.add(windowIcon(), u"ピコラ"_s);
+    connect(&m_tray, &TrayIcon::mouseEvent, this, [this](int code, QPoint) { Form_TrayMessage(code); });
+    m_menus = std::make_unique<FrmMenus>(*this, MenuServices{m_services.module, m_services.store,
+                                                             m_services.sound, m_services.volumes,
+                                                             m_services.programFolder});
+    m_face.DisplayMode = 0;
+    LoadSettings(*this, m_services.store, m_services.module, m_services.programFolder);
+    m_face.start();
+    return true;
+}
+
+void Form1::Command2_Click()
+{
+    m_tray.remove();
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    // Form_QueryUnload: a close request from outside ends the program at once.
+    event->ignore();
+    QCoreApplication::exit(0);
+}
+
+// ---- geometry -------------------------------------------------------------
+
+void Form1::applyGeometry()
+{
+    setGeometry(twipsToPixels(m_left), twipsToPixels(m_top), twipsToPixels(m_width), twipsToPixels(m_height));
+}
+
+void Form1::setLeft(double twips)
+{
+    m_left = twips;
+    move(twipsToPixels(m_left), twipsToPixels(m_top));
+}
+
+void Form1::setTop(double twips)
+{
+    m_top = twips;
+    move(twipsToPixels(m_left), twipsToPixels(m_top));
+}
+
+void Form1::setWidth(double twips)
+{
+    m_width = twips;
+    resize(twipsToPixels(m_width), twipsToPixels(m_height));
+}
+
+void Form1::setHeight(double twips)
+{
+    m_height = twips;
+    resize(twipsToPixels(m_width), twipsToPixels(m_height));
+}
+
+void Form1::moveEvent(QMoveEvent *event)
+{
+    // The window manager may have placed the window itself: follow it, but
+    // keep the twips of our own moves, which the pixels only truncate.
+    const QPoint pos = event->pos();
+    if (pos.x() != twipsToPixels(m_left))
+        m_left = pos.x() * double(kTwipsPerPixel);
+    if (pos.y() != twipsToPixels(m_top))
+        m_top = pos.y() * double(kTwipsPerPixel);
+    QWidget::moveEvent(event);
+}
+
+QRect Form1::desktopRect() const
+{
+    return Desktop::desktopRect();
+}
+
+void Form1::place(const QRect &pixels, bool topmost)
+{
+    if (!m_nativeReady) {
+        winId();
+        Desktop::setSkipTaskbar(this);
+        m_nativeReady = true;
+    }
+    m_left = pixels.x() * double(kTwipsPerPixel);
+    m_top = pixels.y() * double(kTwipsPerPixel);
+    m_width = pixels.width() * double(kTwipsPerPixel);
+    m_height = pixels.height() * double(kTwipsPerPixel);
+    setGeometry(pixels);
+    // Asks the window manager for exactly this place, also when it equals
+    // the window's initial position.
+    windowHandle()->setPosition(pixels.topLeft());
+    Desktop::setStaysOnTop(this, topmost);
+    show();
+}
+
+void Form1::setTopmost(bool topmost)
+{
+    Desktop::setStaysOnTop(this, topmost);
+    show();
+}
+
+void Form1::ApplySizePreset(SizePreset preset)
+{
+    ::ApplySizePreset(preset, *this, m_services.store);
+}
+
+bool Form1::SaveSettings()
+{
+    return ::SaveSettings(*this, m_services.store);
+}
+
+// ---- face -----------------------------------------------------------------
+
+ClockLabel *Form1::label(LabelId id) const
+{
+    return id == LabelId::Time ? m_face.Label1 : m_face.Label2;
+}
+
+void Form1::setBackColor(quint32 color)
+{
+    m_backColor = color;
+    m_back = ColorValue::toQColor(color);
+    update();
+}
+
+quint32 Form1::labelBackColor(LabelId id) const
+{
+    return label(id)->backColor();
+}
+
+void Form1::setLabelBackColor(LabelId id, quint32 color)
+{
+    label(id)->setBackColor(color);
+}
+
+quint32 Form1::labelForeColor(LabelId id) const
+{
+    return label(id)->foreColor();
+}
+
+void Form1::setLabelForeColor(LabelId id, quint32 color)
+{
+    label(id)->setForeColor(color);
+}
+
+LabelFont Form1::labelFont(LabelId id) const
+{
+    return label(id)->labelFont();
+}
+
+void Form1::setLabelFont(LabelId id, const LabelFont &font)
+{
+    label(id)->setLabelFont(font);
+}
+
+void Form1::setLabelBackStyle(LabelId id, int style)
+{
+    label(id)->setBackStyle(style);
+}
+
+void Form1::setLabelBorderStyle(LabelId id, int style)
+{
+    label(id)->setBorderStyle(style);
+}
+
+bool Form1::topmostChecked() const
+{
+    return m_menus && m_menus->Temae()->isChecked();
+}
+
+void Form1::setTopmostChecked(bool checked)
+{
+    if (m_menus)
+        m_menus->Temae()->setChecked(checked);
+}
+
+bool Form1::setPicture(const QString &path)
+{
+    m_picture = QPixmap();
+    bool loaded = path.isEmpty();
+    if (!loaded) {
+        if (const std::optional<QImage> image = PictureFile::load(path, kPictureKeep)) {
+            m_picture = QPixmap::fromImage(*image);
+            loaded = true;
+        }
+    }
+    update();
+    return loaded;
+}
+
+void Form1::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const QRect client = rect().adjusted(kBorderPx, kBorderPx, -kBorderPx, -kBorderPx);
+    painter.fillRect(event->rect(), m_back);
+    if (!m_picture.isNull()) {
+        painter.setClipRect(client);
+        painter.drawPixmap(client.topLeft(), m_picture);
+        painter.setClipping(false);
+    }
+    painter.setPen(Qt::black);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}

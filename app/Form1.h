@@ -1,0 +1,144 @@
+#pragma once
+
+#include "clock/ClockFace.h"
+#include "clock/WindowDrag.h"
+#include "menu/ClockWindow.h"
+#include "platform/TrayIcon.h"
+
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class Clock;
+class FrmMenus;
+class PictureBox;
+class Pointer;
+class QPushButton;
+class SingleInstance;
+class Sound;
+class Volumes;
+struct Module1;
+namespace Settings {
+class SettingsStore;
+}
+
+// The clock window: title-less, without a taskbar button, dragged by its face.
+class Form1 final : public QWidget, public ClockWindow {
+    Q_OBJECT
+public:
+    struct Services {
+        Clock &clock;
+        Pointer &pointer;
+        Sound &sound;
+        Volumes &volumes;
+        Settings::SettingsStore &store;
+        SingleInstance &instance;
+        Module1 &module;
+        QString programFolder;
+    };
+
+    // The designed outer size and colours, before the settings apply.
+    static constexpr int kDesignedWidthTwips = 4125;
+    static constexpr int kDesignedHeightTwips = 1740;
+    static constexpr quint32 kDesignedBackColor = 0x00FF80FF;
+    static constexpr int kBorderPx = 1;
+
+    explicit Form1(Services services, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Starts the clock. False when another instance runs: the user was told
+    // and the program is to end.
+    [[nodiscard]] bool Form_Load();
+    void Command2_Click() override;
+
+    // Pointer handlers; button is the ButtonState bit set.
+    void Form_MouseDown(int button);
+    void Form_MouseMove(int button);
+    void Form_MouseUp(int button);
+    void Label1_MouseDown(int button);
+    void Label1_MouseMove(int button);
+    void Label1_MouseUp(int button);
+    void Label2_MouseDown(int button);
+    void Label2_MouseMove(int button);
+    void Label2_MouseUp(int button);
+    // A mouse event on the tray icon, by its classic message code.
+    void Form_TrayMessage(int code);
+    void Picture1_Click();
+    void Picture2_Click();
+
+    [[nodiscard]] ClockFace &face() { return m_face; }
+    [[nodiscard]] FrmMenus *menus() const { return m_menus.get(); }
+    [[nodiscard]] TrayIcon &trayIcon() { return m_tray; }
+    [[nodiscard]] const QPixmap &picture() const { return m_picture; }
+
+    // ClockView
+    [[nodiscard]] double Left() const override { return m_left; }
+    [[nodiscard]] double Top() const override { return m_top; }
+    [[nodiscard]] double Width() const override { return m_width; }
+    [[nodiscard]] double Height() const override { return m_height; }
+    void setLeft(double twips);
+    void setTop(double twips);
+    void setWidth(double twips) override;
+    void setHeight(double twips) override;
+    [[nodiscard]] quint32 backColor() const override { return m_backColor; }
+    void setBackColor(quint32 color) override;
+    [[nodiscard]] quint32 labelBackColor(LabelId label) const override;
+    void setLabelBackColor(LabelId label, quint32 color) override;
+    [[nodiscard]] quint32 labelForeColor(LabelId label) const override;
+    void setLabelForeColor(LabelId label, quint32 color) override;
+    [[nodiscard]] LabelFont labelFont(LabelId label) const override;
+    void setLabelFont(LabelId label, const LabelFont &font) override;
+    void setLabelBackStyle(LabelId label, int style) override;
+    void setLabelBorderStyle(LabelId label, int style) override;
+    [[nodiscard]] bool topmostChecked() const override;
+    void setTopmostChecked(bool checked) override;
+    bool setPicture(const QString &path) override;
+    [[nodiscard]] QRect desktopRect() const override;
+    void place(const QRect &pixels, bool topmost) override;
+
+    // ClockWindow
+    [[nodiscard]] QWidget *window() override { return this; }
+    void ApplySizePreset(SizePreset preset) override;
+    void setTopmost(bool topmost) override;
+    bool SaveSettings() override;
+
+    // The largest picture part that can show in the biggest window.
+    static constexpr QSize kPictureKeep{275, 116};
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void press();
+    void dragStep(int button);
+    void openPopup(QPoint topLeft);
+    void applyGeometry();
+    [[nodiscard]] ClockLabel *label(LabelId id) const;
+
+    Services m_services;
+    ClockFace m_face;
+    WindowDrag m_drag;
+    TrayIcon m_tray;
+    std::unique_ptr<FrmMenus> m_menus;
+    PictureBox *m_picture1 = nullptr;
+    PictureBox *m_picture2 = nullptr;
+    QPushButton *m_command2 = nullptr;
+
+    double m_left = 0;
+    double m_top = 0;
+    double m_width = kDesignedWidthTwips;
+    double m_height = kDesignedHeightTwips;
+    quint32 m_backColor = kDesignedBackColor;
+    QColor m_back;
+    QPixmap m_picture;
+    bool m_nativeReady = false;
+};

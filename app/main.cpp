@@ -1,0 +1,45 @@
+#include "app/Form1.h"
+#include "app/Startup.h"
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/MediaSound.h"
+#include "platform/MessageBox.h"
+#include "platform/MountedVolumes.h"
+#include "platform/Pointer.h"
+#include "platform/SettingsBackend.h"
+#include "platform/SingleInstance.h"
+#include "settings/Module1.h"
+#include "settings/SettingsStore.h"
+
+#include <QApplication>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char *argv[])
+{
+    Startup::preferXcbOnWayland(argc, argv);
+    QApplication app(argc, argv);
+    Startup::configure(app);
+
+    SystemClock clock;
+    CursorPointer pointer;
+    MediaSound sound;
+    MountedVolumes volumes;
+    IniSettingsFile settingsFile(IniSettingsFile::defaultPath());
+    Settings::SettingsStore store(settingsFile);
+    SingleInstance instance;
+    Module1 module;
+
+    Form1 form(Form1::Services{clock, pointer, sound, volumes, store, instance, module, Desktop::programFolder()});
+    store.setFailureNotifier([&form](const QString &reason) {
+        // Told after the handler that failed has finished.
+        QTimer::singleShot(0, &form, [&form, reason] {
+            MessageBox::show(&form, u"設定を保存できませんでした。\n%1"_s.arg(reason), MessageBox::kExclamation,
+                             u"ピコラ"_s);
+        });
+    });
+    if (!form.Form_Load())
+        return 0;
+    return QApplication::exec();
+}

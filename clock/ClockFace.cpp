@@ -1,0 +1,114 @@
+#include "clock/ClockFace.h"
+
+#include "clock/ClockLabel.h"
+#include "platform/Clock.h"
+#include "platform/Sound.h"
+#include "settings/Module1.h"
+
+#include <QPushButton>
+#include <QWidget>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Sunday first.
+const std::array<QString, 7> &weekdayTable()
+{
+    static const std::array<QString, 7> table{u"日"_s, u"月"_s, u"火"_s, u"水"_s,
+                                              u"木"_s, u"金"_s, u"土"_s};
+    return table;
+}
+
+// Qt numbers Monday 1 to Sunday 7; the table counts from Sunday = 0.
+int weekdayIndex(const QDate &date)
+{
+    return date.dayOfWeek() % 7;
+}
+
+} // namespace
+
+ClockFace::ClockFace(QWidget *form, Clock &clock, Sound &sound, const Module1 &module)
+    : QObject(form), Label1(new ClockLabel(form)), Label2(new ClockLabel(form)), Command1(new QPushButton(form)),
+      m_clock(clock), m_sound(sound), m_module(module)
+{
+    Label1->setObjectName(u"Label1"_s);
+    Label2->setObjectName(u"Label2"_s);
+    Command1->setObjectName(u"Command1"_s);
+    Command1->setToolTip(u"日付を表示"_s);
+    Command1->setAccessibleName(u"日付を表示"_s);
+    Command1->setFocusPolicy(Qt::NoFocus);
+    connect(Command1, &QPushButton::clicked, this, &ClockFace::Command1_Click);
+
+    Timer1.setSingleShot(true);
+    Timer1.setTimerType(Qt::PreciseTimer);
+    connect(&Timer1, &QTimer::timeout, this, &ClockFace::onTimer1);
+    Timer2.setInterval(3000);
+    connect(&Timer2, &QTimer::timeout, this, &ClockFace::Timer2_Timer);
+    Timer3.setInterval(200);
+    connect(&Timer3, &QTimer::timeout, this, &ClockFace::Timer3_Timer);
+}
+
+void ClockFace::start()
+{
+    m_lastSecond = m_clock.now().toSecsSinceEpoch();
+    armTimer1();
+    Timer3.start();
+}
+
+void ClockFace::armTimer1()
+{
+    const int msec = m_clock.now().time().msec();
+    Timer1.start(1000 - msec + kTickDelayMs);
+}
+
+void ClockFace::onTimer1()
+{
+    // A tick that arrives before the wall clock reached the next second (the
+    // system time was set back, or the timer fired early) waits for it, so
+    // that every second is shown exactly once.
+    const qint64 second = m_clock.now().toSecsSinceEpoch();
+    if (second != m_lastSecond) {
+        m_lastSecond = second;
+        Timer1_Timer();
+    }
+    armTimer1();
+}
+
+QString ClockFace::timeText() const
+{
+    return m_clock.now().time().toString(u"HH:mm:ss");
+}
+
+void ClockFace::Command1_Click()
+{
+    DisplayMode = 1;
+    Label1->setText(m_clock.now().date().toString(u"yyyy/MM/dd").mid(2, 8));
+    if (!Timer2.isActive())
+        Timer2.start();
+}
+
+void ClockFace::Timer1_Timer()
+{
+    if (DisplayMode == 0)
+        Label1->setText(timeText());
+    if (m_module.AlarmSwitch == 1 && Label1->text() == m_module.AlarmTime)
+        m_sound.play(m_module.AlarmFile);
+}
+
+void ClockFace::Timer2_Timer()
+{
+    Label1->setText(timeText());
+    DisplayMode = 0;
+}
+
+void ClockFace::Timer3_Timer()
+{
+    const int index = weekdayIndex(m_clock.now().date());
+    if (index == m_weekday)
+        return;
+    m_weekday = index;
+    Label2->setText(weekdayTable()[static_cast<size_t>(index)]);
+}

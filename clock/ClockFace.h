@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class Clock;
+class ClockLabel;
+class QPushButton;
+class QWidget;
+class Sound;
+struct Module1;
+
+// The face of the clock window: the time label, the weekday label, the date
+// button and the three timers, with the alarm test.
+class ClockFace final : public QObject {
+    Q_OBJECT
+public:
+    // Label1 shows the time, Label2 the weekday.
+    ClockFace(QWidget *form, Clock &clock, Sound &sound, const Module1 &module);
+
+    // Starts Timer1 and Timer3; the labels stay empty until their first ticks.
+    void start();
+
+    void Command1_Click();
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Timer3_Timer();
+
+    // 0 while Label1 shows the time, 1 while it shows the date.
+    int DisplayMode = 0;
+
+    ClockLabel *const Label1;
+    ClockLabel *const Label2;
+    QPushButton *const Command1;
+    QTimer Timer1; // re-armed for just after each wall-clock second
+    QTimer Timer2; // 3000 ms, started by the date button and never stopped
+    QTimer Timer3; // 200 ms
+
+    // Milliseconds after a wall-clock second at which Timer1 ticks.
+    static constexpr int kTickDelayMs = 5;
+
+private:
+    void onTimer1();
+    void armTimer1();
+    [[nodiscard]] QString timeText() const;
+
+    Clock &m_clock;
+    Sound &m_sound;
+    const Module1 &m_module;
+    qint64 m_lastSecond = -1; // seconds since the epoch of the last shown time
+    int m_weekday = -1;       // table index shown in Label2
+};

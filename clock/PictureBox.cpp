@@ -1,0 +1,35 @@
+#include "clock/PictureBox.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+PictureBox::PictureBox(const QImage &image, QWidget *parent) : QWidget(parent), m_image(image)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, !m_image.hasAlphaChannel());
+}
+
+void PictureBox::paintEvent(QPaintEvent * /*event*/)
+{
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_image);
+}
+
+void PictureBox::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (click)
+        emit clicked();
+}

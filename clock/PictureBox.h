@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+// A borderless picture that acts as a button. Its presses are its own: they
+// never reach the window beneath.
+class PictureBox final : public QWidget {
+    Q_OBJECT
+public:
+    PictureBox(const QImage &image, QWidget *parent);
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QImage m_image;
+    bool m_pressed = false;
+};

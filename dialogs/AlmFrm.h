@@ -1,0 +1,51 @@
+#pragma once
+
+#include "dialogs/DialogFrame.h"
+
+class ChooserPanel;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class Sound;
+class Volumes;
+struct Module1;
+namespace Settings {
+class SettingsStore;
+}
+
+// The alarm dialog: picks the alarm sound, the time and the switch. The check
+// box and a file click change the shared variables at once; only "ＯＫ"
+// writes them to the store.
+class AlmFrm final : public DialogFrame {
+    Q_OBJECT
+public:
+    AlmFrm(Module1 &module, Settings::SettingsStore &store, Sound &sound, Volumes &volumes,
+           QWidget *parent = nullptr);
+
+    // Run once by the opener before the dialog is first shown.
+    void Form_Load();
+
+    void Check1_Click();
+    void File1_Click();
+    void Command1_Click();
+    void Command2_Click();
+
+    // Drive1, Dir1 and File1, with their handlers.
+    ChooserPanel *const chooser;
+    QLabel *const Label3;
+    QLineEdit *const Text1;
+    QLabel *const Label2;
+    QLineEdit *const Text2;
+    QCheckBox *const Check1;
+    QLabel *const Label1;
+    QPushButton *const Command1;
+    QPushButton *const Command2;
+
+private:
+    bool storeAlarm();
+
+    Module1 &m_module;
+    Settings::SettingsStore &m_store;
+    Sound &m_sound;
+};

@@ -1,0 +1,220 @@
+#include "dialogs/ChooserPanel.h"
+
+#include "dialogs/FolderScan.h"
+#include "dialogs/Twips.h"
+#include "platform/MessageBox.h"
+#include "platform/Volumes.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QMetaObject>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QStringView kRoot = u"/";
+constexpr int kPathRole = Qt::UserRole;
+
+// Style 272: the stop icon (16) and the second button as default (256), which
+// has no effect with the single OK button.
+constexpr int kNotReadyStyle = MessageBox::kCritical | 256;
+
+QStringList patternList(const QString &pattern)
+{
+    QStringList patterns;
+    for (const QString &part : pattern.split(u';', Qt::SkipEmptyParts)) {
+        if (const QString trimmed = part.trimmed(); !trimmed.isEmpty())
+            patterns << trimmed;
+    }
+    return patterns;
+}
+
+// "/", "/a", "/a/b" for "/a/b".
+QStringList ancestry(const QString &path)
+{
+    QStringList chain{kRoot.toString()};
+    for (const QString &part : path.split(u'/', Qt::SkipEmptyParts))
+        chain << ChooserPanel::joinPath(chain.last(), part);
+    return chain;
+}
+
+QString leafName(const QString &path)
+{
+    return path == kRoot ? path : path.section(u'/', -1);
+}
+
+bool isOnDrive(const QString &path, const QString &root)
+{
+    return path == root || path.startsWith(root == kRoot ? root : root + u'/');
+}
+
+QTreeWidgetItem *folderItem(const QString &path, const QIcon &icon)
+{
+    auto *item = new QTreeWidgetItem(QStringList{leafName(path)});
+    item->setData(0, kPathRole, path);
+    item->setIcon(0, icon);
+    return item;
+}
+
+} // namespace
+
+ChooserPanel::ChooserPanel(QWidget *dialog, Volumes &volumes, const QString &pattern, int file1HeightTwips)
+    : QObject(dialog),
+      Drive1(new QComboBox(dialog)),
+      Dir1(new QTreeWidget(dialog)),
+      File1(new QListWidget(dialog)),
+      m_dialog(dialog),
+      m_volumes(volumes),
+      m_folderScan(new FolderScan(FolderScan::Entries::Folders, {}, this)),
+      m_fileScan(new FolderScan(FolderScan::Entries::Files, patternList(pattern), this))
+{
+    Dir1->setObjectName(u"Dir1"_s);
+    Dir1->setAccessibleName(u"フォルダー"_s);
+    Dir1->setGeometry(Twips::toPixels(240, 240, 2775, 2820));
+    Dir1->setHeaderHidden(true);
+    Dir1->setRootIsDecorated(false);
+    Dir1->setItemsExpandable(false);
+    Dir1->setExpandsOnDoubleClick(false);
+    Dir1->setUniformRowHeights(true);
+    Dir1->setIndentation(Twips::toPixels(150));
+
+    Drive1->setObjectName(u"Drive1"_s);
+    Drive1->setAccessibleName(u"ドライブ"_s);
+    Drive1->setGeometry(Twips::toPixels(240, 3240, 2775, 300));
+
+    File1->setObjectName(u"File1"_s);
+    File1->setAccessibleName(u"ファイル"_s);
+    File1->setGeometry(Twips::toPixels(3240, 240, 2415, file1HeightTwips));
+    File1->setUniformItemSizes(true);
+    File1->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    fillDrives();
+    setDir1Path(QDir::currentPath());
+
+    connect(Drive1, &QComboBox::currentIndexChanged, this, &ChooserPanel::Drive1_Change);
+    connect(Dir1, &QTreeWidget::itemActivated, this, [this](const QTreeWidgetItem *item) {
+        // Rebuilding the list deletes the activated item: open it after the view is done with it.
+        const QString path = item->data(0, kPathRole).toString();
+        QMetaObject::invokeMethod(this, [this, path] { setDir1Path(path); }, Qt::QueuedConnection);
+    });
+    connect(File1, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!File1->selectedItems().isEmpty())
+            emit fileClicked();
+    });
+    connect(m_folderScan, &FolderScan::listed, this, &ChooserPanel::showSubfolders);
+    connect(m_fileScan, &FolderScan::listed, this,
+            [this](const QString & /*folder*/, const QStringList &names) { showFiles(names); });
+}
+
+void ChooserPanel::fillDrives()
+{
+    const QSignalBlocker blocker(Drive1);
+    const QStringList roots = m_volumes.roots();
+    Drive1->addItems(roots);
+    Drive1->setCurrentIndex(static_cast<int>(roots.indexOf(driveOf(QDir::currentPath()))));
+}
+
+QString ChooserPanel::driveOf(const QString &path) const
+{
+    QString best;
+    for (int i = 0; i < Drive1->count(); ++i) {
+        const QString root = Drive1->itemText(i);
+        if (isOnDrive(path, root) && root.size() > best.size())
+            best = root;
+    }
+    return best;
+}
+
+void ChooserPanel::Drive1_Change()
+{
+    if (!openCurrentDrive())
+        MessageBox::show(m_dialog, u"ドライブの準備ができていません！"_s, kNotReadyStyle, u"確認"_s);
+}
+
+bool ChooserPanel::openCurrentDrive()
+{
+    const QString root = Drive1->currentText();
+    if (root.isEmpty() || !m_volumes.isReady(root))
+        return false;
+    // Like a drive's current folder: the process's current folder on its own
+    // drive, the root on any other.
+    const QString current = QDir::currentPath();
+    setDir1Path(driveOf(current) == root ? current : root);
+    return true;
+}
+
+void ChooserPanel::setDir1Path(const QString &path)
+{
+    m_path = QDir::cleanPath(path);
+    showAncestors();
+    m_folderScan->start(m_path);
+    Dir1_Change();
+}
+
+void ChooserPanel::Dir1_Change()
+{
+    {
+        const QSignalBlocker blocker(File1);
+        File1->clear();
+    }
+    m_fileScan->start(m_path);
+}
+
+void ChooserPanel::showAncestors()
+{
+    const QIcon openIcon = m_dialog->style()->standardIcon(QStyle::SP_DirOpenIcon);
+    Dir1->clear();
+    QTreeWidgetItem *parent = nullptr;
+    for (const QString &folder : ancestry(m_path)) {
+        QTreeWidgetItem *item = folderItem(folder, openIcon);
+        if (parent)
+            parent->addChild(item);
+        else
+            Dir1->addTopLevelItem(item);
+        parent = item;
+    }
+    Dir1->expandAll();
+    Dir1->setCurrentItem(parent);
+    m_currentItem = parent;
+}
+
+void ChooserPanel::showSubfolders(const QString &folder, const QStringList &names)
+{
+    const QIcon closedIcon = m_dialog->style()->standardIcon(QStyle::SP_DirClosedIcon);
+    QList<QTreeWidgetItem *> items;
+    items.reserve(names.size());
+    for (const QString &name : names)
+        items << folderItem(joinPath(folder, name), closedIcon);
+    m_currentItem->addChildren(items);
+    m_currentItem->setExpanded(true);
+}
+
+void ChooserPanel::showFiles(const QStringList &names)
+{
+    {
+        const QSignalBlocker blocker(File1);
+        File1->clear();
+        File1->addItems(names);
+    }
+    emit filesListed();
+}
+
+QString ChooserPanel::joinPath(const QString &folder, const QString &name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QString ChooserPanel::SelectedFilePath() const
+{
+    const QList<QListWidgetItem *> selected = File1->selectedItems();
+    if (selected.isEmpty())
+        return {};
+    return joinPath(m_path, selected.first()->text());
+}

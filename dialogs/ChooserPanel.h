@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTreeWidget>
+
+class FolderScan;
+class Volumes;
+
+// The linked drive, folder and file lists that both settings dialogs use to
+// pick one file. The lists are children of the dialog, placed in its client
+// area, and start at the current drive and folder of the process (the program
+// folder).
+class ChooserPanel final : public QObject {
+    Q_OBJECT
+public:
+    // pattern: ";"-separated wildcards, letter case ignored ("*.bmp;*.jpg").
+    ChooserPanel(QWidget *dialog, Volumes &volumes, const QString &pattern, int file1HeightTwips);
+
+    ChooserPanel(const ChooserPanel &) = delete;
+    ChooserPanel &operator=(const ChooserPanel &) = delete;
+
+    // The user picked another drive: the folder list moves to it, or a
+    // message says that it is not ready and every list stays as it is.
+    void Drive1_Change();
+    // The folder list's folder changed: the file list follows it.
+    void Dir1_Change();
+
+    // Moves the folder list to the chosen drive (its root, or the current
+    // folder when that lies on it). False, with nothing changed, when the
+    // drive is not ready.
+    bool openCurrentDrive();
+
+    // The folder list's folder: "/" at the root, no trailing "/" elsewhere.
+    [[nodiscard]] const QString &Dir1Path() const { return m_path; }
+    // Opens a folder in the folder list, which raises Dir1_Change.
+    void setDir1Path(const QString &path);
+
+    // The folder list's folder and the selected file's name, with exactly one
+    // "/" between them. Empty when no file is selected.
+    [[nodiscard]] QString SelectedFilePath() const;
+    [[nodiscard]] static QString joinPath(const QString &folder, const QString &name);
+
+    QComboBox *const Drive1;
+    QTreeWidget *const Dir1;
+    QListWidget *const File1;
+
+signals:
+    // The user selected a file in the file list.
+    void fileClicked();
+    // The file list shows the files of its folder (test hook).
+    void filesListed();
+
+private:
+    void fillDrives();
+    [[nodiscard]] QString driveOf(const QString &path) const;
+    void showAncestors();
+    void showSubfolders(const QString &folder, const QStringList &names);
+    void showFiles(const QStringList &names);
+
+    QWidget *const m_dialog;
+    Volumes &m_volumes;
+    FolderScan *const m_folderScan;
+    FolderScan *const m_fileScan;
+    QString m_path;
+    QTreeWidgetItem *m_currentItem = nullptr; // the item of m_path in Dir1
+};

@@ -1,0 +1,55 @@
+#include "dialogs/DialogFrame.h"
+
+#include "dialogs/Twips.h"
+#include "platform/MessageBox.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+DialogFrame::DialogFrame(const QString &caption, const QString &iconPath, const QString &backgroundPath,
+                         QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      m_background(backgroundPath)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(caption);
+    setWindowIcon(QIcon(iconPath));
+    resize(Twips::toPixels(kClientWidthTwips), Twips::toPixels(kClientHeightTwips));
+}
+
+void DialogFrame::paintEvent(QPaintEvent * /*event*/)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_background);
+}
+
+void DialogFrame::placeControl(QWidget *control, const QString &name, int x, int y, int width, int height)
+{
+    control->setObjectName(name);
+    control->setGeometry(Twips::toPixels(x, y, width, height));
+}
+
+QLabel *DialogFrame::label(const QString &name, const QString &text, int x, int y, int width, int height)
+{
+    auto *label = placed(new QLabel(text, this), name, x, y, width, height);
+    label->setAutoFillBackground(false);
+    return label;
+}
+
+QPushButton *DialogFrame::button(const QString &name, const QString &text, int x, int y, int width, int height)
+{
+    auto *button = placed(new QPushButton(text, this), name, x, y, width, height);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+void DialogFrame::showWriteFailure(const QString &what, const QString &reason)
+{
+    MessageBox::show(this, u"%1を保存できませんでした。\n%2"_s.arg(what, reason), MessageBox::kExclamation,
+                     u"ピコラ"_s);
+}

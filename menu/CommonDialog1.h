@@ -1,0 +1,20 @@
+#pragma once
+
+#include "settings/ClockView.h"
+
+#include <optional>
+
+class QWidget;
+
+// The colour and font choices of the appearance commands. Each shows its
+// dialog modally over parent and gives back the choice, or nothing when the
+// user cancels.
+namespace CommonDialog1 {
+
+// Starts on the given colour (0x00BBGGRR), with the custom colours shown.
+[[nodiscard]] std::optional<quint32> ShowColor(QWidget *parent, quint32 initial);
+
+// Starts on the label's font and offers no effects.
+[[nodiscard]] std::optional<LabelFont> ShowFont(QWidget *parent, const LabelFont &initial);
+
+} // namespace CommonDialog1

@@ -1,0 +1,234 @@
+// FrmMenus: the popup menu tree and the commands that leave the clock's face
+// as it is (the settings dialogs, date and time panel, help, reset, exit).
+#include "menu/FrmMenus.h"
+
+#include "dialogs/AlmFrm.h"
+#include "dialogs/PicFrm.h"
+#include "menu/ClockWindow.h"
+#include "platform/DateTimePanel.h"
+#include "platform/HelpViewer.h"
+#include "platform/MessageBox.h"
+#include "settings/SettingsStore.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QMenu>
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Indexes of the items that belong to an indexed group; their handlers
+// receive them and ignore them.
+constexpr qint16 kHlpIndex = 0;
+constexpr qint16 kTexItemIndex = 3;
+constexpr qint16 kBackItemIndex = 4;
+constexpr qint16 kFrameItemIndex = 5;
+constexpr qint16 kTemaeIndex = 8;
+constexpr qint16 kExitItemIndex = 9;
+
+// Item names become object names, so that tests and screen readers find
+// the items; the captions are the accessible names.
+QMenu *addSubmenu(QMenu &parent, QStringView name, const QString &caption)
+{
+    QMenu *menu = parent.addMenu(caption);
+    menu->setObjectName(name.toString());
+    menu->setAccessibleName(caption);
+    menu->menuAction()->setObjectName(name.toString());
+    return menu;
+}
+
+template <typename Command>
+QAction *addItem(QMenu &parent, QStringView name, const QString &caption, FrmMenus &receiver, Command command)
+{
+    QAction *action = parent.addAction(caption);
+    action->setObjectName(name.toString());
+    QObject::connect(action, &QAction::triggered, &receiver, std::move(command));
+    return action;
+}
+
+void addSeparator(QMenu &parent, QStringView name)
+{
+    parent.addSeparator()->setObjectName(name.toString());
+}
+
+// Brings an open dialog forward; otherwise makes a new one, loads and shows
+// it. A dialog that was closed but not yet deleted (its deferred delete may
+// wait for an outer event loop) is deleted now and replaced.
+template <typename Dialog, typename Make>
+void showModeless(QPointer<Dialog> &dialog, Make make)
+{
+    if (dialog && dialog->isVisible()) {
+        dialog->raise();
+        dialog->activateWindow();
+        return;
+    }
+    delete dialog.data();
+    dialog = make();
+    dialog->Form_Load();
+    dialog->show();
+}
+
+void buildColorMenu(QMenu &color, FrmMenus &m)
+{
+    addItem(color, u"mnuFrameItem", u"時計本体"_s, m, [&m] { m.mnuFrameItem_Click(kFrameItemIndex); });
+    addSeparator(color, u"mnuBar01");
+
+    QMenu *timeAndDate = addSubmenu(color, u"mnuTandD", u"時刻と日付"_s);
+    addItem(*timeAndDate, u"mnuTexItem", u"文字"_s, m, [&m] { m.mnuTexItem_Click(kTexItemIndex); });
+    addItem(*timeAndDate, u"mnuBackItem", u"背景"_s, m, [&m] { m.mnuBackItem_Click(kBackItemIndex); });
+    addSeparator(*timeAndDate, u"mnuBar06");
+    addItem(*timeAndDate, u"mnuTbkcl", u"背景を透明化"_s, m, [&m] { m.mnuTbkcl_Click(); });
+    addItem(*timeAndDate, u"mnuTbkof", u"透明化を解除"_s, m, [&m] { m.mnuTbkof_Click(); });
+
+    addSeparator(color, u"mnuBar02");
+
+    QMenu *weekday = addSubmenu(color, u"mnuWeek", u"曜日"_s);
+    addItem(*weekday, u"mnuWfc", u"文字"_s, m, [&m] { m.mnuWfc_Click(); });
+    addItem(*weekday, u"mnuWback", u"背景"_s, m, [&m] { m.mnuWback_Click(); });
+    addSeparator(*weekday, u"mnuBar07");
+    addItem(*weekday, u"mnuDbkcl", u"背景を透明化"_s, m, [&m] { m.mnuDbkcl_Click(); });
+    addItem(*weekday, u"mnuDbkof", u"透明化を解除"_s, m, [&m] { m.mnuDbkof_Click(); });
+}
+
+void buildCustomiseMenu(QMenu &customise, FrmMenus &m)
+{
+    QMenu *size = addSubmenu(customise, u"mnuForm", u"時計の大きさ"_s);
+    addItem(*size, u"mnuBig", u"大"_s, m, [&m] { m.mnuBig_Click(); });
+    addItem(*size, u"mnusmall", u"小"_s, m, [&m] { m.mnusmall_Click(); });
+
+    QMenu *picture = addSubmenu(customise, u"mnuSentaku", u"背景の選択"_s);
+    addItem(*picture, u"mnuPic", u"画像選択"_s, m, [&m] { m.mnuPic_Click(); });
+    addItem(*picture, u"mnuKaijyo", u"解除"_s, m, [&m] { m.mnuKaijyo_Click(); });
+
+    buildColorMenu(*addSubmenu(customise, u"mnuColorItem", u"色"_s), m);
+
+    QMenu *font = addSubmenu(customise, u"mnuFont", u"字体"_s);
+    addItem(*font, u"mnuFontItem", u"時刻と日付"_s, m, [&m] { m.mnuFontItem_Click(); });
+    addSeparator(*font, u"mnuBar3");
+    addItem(*font, u"mnuWtxt", u"曜日"_s, m, [&m] { m.mnuWtxt_Click(); });
+}
+
+} // namespace
+
+// The popup menu stands on its own: there is no hidden window with a menu
+// bar to hold it, and the menu bar's unused test entry is left out.
+struct FrmMenus::Tree {
+    std::unique_ptr<QMenu> popup = std::make_unique<QMenu>(u"ポップアップメニュー"_s);
+    QAction *temae = nullptr;
+};
+
+FrmMenus::FrmMenus(ClockWindow &form1, MenuServices services, QObject *parent)
+    : QObject(parent), m_form1(form1), m_services(std::move(services)), m_tree(std::make_unique<Tree>())
+{
+    setObjectName(u"FrmMenus"_s);
+    QMenu &popup = *m_tree->popup;
+    popup.setObjectName(u"mnuPopup"_s);
+    popup.setAccessibleName(popup.title());
+    popup.menuAction()->setObjectName(u"mnuPopup"_s);
+
+    buildCustomiseMenu(*addSubmenu(popup, u"mnuCustItem", u"変更"_s), *this);
+    addSeparator(popup, u"mnuBar04");
+    addItem(popup, u"mnuAlm", u"アラームの設定"_s, *this, [this] { mnuAlm_Click(); });
+
+    QAction *temae = popup.addAction(u"常に手前に表示"_s);
+    temae->setObjectName(u"Temae"_s);
+    temae->setCheckable(true);
+    connect(temae, &QAction::triggered, this, [this, temae](bool flipped) {
+        // Qt flips a checkable item before it reports the trigger; the
+        // command reads the mark and flips it itself.
+        temae->setChecked(!flipped);
+        Temae_Click(kTemaeIndex);
+    });
+    m_tree->temae = temae;
+
+    addItem(popup, u"mnuDayTime", u"日付と時刻の調整"_s, *this, [this] { mnuDayTime_Click(); });
+    addSeparator(popup, u"mnuBar05");
+    addItem(popup, u"mnuHlp", u"ﾍﾙﾌﾟ"_s, *this, [this] { mnuHlp_Click(kHlpIndex); });
+    addItem(popup, u"mnuDefault", u"設定を初期化"_s, *this, [this] { mnuDefault_Click(); });
+    addItem(popup, u"mnuExitItem", u"時計の終了"_s, *this, [this] { mnuExitItem_Click(kExitItemIndex); });
+}
+
+FrmMenus::~FrmMenus()
+{
+    // Dialogs still open at the end go with the menu that opened them.
+    delete m_almFrm.data();
+    delete m_picFrm.data();
+}
+
+QMenu *FrmMenus::popupMenu() const
+{
+    return m_tree->popup.get();
+}
+
+void FrmMenus::popup(QPoint pos)
+{
+    m_tree->popup->exec(pos);
+}
+
+QAction *FrmMenus::Temae() const
+{
+    return m_tree->temae;
+}
+
+AlmFrm *FrmMenus::almFrm() const
+{
+    return m_almFrm;
+}
+
+PicFrm *FrmMenus::picFrm() const
+{
+    return m_picFrm;
+}
+
+HelpViewer *FrmMenus::helpViewer() const
+{
+    return m_help.get();
+}
+
+void FrmMenus::mnuAlm_Click()
+{
+    showModeless(m_almFrm, [this] {
+        return new AlmFrm(m_services.module, m_services.store, m_services.sound, m_services.volumes);
+    });
+}
+
+void FrmMenus::mnuPic_Click()
+{
+    showModeless(m_picFrm, [this] {
+        return new PicFrm(m_services.module, m_services.store, m_form1, m_services.volumes,
+                          m_services.programFolder);
+    });
+}
+
+void FrmMenus::mnuDayTime_Click()
+{
+    QString error;
+    if (!DateTimePanel::open(&error))
+        MessageBox::show(m_form1.window(), error, MessageBox::kExclamation, QString::fromUtf16(MessageBox::kAppTitle));
+}
+
+void FrmMenus::mnuHlp_Click(qint16 /*index*/)
+{
+    if (!m_help)
+        m_help = std::make_unique<HelpViewer>();
+    QString error;
+    if (!m_help->showTopics(QDir(m_services.programFolder).filePath(kHelpFileName.toString()), &error))
+        MessageBox::show(m_form1.window(), error, MessageBox::kExclamation, QString::fromUtf16(MessageBox::kAppTitle));
+}
+
+void FrmMenus::mnuDefault_Click()
+{
+    // Nothing stored yet, or a delete that fails: silently nothing.
+    m_services.store.deleteEntry();
+}
+
+void FrmMenus::mnuExitItem_Click(qint16 /*index*/)
+{
+    m_form1.Command2_Click();
+    // Leaves the event loop without close events: no other handler runs.
+    QCoreApplication::exit(0);
+}

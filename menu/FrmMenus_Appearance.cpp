@@ -1,0 +1,136 @@
+// FrmMenus' commands that change the clock's face: colours, fonts, label
+// transparency, the background picture, the size and always on top.
+#include "menu/FrmMenus.h"
+
+#include "menu/ClockWindow.h"
+#include "menu/CommonDialog1.h"
+#include "settings/Module1.h"
+#include "settings/SettingsStore.h"
+
+#include <QAction>
+
+namespace {
+
+constexpr int kTransparent = 0; // back style transparent, no border
+constexpr int kOpaque = 1;      // back style opaque, single-line border
+
+} // namespace
+
+void FrmMenus::changeColor(quint32 current, const std::function<void(quint32)> &apply)
+{
+    // A cancel leaves the colour and the store as they were.
+    const std::optional<quint32> chosen = CommonDialog1::ShowColor(m_form1.window(), current);
+    if (!chosen)
+        return;
+    apply(*chosen);
+    m_form1.SaveSettings();
+}
+
+void FrmMenus::mnuFrameItem_Click(qint16 /*index*/)
+{
+    changeColor(m_form1.backColor(), [this](quint32 color) { m_form1.setBackColor(color); });
+}
+
+void FrmMenus::mnuTexItem_Click(qint16 /*index*/)
+{
+    changeColor(m_form1.labelForeColor(LabelId::Time),
+                [this](quint32 color) { m_form1.setLabelForeColor(LabelId::Time, color); });
+}
+
+void FrmMenus::mnuBackItem_Click(qint16 /*index*/)
+{
+    changeColor(m_form1.labelBackColor(LabelId::Time),
+                [this](quint32 color) { m_form1.setLabelBackColor(LabelId::Time, color); });
+}
+
+void FrmMenus::mnuWfc_Click()
+{
+    changeColor(m_form1.labelForeColor(LabelId::Weekday),
+                [this](quint32 color) { m_form1.setLabelForeColor(LabelId::Weekday, color); });
+}
+
+void FrmMenus::mnuWback_Click()
+{
+    changeColor(m_form1.labelBackColor(LabelId::Weekday),
+                [this](quint32 color) { m_form1.setLabelBackColor(LabelId::Weekday, color); });
+}
+
+void FrmMenus::changeFont(LabelId label)
+{
+    const std::optional<LabelFont> chosen = CommonDialog1::ShowFont(m_form1.window(), m_form1.labelFont(label));
+    if (!chosen)
+        return;
+    // Name, size, bold and italic, nothing else.
+    m_form1.setLabelFont(label, *chosen);
+    m_form1.SaveSettings();
+}
+
+void FrmMenus::mnuFontItem_Click()
+{
+    changeFont(LabelId::Time);
+}
+
+void FrmMenus::mnuWtxt_Click()
+{
+    changeFont(LabelId::Weekday);
+}
+
+void FrmMenus::setTransparency(LabelId label, const Settings::Key &backStyle, const Settings::Key &borderStyle,
+                               int style)
+{
+    // The store first, then the label.
+    const QString text = Settings::Text::fromInt(style);
+    m_services.store.write(backStyle, text);
+    m_services.store.write(borderStyle, text);
+    m_form1.setLabelBackStyle(label, style);
+    m_form1.setLabelBorderStyle(label, style);
+}
+
+void FrmMenus::mnuTbkcl_Click()
+{
+    setTransparency(LabelId::Time, Settings::Keys::Label1BackStyle, Settings::Keys::Label1BorderStyle, kTransparent);
+}
+
+void FrmMenus::mnuTbkof_Click()
+{
+    setTransparency(LabelId::Time, Settings::Keys::Label1BackStyle, Settings::Keys::Label1BorderStyle, kOpaque);
+}
+
+void FrmMenus::mnuDbkcl_Click()
+{
+    setTransparency(LabelId::Weekday, Settings::Keys::Label2BackStyle, Settings::Keys::Label2BorderStyle,
+                    kTransparent);
+}
+
+void FrmMenus::mnuDbkof_Click()
+{
+    setTransparency(LabelId::Weekday, Settings::Keys::Label2BackStyle, Settings::Keys::Label2BorderStyle, kOpaque);
+}
+
+void FrmMenus::mnuKaijyo_Click()
+{
+    m_services.store.write(Settings::Keys::Pic, QString());
+    m_form1.setPicture(QString());
+    // The picture dialog shows the picture path as the one that is set, and
+    // its OK stores it again: the removed picture must not come back there.
+    m_services.module.PicturePath.clear();
+}
+
+void FrmMenus::mnuBig_Click()
+{
+    m_form1.ApplySizePreset(SizePreset::Big);
+}
+
+void FrmMenus::mnusmall_Click()
+{
+    m_form1.ApplySizePreset(SizePreset::Small);
+}
+
+void FrmMenus::Temae_Click(qint16 /*index*/)
+{
+    QAction *mark = Temae();
+    const bool wasOnTop = mark->isChecked();
+    m_form1.setTopmost(!wasOnTop);
+    mark->setChecked(!wasOnTop);
+    m_form1.SaveSettings();
+}

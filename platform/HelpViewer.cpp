@@ -1,0 +1,106 @@
+#include "platform/HelpViewer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStringDecoder>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QStringView kTitle = u"ピコラ ヘルプ";
+
+QPushButton *addButton(QHBoxLayout *row, const QString &caption)
+{
+    auto *button = new QPushButton(caption);
+    button->setAutoDefault(false);
+    row->addWidget(button);
+    return button;
+}
+
+// The document's text, or nothing with the reason in reason.
+std::optional<QString> readDocument(const QString &path, QString &reason)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        reason = u"ファイルがありません。"_s;
+        return std::nullopt;
+    }
+    if (!info.isFile() || info.size() > HelpViewer::kMaxFileBytes) {
+        reason = u"ヘルプの文書ではありません。"_s;
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = file.errorString();
+        return std::nullopt;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(file.readAll());
+    if (utf8.hasError()) {
+        reason = u"文字コードが UTF-8 ではありません。"_s;
+        return std::nullopt;
+    }
+    return text;
+}
+
+} // namespace
+
+HelpViewer::HelpViewer(QWidget *parent) : QWidget(parent, Qt::Window), m_browser(new QTextBrowser)
+{
+    setObjectName(u"HelpViewer"_s);
+    setWindowTitle(kTitle.toString());
+    m_browser->setObjectName(u"topics"_s);
+    // Links inside the document move within it; nothing outside is opened.
+    m_browser->setOpenExternalLinks(false);
+
+    auto *buttons = new QHBoxLayout;
+    QPushButton *contents = addButton(buttons, u"目次"_s);
+    buttons->addStretch();
+    QPushButton *close = addButton(buttons, u"閉じる"_s);
+    connect(contents, &QPushButton::clicked, this, &HelpViewer::showContents);
+    connect(close, &QPushButton::clicked, this, &HelpViewer::quit);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(m_browser);
+    resize(520, 600);
+}
+
+bool HelpViewer::showTopics(const QString &path, QString *error)
+{
+    QString reason;
+    const std::optional<QString> text = readDocument(path, reason);
+    if (!text) {
+        if (error)
+            *error = u"ヘルプファイルを開けません。\n%1\n%2"_s.arg(QDir::toNativeSeparators(path), reason);
+        return false;
+    }
+    m_browser->setHtml(*text);
+    const QString title = m_browser->documentTitle();
+    setWindowTitle(title.isEmpty() ? kTitle.toString() : title);
+    show();
+    showContents();
+    raise();
+    activateWindow();
+    return true;
+}
+
+void HelpViewer::showContents()
+{
+    // The document opens with its list of topics.
+    m_browser->verticalScrollBar()->setValue(0);
+}
+
+void HelpViewer::quit()
+{
+    close();
+}

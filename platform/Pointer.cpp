@@ -1,0 +1,8 @@
+#include "platform/Pointer.h"
+
+#include <QCursor>
+
+QPoint CursorPointer::position() const
+{
+    return QCursor::pos();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <memory>
+
+class QSystemTrayIcon;
+
+// The notification-area icon. Its clicks are reported with the mouse message
+// codes of the classic tray protocol so that the window decodes them itself.
+class TrayIcon final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMouseMove = 512;
+    static constexpr int kLeftDown = 513;
+    static constexpr int kLeftDoubleClick = 515;
+    static constexpr int kRightDown = 516;
+    static constexpr int kMiddleDown = 519;
+
+    explicit TrayIcon(QObject *parent = nullptr);
+    ~TrayIcon() override;
+
+    // Shows the icon with its tip; where the desktop has no tray the icon
+    // docks when a tray host appears.
+    void add(const QIcon &icon, const QString &tip);
+    // Removes the icon; a second call, or one before add(), does nothing.
+    void remove();
+    [[nodiscard]] bool isShown() const;
+
+signals:
+    // code is one of the constants above; pos is the pointer in screen pixels.
+    void mouseEvent(int code, QPoint pos);
+
+private:
+    std::unique_ptr<QSystemTrayIcon> m_icon;
+};

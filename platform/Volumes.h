@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The mounted volumes that the file choosers offer as drives.
+class Volumes {
+public:
+    virtual ~Volumes() = default;
+
+    // Root paths of local volumes, "/" first, pseudo file systems left out.
+    [[nodiscard]] virtual QStringList roots() const = 0;
+
+    // True when the volume's root can be listed in time.
+    [[nodiscard]] virtual bool isReady(const QString &root) const = 0;
+};

@@ -1,0 +1,65 @@
+# shellcheck shell=bash disable=SC2034
+# Debian 12 packages and build steps shared by scripts/run and scripts/test.
+# Source this file; it defines lists and functions only.
+
+# Compiler, build tools and the libraries pikora is built against.
+PIKORA_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-multimedia-dev libxcb1-dev)
+
+# What the program needs at run time: Qt's Japanese translations, a Japanese
+# font, and GStreamer with PulseAudio output for the alarm sound.
+PIKORA_RUN_PACKAGES=(qt6-translations-l10n fonts-ipafont-gothic gstreamer1.0-plugins-base
+                     gstreamer1.0-plugins-good gstreamer1.0-pulseaudio)
+
+# scripts/run without a display: a virtual X server, window manager, tray host
+# and the screenshot tool.
+PIKORA_HEADLESS_PACKAGES=(xvfb xauth openbox tint2 imagemagick x11-utils)
+
+# The tests: X server, window manager, tray host, X tools, AT-SPI, a sound server,
+# libfaketime, and the sanitizer/valgrind tooling.
+PIKORA_TEST_PACKAGES=(xvfb xauth openbox tint2 xdotool x11-utils wmctrl imagemagick x11-apps
+                      dbus-x11 at-spi2-core python3 python3-pyatspi pulseaudio pulseaudio-utils
+                      sox alsa-utils faketime libclang-rt-14-dev valgrind)
+
+PIKORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# pikora_install_packages PACKAGE...: install the ones that are not installed yet,
+# with one apt-get update and one apt-get install (through sudo when not root).
+pikora_install_packages() {
+  local missing=() p status
+  for p in "$@"; do
+    status="$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)"
+    [ "$status" = "install ok installed" ] || missing+=("$p")
+  done
+  [ "${#missing[@]}" -eq 0 ] && return 0
+  # drop duplicates, keep the order
+  local -A seen=()
+  local unique=()
+  for p in "${missing[@]}"; do
+    [ -n "${seen[$p]:-}" ] || { seen[$p]=1; unique+=("$p"); }
+  done
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "need root or sudo to install: ${unique[*]}" >&2; return 1; }
+    sudo=(sudo)
+  fi
+  echo "== installing Debian packages: ${unique[*]}"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${unique[@]}"
+}
+
+# pikora_build DIR [CMAKE-ARG...]: configure (Ninja, RelWithDebInfo, Debian's
+# python3 for the end-to-end tests) and build into DIR under the source tree.
+pikora_build() {
+  local dir="$PIKORA_ROOT/$1"
+  shift
+  # A tree configured with another generator cannot be reused by Ninja.
+  if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$dir/CMakeCache.txt"; then
+    echo "== $dir was configured with another generator; configuring it anew"
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
+  echo "== configuring $dir"
+  cmake -S "$PIKORA_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DPython3_EXECUTABLE=/usr/bin/python3 "$@"
+  echo "== building $dir"
+  cmake --build "$dir"
+}

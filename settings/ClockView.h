@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+// The part of the clock window that the settings save and apply. The window
+// implements it; the settings code knows nothing else of the window.
+enum class LabelId { Time, Weekday }; // Label1, Label2
+
+struct LabelFont {
+    QString name;
+    double size = 0; // points
+    bool bold = false;
+    bool italic = false;
+
+    friend bool operator==(const LabelFont &, const LabelFont &) = default;
+};
+
+class ClockView {
+public:
+    virtual ~ClockView() = default;
+
+    // The outer window in twips.
+    [[nodiscard]] virtual double Left() const = 0;
+    [[nodiscard]] virtual double Top() const = 0;
+    [[nodiscard]] virtual double Width() const = 0;
+    [[nodiscard]] virtual double Height() const = 0;
+    virtual void setWidth(double twips) = 0;
+    virtual void setHeight(double twips) = 0;
+
+    // Colours are 0x00BBGGRR.
+    [[nodiscard]] virtual quint32 backColor() const = 0;
+    virtual void setBackColor(quint32 color) = 0;
+    [[nodiscard]] virtual quint32 labelBackColor(LabelId label) const = 0;
+    virtual void setLabelBackColor(LabelId label, quint32 color) = 0;
+    [[nodiscard]] virtual quint32 labelForeColor(LabelId label) const = 0;
+    virtual void setLabelForeColor(LabelId label, quint32 color) = 0;
+    [[nodiscard]] virtual LabelFont labelFont(LabelId label) const = 0;
+    virtual void setLabelFont(LabelId label, const LabelFont &font) = 0;
+    // 0 transparent, 1 opaque; 0 no border, 1 single line.
+    virtual void setLabelBackStyle(LabelId label, int style) = 0;
+    virtual void setLabelBorderStyle(LabelId label, int style) = 0;
+
+    // The check mark of the always-on-top menu item.
+    [[nodiscard]] virtual bool topmostChecked() const = 0;
+    virtual void setTopmostChecked(bool checked) = 0;
+
+    // Loads the background picture; the empty path clears it. False when the
+    // file cannot be loaded (the window then has no picture).
+    virtual bool setPicture(const QString &path) = 0;
+
+    // The bounding rectangle of all screens, in pixels.
+    [[nodiscard]] virtual QRect desktopRect() const = 0;
+
+    // Places, sizes and shows the window, topmost or not (pixels).
+    virtual void place(const QRect &pixels, bool topmost) = 0;
+};

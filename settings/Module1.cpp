@@ -1,0 +1,139 @@
+#include "settings/Module1.h"
+
+#include "settings/ClockView.h"
+#include "settings/SettingsStore.h"
+
+#include <QRect>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+using Settings::Key;
+using Settings::SettingsStore;
+namespace Keys = Settings::Keys;
+namespace Text = Settings::Text;
+
+constexpr int kTwipsPerPixel = 15;
+
+// One key of the snapshot and how its text is taken from the clock, at the
+// moment of its write.
+struct SnapshotWrite {
+    const Key &key;
+    QString (*text)(const ClockView &);
+};
+
+constexpr std::array<SnapshotWrite, 18> kSnapshotWrites{{
+        {Keys::Left, [](const ClockView &c) { return Text::fromSingle(c.Left()); }},
+        {Keys::Top, [](const ClockView &c) { return Text::fromSingle(c.Top()); }},
+        {Keys::Height, [](const ClockView &c) { return Text::fromSingle(c.Height()); }},
+        {Keys::Width, [](const ClockView &c) { return Text::fromSingle(c.Width()); }},
+        {Keys::Temae, [](const ClockView &c) { return Text::fromBool(c.topmostChecked()); }},
+        {Keys::FormBackColor, [](const ClockView &c) { return Text::fromInt(c.backColor()); }},
+        {Keys::Label1BackColor, [](const ClockView &c) { return Text::fromInt(c.labelBackColor(LabelId::Time)); }},
+        {Keys::Label1ForeColor, [](const ClockView &c) { return Text::fromInt(c.labelForeColor(LabelId::Time)); }},
+        {Keys::TFontBold, [](const ClockView &c) { return Text::fromBool(c.labelFont(LabelId::Time).bold); }},
+        {Keys::TFontItalic, [](const ClockView &c) { return Text::fromBool(c.labelFont(LabelId::Time).italic); }},
+        {Keys::TFontSize, [](const ClockView &c) { return Text::fromFontSize(c.labelFont(LabelId::Time).size); }},
+        {Keys::TFontName, [](const ClockView &c) { return c.labelFont(LabelId::Time).name; }},
+        {Keys::Label2BackColor, [](const ClockView &c) { return Text::fromInt(c.labelBackColor(LabelId::Weekday)); }},
+        {Keys::Label2ForeColor, [](const ClockView &c) { return Text::fromInt(c.labelForeColor(LabelId::Weekday)); }},
+        {Keys::YFontBold, [](const ClockView &c) { return Text::fromBool(c.labelFont(LabelId::Weekday).bold); }},
+        {Keys::YFontItalic, [](const ClockView &c) { return Text::fromBool(c.labelFont(LabelId::Weekday).italic); }},
+        {Keys::YFontSize, [](const ClockView &c) { return Text::fromFontSize(c.labelFont(LabelId::Weekday).size); }},
+        {Keys::YFontName, [](const ClockView &c) { return c.labelFont(LabelId::Weekday).name; }},
+}};
+
+struct LabelKeys {
+    const Key &backColor;
+    const Key &foreColor;
+    const Key &bold;
+    const Key &italic;
+    const Key &size;
+    const Key &name;
+};
+
+// The colours and the font of one label, read in the order of their keys.
+void applyLabelLook(ClockView &clock, const SettingsStore &store, LabelId label, const LabelKeys &keys)
+{
+    clock.setLabelBackColor(label, static_cast<quint32>(store.readInt32(keys.backColor)));
+    clock.setLabelForeColor(label, static_cast<quint32>(store.readInt32(keys.foreColor)));
+    LabelFont font;
+    font.bold = store.readBool(keys.bold);
+    font.italic = store.readBool(keys.italic);
+    font.size = store.readFontSize(keys.size);
+    font.name = store.readText(keys.name);
+    clock.setLabelFont(label, font);
+}
+
+// A stored edge beyond the desktop's far edge puts the window's far edge
+// there, at the window's current (designed) size. An edge exactly at the far
+// edge, and anything smaller, stays.
+qint32 keptOnDesktop(qint32 start, qint64 farEdgePixels, double currentSizeTwips)
+{
+    const qint64 farEdgeTwips = farEdgePixels * kTwipsPerPixel;
+    if (farEdgeTwips >= start)
+        return start;
+    return static_cast<qint32>(std::lround(static_cast<double>(farEdgeTwips) - currentSizeTwips));
+}
+
+} // namespace
+
+bool SaveSettings(const ClockView &clock, SettingsStore &store)
+{
+    for (const SnapshotWrite &write : kSnapshotWrites) {
+        if (!store.write(write.key, write.text(clock)))
+            return false;
+    }
+    return true;
+}
+
+void LoadSettings(ClockView &clock, SettingsStore &store, Module1 &module, const QString &programFolder)
+{
+    // A value that does not convert or cannot be applied takes its key's
+    // default, so every step runs and the window always gets a real size.
+    module.AlarmTime = store.readText(Keys::AlarmTime);
+    module.AlarmFile = store.readText(Keys::AlarmFileName);
+    module.AlarmSwitch = store.readInt16(Keys::AlarmSwitch);
+
+    clock.setBackColor(static_cast<quint32>(store.readInt32(Keys::FormBackColor)));
+    applyLabelLook(clock, store, LabelId::Time,
+                   {Keys::Label1BackColor, Keys::Label1ForeColor, Keys::TFontBold, Keys::TFontItalic,
+                    Keys::TFontSize, Keys::TFontName});
+    applyLabelLook(clock, store, LabelId::Weekday,
+                   {Keys::Label2BackColor, Keys::Label2ForeColor, Keys::YFontBold, Keys::YFontItalic,
+                    Keys::YFontSize, Keys::YFontName});
+
+    module.StartLeft = store.readInt32(Keys::Left);
+    module.StartTop = store.readInt32(Keys::Top);
+
+    clock.setLabelBackStyle(LabelId::Time, store.readInt16(Keys::Label1BackStyle));
+    clock.setLabelBorderStyle(LabelId::Time, store.readInt16(Keys::Label1BorderStyle));
+    clock.setLabelBackStyle(LabelId::Weekday, store.readInt16(Keys::Label2BackStyle));
+    clock.setLabelBorderStyle(LabelId::Weekday, store.readInt16(Keys::Label2BorderStyle));
+
+    // Before the stored size is applied: the comparison uses the designed size.
+    const QRect desktop = clock.desktopRect();
+    module.StartLeft = keptOnDesktop(module.StartLeft, qint64{desktop.x()} + desktop.width(), clock.Width());
+    module.StartTop = keptOnDesktop(module.StartTop, qint64{desktop.y()} + desktop.height(), clock.Height());
+
+    module.StartHeight = store.readInt32(Keys::Height);
+    module.StartWidth = store.readInt32(Keys::Width);
+    clock.setWidth(module.StartWidth);
+    clock.setHeight(module.StartHeight);
+
+    clock.setTopmostChecked(store.readBool(Keys::Temae));
+    module.StartTopmost = clock.topmostChecked();
+
+    module.PicturePath = store.readText(Keys::Pic, Settings::startupPictureDefault(programFolder));
+    // A picture that cannot be loaded leaves the window without one, silently;
+    // PicturePath keeps the path all the same.
+    clock.setPicture(module.PicturePath);
+
+    // Integer division truncates toward zero: -20 twips are -1 px.
+    const QRect pixels(module.StartLeft / kTwipsPerPixel, module.StartTop / kTwipsPerPixel,
+                       module.StartWidth / kTwipsPerPixel, module.StartHeight / kTwipsPerPixel);
+    clock.place(pixels, module.StartTopmost);
+    clock.setTopmostChecked(module.StartTopmost);
+}

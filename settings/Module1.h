@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class ClockView;
+namespace Settings {
+class SettingsStore;
+}
+
+// The variables that the clock, the start-up and the dialogs share.
+struct Module1 {
+    QString AlarmTime;  // compared with the clock text
+    QString AlarmFile;  // full path of the alarm WAV file
+    qint16 AlarmSwitch = 0; // 1 armed; anything else off
+    QString PicturePath; // background picture, empty for none
+    qint32 StartLeft = 0; // twips, used during start-up only
+    qint32 StartTop = 0;
+    qint32 StartWidth = 0;
+    qint32 StartHeight = 0;
+    bool StartTopmost = false;
+};
+
+// Writes the snapshot of geometry, always-on-top state, colours and fonts,
+// eighteen keys in order. Stops at the first write that fails and returns false.
+bool SaveSettings(const ClockView &clock, Settings::SettingsStore &store);
+
+// Applies the stored settings to the clock and the shared variables, then
+// places and shows the window. A key that does not convert takes its default.
+void LoadSettings(ClockView &clock, Settings::SettingsStore &store, Module1 &module,
+                  const QString &programFolder);

@@ -1,0 +1,156 @@
+#include "settings/SettingsKeys.h"
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace Settings {
+
+namespace {
+
+constexpr QStringView kTrue = u"True";
+constexpr QStringView kFalse = u"False";
+constexpr qint64 kFontSizeScale = 10000; // four decimals
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Plain decimal notation: an optional sign, digits with an optional point,
+// an optional exponent. Hexadecimal, group separators and words are not numbers.
+bool isDecimalNumber(QStringView text)
+{
+    qsizetype i = 0;
+    const auto skipSign = [&] {
+        if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+            ++i;
+    };
+    const auto skipDigits = [&] {
+        const qsizetype start = i;
+        while (i < text.size() && isAsciiDigit(text[i]))
+            ++i;
+        return i - start;
+    };
+
+    skipSign();
+    qsizetype mantissaDigits = skipDigits();
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        mantissaDigits += skipDigits();
+    }
+    if (mantissaDigits == 0)
+        return false;
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        skipSign();
+        if (skipDigits() == 0)
+            return false;
+    }
+    return i == text.size();
+}
+
+std::optional<double> toNumber(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (!isDecimalNumber(trimmed))
+        return std::nullopt;
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// A fractional part rounds to the nearest integer, halves away from zero.
+template <typename Int>
+std::optional<Int> toInteger(const QString &text)
+{
+    const std::optional<double> number = toNumber(text);
+    if (!number)
+        return std::nullopt;
+    const double rounded = std::round(*number);
+    if (rounded < std::numeric_limits<Int>::min() || rounded > std::numeric_limits<Int>::max())
+        return std::nullopt;
+    return static_cast<Int>(rounded);
+}
+
+} // namespace
+
+QString startupPictureDefault(const QString &programFolder)
+{
+    return programFolder + u'/' + kStartupPictureName.toString();
+}
+
+QString cancelPictureDefault(const QString &programFolder)
+{
+    return programFolder + u'/' + kCancelPictureName.toString();
+}
+
+namespace Text {
+
+QString fromInt(qint64 value)
+{
+    return QString::number(value);
+}
+
+QString fromBool(bool value)
+{
+    return (value ? kTrue : kFalse).toString();
+}
+
+QString fromSingle(double value)
+{
+    // Adding 0.0 turns the -0.0 that std::round gives for -0.4 into "0", not "-0".
+    return QString::number(std::round(value) + 0.0, 'f', 0);
+}
+
+QString fromFontSize(double points)
+{
+    const qint64 scaled = std::llround(points * kFontSizeScale);
+    const qint64 magnitude = scaled < 0 ? -scaled : scaled;
+    QString text = QString::number(magnitude / kFontSizeScale);
+    if (const qint64 fraction = magnitude % kFontSizeScale; fraction != 0) {
+        QString decimals = QString::number(fraction).rightJustified(4, u'0');
+        while (decimals.endsWith(u'0'))
+            decimals.chop(1);
+        text += u'.' + decimals;
+    }
+    if (scaled < 0)
+        text.prepend(u'-');
+    return text;
+}
+
+std::optional<qint16> toInt16(const QString &text)
+{
+    return toInteger<qint16>(text);
+}
+
+std::optional<qint32> toInt32(const QString &text)
+{
+    return toInteger<qint32>(text);
+}
+
+std::optional<double> toSingle(const QString &text)
+{
+    const std::optional<double> number = toNumber(text);
+    if (!number || std::fabs(*number) > FLT_MAX)
+        return std::nullopt;
+    return number;
+}
+
+std::optional<bool> toBool(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.compare(kTrue, Qt::CaseInsensitive) == 0)
+        return true;
+    if (trimmed.compare(kFalse, Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
+
+} // namespace Text
+
+} // namespace Settings

@@ -1,0 +1,1530 @@
+"""End-to-end harness: runs the real pikora on a private X display.
+
+Every Harness owns, for one test:
+  * an Xvfb server on a free display (``Xvfb -displayfd``), 1280x800x24,
+  * openbox with a minimal configuration (nothing else starts),
+  * tint2 as tray host with a systray and a taskbar, placed in the middle of
+    the screen so that a popup menu opened above the tray icon fits,
+  * private XDG_CONFIG_HOME, XDG_RUNTIME_DIR (0700), XDG_DATA_HOME, XDG_CACHE_HOME
+    and HOME folders,
+  * optionally a D-Bus session bus, the AT-SPI accessibility bus, a PulseAudio
+    server with a null sink, and a libfaketime start time per program start.
+
+``close()`` ends everything it started (also when a test failed) and removes
+its temporary folder.  Standard library only; AT-SPI queries run in a Debian
+python3 subprocess that has python3-pyatspi.
+
+Typical use::
+
+    import harness
+
+    class StartupTest(harness.E2ETestCase):
+        def test_window(self):
+            clock = self.h.start_pikora()
+            wid = self.h.find_window(pid=clock.pid)
+            self.assertEqual(self.h.window_geometry(wid).size, (275, 116))
+
+    if __name__ == "__main__":
+        harness.main()
+"""
+
+from __future__ import annotations
+
+import ctypes
+import ctypes.util
+import dataclasses
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import textwrap
+import threading
+import time
+import unittest
+import uuid
+import zlib
+from pathlib import Path
+from typing import Any, Callable, Iterable, Optional
+
+SCREEN_WIDTH = 1280
+SCREEN_HEIGHT = 800
+SCREEN_DEPTH = 24
+
+# Colour of tint2's task buttons: any pixel of it in the taskbar is a listed window.
+TASK_BUTTON_RGB = (0xFF, 0x00, 0xFF)
+PANEL_RGB = (0x20, 0x20, 0x20)
+
+LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1"
+SYSTEM_PYTHON = "/usr/bin/python3"
+NULL_SINK = "pikora_null"
+
+# Markers of sanitizer reports in a program's output.
+SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                     "runtime error:", "SUMMARY: UndefinedBehaviorSanitizer")
+
+
+class HarnessError(RuntimeError):
+    """The test environment could not be set up or a tool failed."""
+
+
+class ToolError(HarnessError):
+    """An X or sound tool exited with an error (for example a window that is gone)."""
+
+
+# ----------------------------------------------------------------------------
+# Timing
+
+def _env_scale() -> float:
+    try:
+        return max(0.1, float(os.environ.get("PIKORA_E2E_TIMEOUT_SCALE", "1")))
+    except ValueError:
+        return 1.0
+
+
+_ASAN_CACHE: dict[str, Optional[str]] = {}
+
+
+def sanitizer_runtime(binary: str) -> Optional[str]:
+    """Path of the AddressSanitizer runtime the binary links, or None."""
+    if binary not in _ASAN_CACHE:
+        found = None
+        try:
+            out = subprocess.run(["ldd", binary], capture_output=True, text=True,
+                                 timeout=30).stdout
+            m = re.search(r"libasan\.so[.\d]*\s*=>\s*(\S+)", out)
+            if m:
+                found = m.group(1)
+        except (OSError, subprocess.SubprocessError):
+            pass
+        _ASAN_CACHE[binary] = found
+    return _ASAN_CACHE[binary]
+
+
+def timeout_scale() -> float:
+    """Factor for every harness timeout: PIKORA_E2E_TIMEOUT_SCALE, times 3 for a
+    sanitizer build of PIKORA_BIN (it starts and runs several times slower)."""
+    scale = _env_scale()
+    binary = os.environ.get("PIKORA_BIN")
+    if binary and os.path.exists(binary) and sanitizer_runtime(binary):
+        scale *= 3
+    return scale
+
+
+def wait_for(predicate: Callable[[], Any], timeout: float = 10.0, interval: float = 0.05,
+             message: str = "condition", scale: bool = True) -> Any:
+    """Poll ``predicate`` until it returns a true value and return that value.
+
+    Raises TimeoutError after ``timeout`` seconds (multiplied by timeout_scale()
+    unless scale=False).  A ToolError raised by the predicate (a window that
+    vanished between two calls, say) counts as "not yet"."""
+    limit = timeout * (timeout_scale() if scale else 1.0)
+    deadline = time.monotonic() + limit
+    last: Any = None
+    last_error: Optional[BaseException] = None
+    while True:
+        try:
+            last = predicate()
+            last_error = None
+        except ToolError as e:
+            last, last_error = None, e
+        if last:
+            return last
+        if time.monotonic() >= deadline:
+            detail = f"; last error: {last_error}" if last_error else f"; last value: {last!r}"
+            raise TimeoutError(f"timed out after {limit:.1f} s waiting for {message}{detail}")
+        time.sleep(interval)
+
+
+# ----------------------------------------------------------------------------
+# Small value types
+
+@dataclasses.dataclass(frozen=True)
+class Geometry:
+    """A window's absolute position and size in screen pixels."""
+    x: int
+    y: int
+    width: int
+    height: int
+    border: int = 0
+    viewable: bool = True
+    override_redirect: bool = False
+
+    @property
+    def size(self) -> tuple[int, int]:
+        return (self.width, self.height)
+
+    @property
+    def pos(self) -> tuple[int, int]:
+        return (self.x, self.y)
+
+    @property
+    def center(self) -> tuple[int, int]:
+        return (self.x + self.width // 2, self.y + self.height // 2)
+
+    def contains(self, x: int, y: int) -> bool:
+        return self.x <= x < self.x + self.width and self.y <= y < self.y + self.height
+
+
+@dataclasses.dataclass(frozen=True)
+class TrayIcon:
+    """An icon window docked in the systray."""
+    wid: int
+    geometry: Geometry
+    pid: Optional[int]
+
+    @property
+    def center(self) -> tuple[int, int]:
+        return self.geometry.center
+
+
+class Image:
+    """An RGB picture of part of the screen."""
+
+    def __init__(self, width: int, height: int, rgb: bytes, x: int = 0, y: int = 0):
+        self.width, self.height, self.rgb = width, height, rgb
+        self.x, self.y = x, y  # where it was taken on the screen
+
+    def pixel(self, x: int, y: int) -> tuple[int, int, int]:
+        i = (y * self.width + x) * 3
+        return (self.rgb[i], self.rgb[i + 1], self.rgb[i + 2])
+
+    def crop(self, x: int, y: int, width: int, height: int) -> "Image":
+        rows = [self.rgb[((y + r) * self.width + x) * 3:((y + r) * self.width + x + width) * 3]
+                for r in range(height)]
+        return Image(width, height, b"".join(rows), self.x + x, self.y + y)
+
+    def colors(self) -> dict[tuple[int, int, int], int]:
+        """Histogram: colour -> number of pixels."""
+        counts: dict[tuple[int, int, int], int] = {}
+        data = self.rgb
+        for i in range(0, len(data), 3):
+            c = (data[i], data[i + 1], data[i + 2])
+            counts[c] = counts.get(c, 0) + 1
+        return counts
+
+    def count(self, rgb: tuple[int, int, int], tolerance: int = 0) -> int:
+        n = 0
+        data = self.rgb
+        for i in range(0, len(data), 3):
+            if (abs(data[i] - rgb[0]) <= tolerance and abs(data[i + 1] - rgb[1]) <= tolerance
+                    and abs(data[i + 2] - rgb[2]) <= tolerance):
+                n += 1
+        return n
+
+    def __eq__(self, other: object) -> bool:
+        return (isinstance(other, Image) and self.width == other.width
+                and self.height == other.height and self.rgb == other.rgb)
+
+    def save_png(self, path: str | os.PathLike) -> Path:
+        def chunk(kind: bytes, data: bytes) -> bytes:
+            return (struct.pack(">I", len(data)) + kind + data
+                    + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+        stride = self.width * 3
+        raw = b"".join(b"\x00" + self.rgb[r * stride:(r + 1) * stride] for r in range(self.height))
+        png = (b"\x89PNG\r\n\x1a\n"
+               + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
+               + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+        path = Path(path)
+        path.write_bytes(png)
+        return path
+
+
+def parse_xwd(data: bytes, x: int = 0, y: int = 0) -> Image:
+    """Decode the output of ``xwd`` (ZPixmap, TrueColor) into an Image."""
+    if len(data) < 100:
+        raise ToolError("short xwd output")
+    fields = struct.unpack(">25I", data[:100])
+    (header_size, _version, pixmap_format, _depth, width, height, _xoffset, byte_order,
+     _bitmap_unit, _bit_order, _pad, bits_per_pixel, bytes_per_line, _visual_class,
+     red_mask, green_mask, blue_mask, _bits_per_rgb, _cmap_entries, ncolors) = fields[:20]
+    if pixmap_format != 2 or bits_per_pixel not in (24, 32):
+        raise ToolError(f"unsupported xwd format {pixmap_format}/{bits_per_pixel} bpp")
+    offset = header_size + ncolors * 12
+    pixels = data[offset:offset + bytes_per_line * height]
+    bpp = bits_per_pixel // 8
+
+    def shift(mask: int) -> int:
+        return (mask & -mask).bit_length() - 1 if mask else 0
+    rs, gs, bs = shift(red_mask), shift(green_mask), shift(blue_mask)
+    order = "little" if byte_order == 0 else "big"
+    out = bytearray(width * height * 3)
+    o = 0
+    if bpp == 4 and order == "little" and (red_mask, green_mask, blue_mask) == (0xFF0000, 0xFF00, 0xFF):
+        for row in range(height):
+            line = pixels[row * bytes_per_line: row * bytes_per_line + width * 4]
+            out[o:o + width * 3:3] = line[2::4]
+            out[o + 1:o + width * 3:3] = line[1::4]
+            out[o + 2:o + width * 3:3] = line[0::4]
+            o += width * 3
+    else:
+        for row in range(height):
+            base = row * bytes_per_line
+            for col in range(width):
+                p = int.from_bytes(pixels[base + col * bpp: base + col * bpp + bpp], order)
+                out[o] = (p & red_mask) >> rs
+                out[o + 1] = (p & green_mask) >> gs
+                out[o + 2] = (p & blue_mask) >> bs
+                o += 3
+    return Image(width, height, bytes(out), x, y)
+
+
+# ----------------------------------------------------------------------------
+# Qt INI settings files
+
+def _unescape_ini_key(key: str) -> str:
+    out, i = [], 0
+    while i < len(key):
+        c = key[i]
+        if c == "\\":
+            out.append("/")
+            i += 1
+        elif c == "%" and key[i + 1:i + 2] == "U" and re.fullmatch(r"[0-9A-Fa-f]{4}", key[i + 2:i + 6]):
+            out.append(chr(int(key[i + 2:i + 6], 16)))
+            i += 6
+        elif c == "%" and re.fullmatch(r"[0-9A-Fa-f]{2}", key[i + 1:i + 3]):
+            out.append(chr(int(key[i + 1:i + 3], 16)))
+            i += 3
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+_ESCAPES = {"a": "\a", "b": "\b", "f": "\f", "n": "\n", "r": "\r", "t": "\t", "v": "\v",
+            "'": "'", '"': '"', "?": "?", "\\": "\\", ";": ";", ",": ","}
+
+
+def parse_ini_value(raw: str) -> str | list[str]:
+    """Decode one Qt INI value: quotes, backslash escapes, lists ("a, b"), comments."""
+    items: list[str] = []
+    cur: list[tuple[str, bool]] = []  # (character, came from inside quotes or an escape)
+
+    def finish() -> None:
+        while cur and not cur[0][1] and cur[0][0].isspace():
+            cur.pop(0)
+        while cur and not cur[-1][1] and cur[-1][0].isspace():
+            cur.pop()
+        items.append("".join(c for c, _ in cur))
+        cur.clear()
+
+    i, n = 0, len(raw)
+    in_quotes = False
+    while i < n:
+        c = raw[i]
+        if c == '"':
+            in_quotes = not in_quotes
+            i += 1
+        elif c == "\\" and i + 1 < n:
+            e = raw[i + 1]
+            if e in _ESCAPES:
+                cur.append((_ESCAPES[e], True))
+                i += 2
+            elif e in "xX":
+                m = re.match(r"[0-9A-Fa-f]+", raw[i + 2:])
+                if m:
+                    cur.append((chr(int(m.group(0), 16)), True))
+                    i += 2 + len(m.group(0))
+                else:
+                    i += 2
+            elif e in "01234567":
+                m = re.match(r"[0-7]+", raw[i + 1:])
+                cur.append((chr(int(m.group(0), 8)), True))
+                i += 1 + len(m.group(0))
+            else:
+                cur.append((e, True))
+                i += 2
+        elif c == "," and not in_quotes:
+            finish()
+            i += 1
+        elif c == ";" and not in_quotes:
+            break  # a comment
+        else:
+            cur.append((c, in_quotes))
+            i += 1
+    finish()
+    if len(items) == 1:
+        value = items[0]
+        return value[1:] if value.startswith("@@") else value
+    return items
+
+
+def parse_ini(text: str) -> dict[str, dict[str, str | list[str]]]:
+    """Sections of a Qt INI file: {section: {key: value}}.  Case matters:
+    "[form]" and "[Form]" are two sections.  Keys before any section go to "General"."""
+    sections: dict[str, dict[str, str | list[str]]] = {}
+    current = "General"
+    for line in text.splitlines():
+        stripped = line.strip()
+        if not stripped or stripped.startswith(";") or stripped.startswith("#"):
+            continue
+        if stripped.startswith("[") and stripped.endswith("]"):
+            current = _unescape_ini_key(stripped[1:-1])
+            sections.setdefault(current, {})
+            continue
+        if "=" not in line:
+            continue
+        key, _, value = line.partition("=")
+        sections.setdefault(current, {})[_unescape_ini_key(key.strip())] = parse_ini_value(value)
+    return sections
+
+
+# ----------------------------------------------------------------------------
+# Xlib through ctypes, only for what no command-line tool reports
+
+class _XClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+_xlib = None
+
+
+def xlib():
+    """libX11 with the few prototypes the harness uses."""
+    global _xlib
+    if _xlib is None:
+        lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        lib.XOpenDisplay.restype = ctypes.c_void_p
+        lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        lib.XInternAtom.restype = ctypes.c_ulong
+        lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        lib.XGetSelectionOwner.restype = ctypes.c_ulong
+        lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        lib.XCreateSimpleWindow.restype = ctypes.c_ulong
+        lib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                            ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                            ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+        lib.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
+        lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.POINTER(_XEvent)]
+        lib.XFlush.argtypes = [ctypes.c_void_p]
+        lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        _xlib = lib
+    return _xlib
+
+
+def selection_owner(display: str, selection: str) -> int:
+    """Window id that owns an X selection on the display (0: none)."""
+    lib = xlib()
+    dpy = lib.XOpenDisplay(display.encode())
+    if not dpy:
+        raise ToolError(f"cannot open display {display}")
+    try:
+        return int(lib.XGetSelectionOwner(dpy, lib.XInternAtom(dpy, selection.encode(), 0)))
+    finally:
+        lib.XCloseDisplay(dpy)
+
+
+# ----------------------------------------------------------------------------
+# Processes
+
+class Proc:
+    """A process started by the harness, in its own process group."""
+
+    def __init__(self, popen: subprocess.Popen, name: str, log_path: Path,
+                 program_dir: Optional[Path] = None):
+        self.popen = popen
+        self.name = name
+        self.log_path = log_path
+        self.program_dir = program_dir
+
+    @property
+    def pid(self) -> int:
+        return self.popen.pid
+
+    @property
+    def returncode(self) -> Optional[int]:
+        return self.popen.poll()
+
+    def alive(self) -> bool:
+        return self.popen.poll() is None
+
+    def wait(self, timeout: float = 10.0) -> int:
+        """Wait for the process to end and return its exit status
+        (negative: ended by that signal)."""
+        limit = timeout * timeout_scale()
+        try:
+            return self.popen.wait(limit)
+        except subprocess.TimeoutExpired:
+            raise TimeoutError(f"{self.name} (pid {self.pid}) still running after {limit:.1f} s; "
+                               f"output:\n{self.log_tail()}") from None
+
+    def log(self) -> str:
+        try:
+            return self.log_path.read_text(errors="replace")
+        except OSError:
+            return ""
+
+    def log_tail(self, lines: int = 40) -> str:
+        return "\n".join(self.log().splitlines()[-lines:])
+
+    def signal(self, sig: int) -> None:
+        if self.alive():
+            try:
+                os.killpg(self.pid, sig)
+            except ProcessLookupError:
+                pass
+
+    def stop(self, grace: float = 3.0) -> None:
+        """SIGTERM to the process group, SIGKILL after ``grace`` seconds."""
+        if self.alive():
+            self.signal(signal.SIGTERM)
+            try:
+                self.popen.wait(grace)
+            except subprocess.TimeoutExpired:
+                pass
+        try:
+            os.killpg(self.pid, signal.SIGKILL)  # also what the process left in its group
+        except (ProcessLookupError, PermissionError):
+            pass
+        try:
+            self.popen.wait(5)
+        except subprocess.TimeoutExpired:
+            pass
+
+
+# ----------------------------------------------------------------------------
+# Configuration files written for each test
+
+# No mouse bindings at all: openbox's passive button grabs for them (click to
+# focus, in the Client or the Frame context) swallow the XTEST clicks that xdotool
+# sends to Qt windows.  So a click does not focus a window: tests that type into
+# one activate it first (Harness.key(wid=...)).
+OPENBOX_RC = """\
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <resistance><strength>0</strength><screen_edge_strength>0</screen_edge_strength></resistance>
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy><center>no</center></placement>
+  <desktops><number>1</number><firstdesk>1</firstdesk></desktops>
+  <margins><top>0</top><bottom>0</bottom><left>0</left><right>0</right></margins>
+  <keyboard></keyboard>
+  <menu></menu>
+  <applications></applications>
+</openbox_config>
+"""
+
+TINT2_RC = """\
+# Background 1: panel
+rounded = 0
+border_width = 0
+background_color = #202020 100
+border_color = #000000 0
+# Background 2: task buttons (the harness looks for this colour)
+rounded = 0
+border_width = 0
+background_color = #ff00ff 100
+border_color = #000000 0
+
+panel_items = TS
+panel_position = center center horizontal
+panel_size = 640 36
+panel_margin = 0 0
+panel_padding = 2 2 4
+panel_background_id = 1
+panel_layer = top
+panel_dock = 0
+wm_menu = 0
+strut_policy = none
+disable_transparency = 1
+mouse_effects = 0
+autohide = 0
+
+taskbar_mode = single_desktop
+taskbar_padding = 0 0 4
+taskbar_background_id = 0
+taskbar_active_background_id = 0
+taskbar_name = 0
+taskbar_hide_inactive_tasks = 0
+taskbar_distribute_size = 0
+task_icon = 0
+task_text = 1
+task_centered = 1
+task_maximum_size = 120 32
+task_padding = 4 2 4
+task_font_color = #000000 100
+task_active_font_color = #000000 100
+task_background_id = 2
+task_active_background_id = 2
+task_urgent_background_id = 2
+task_iconified_background_id = 2
+urgent_nb_of_blink = 0
+font_shadow = 0
+tooltip = 0
+mouse_left = none
+mouse_middle = none
+mouse_right = none
+mouse_scroll_up = none
+mouse_scroll_down = none
+
+systray_padding = 4 2 4
+systray_background_id = 0
+systray_sort = ascending
+systray_icon_size = 24
+systray_icon_asb = 100 0 0
+systray_monitor = 1
+"""
+
+ATSPI_DUMP = r'''
+import json, sys
+import pyatspi
+
+pid = int(sys.argv[1])
+limit = int(sys.argv[2])
+nodes = []
+
+def visit(acc, depth, path):
+    if acc is None or len(nodes) >= limit or depth > 40:
+        return
+    try:
+        node = {"path": path, "depth": depth, "role": acc.getRoleName(), "name": acc.name or "",
+                "description": acc.description or ""}
+    except Exception:
+        return
+    try:
+        node["states"] = sorted(pyatspi.stateToString(s) for s in acc.getState().getStates())
+    except Exception:
+        node["states"] = []
+    try:
+        e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        node["extents"] = [e.x, e.y, e.width, e.height]
+    except Exception:
+        node["extents"] = None
+    try:
+        t = acc.queryText()
+        node["text"] = t.getText(0, t.characterCount)
+    except Exception:
+        node["text"] = None
+    nodes.append(node)
+    try:
+        count = acc.childCount
+    except Exception:
+        count = 0
+    for i in range(count):
+        try:
+            child = acc.getChildAtIndex(i)
+        except Exception:
+            continue
+        visit(child, depth + 1, path + [i])
+
+desktop = pyatspi.Registry.getDesktop(0)
+for i in range(desktop.childCount):
+    app = desktop.getChildAtIndex(i)
+    if app is None:
+        continue
+    try:
+        app_pid = app.get_process_id()
+    except Exception:
+        continue
+    if pid and app_pid != pid:
+        continue
+    visit(app, 0, [i])
+json.dump(nodes, sys.stdout)
+'''
+
+
+# ----------------------------------------------------------------------------
+# The harness
+
+class Harness:
+    """One private desktop for one test.  See the module docstring."""
+
+    def __init__(self, *, tray: bool = True, window_manager: bool = True, dbus: bool = False,
+                 accessibility: bool = False, pulse: bool = False,
+                 pikora_bin: Optional[str] = None, name: str = "e2e"):
+        self.marker = f"{name}-{uuid.uuid4().hex[:12]}"
+        self.tmp = Path(tempfile.mkdtemp(prefix="pikora-e2e-"))
+        self.home = self._mkdir("home")
+        self.config_home = self._mkdir("config")
+        self.data_home = self._mkdir("data")
+        self.cache_home = self._mkdir("cache")
+        self.runtime_dir = self._mkdir("runtime", 0o700)
+        self.logs = self._mkdir("logs")
+        self.pikora_bin = pikora_bin or os.environ.get("PIKORA_BIN", "")
+        if self.pikora_bin:
+            self.pikora_bin = os.path.abspath(self.pikora_bin)
+        self.settings_path = self.config_home / "Pikora" / "Pikora.ini"
+        self.display = ""
+        self.procs: list[Proc] = []        # everything started, in order
+        self.pikoras: list[Proc] = []      # the clock processes
+        self._log_counter = 0
+        self._closed = False
+        self._sound_events: list[tuple[float, str, int]] = []
+        self._sound_lock = threading.Lock()
+        self.pulse_socket: Optional[Path] = None
+        self.dbus_address: Optional[str] = None
+        self.tint2: Optional[Proc] = None
+        self.env = self._base_env()
+        try:
+            self._start_xvfb()
+            if window_manager:
+                self._start_openbox()
+            if dbus or accessibility:
+                self._start_dbus()
+            if accessibility:
+                self._start_atspi()
+            if pulse:
+                self._start_pulse()
+            if tray:
+                self._start_tint2()
+        except BaseException:
+            self.close(check=False)
+            raise
+
+    # -- set-up -------------------------------------------------------------
+
+    def _mkdir(self, name: str, mode: int = 0o755) -> Path:
+        p = self.tmp / name
+        p.mkdir(mode=mode)
+        os.chmod(p, mode)
+        return p
+
+    def _base_env(self) -> dict[str, str]:
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("QT_", "XDG_", "DBUS_", "PULSE_", "GTK_", "WAYLAND_",
+                                    "DESKTOP_", "SESSION_MANAGER", "AT_SPI", "FAKETIME",
+                                    "XAUTHORITY", "DISPLAY", "LD_PRELOAD", "GNOME_", "KDE_"))}
+        env.update({
+            "HOME": str(self.home),
+            "XDG_CONFIG_HOME": str(self.config_home),
+            "XDG_DATA_HOME": str(self.data_home),
+            "XDG_CACHE_HOME": str(self.cache_home),
+            "XDG_RUNTIME_DIR": str(self.runtime_dir),
+            "XDG_SESSION_TYPE": "x11",
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+            "NO_AT_BRIDGE": "1",
+            "GSETTINGS_BACKEND": "memory",
+            # No session bus unless a test asks for one: a bus address that does not
+            # exist keeps libdbus from auto-launching a daemon bound to the display.
+            "DBUS_SESSION_BUS_ADDRESS": f"unix:path={self.tmp}/no-session-bus",
+            # No sound server unless a test asks for one (and never autospawn one).
+            "PULSE_SERVER": f"unix:{self.tmp}/no-pulse-server",
+            "PULSE_CLIENTCONFIG": str(self._write("pulse-client.conf", "autospawn = no\n")),
+            "PULSE_RUNTIME_PATH": str(self.runtime_dir / "pulse"),
+            "PIKORA_E2E_MARKER": self.marker,
+        })
+        return env
+
+    def _write(self, name: str, text: str) -> Path:
+        p = self.tmp / name
+        p.write_text(text)
+        return p
+
+    def _log(self, name: str) -> Path:
+        self._log_counter += 1
+        return self.logs / f"{self._log_counter:02d}-{name}.log"
+
+    def start(self, argv: list[str], *, name: Optional[str] = None, env: Optional[dict] = None,
+              extra_env: Optional[dict] = None, cwd: Optional[str | os.PathLike] = None,
+              pass_fds: tuple = (), stdin=subprocess.DEVNULL) -> Proc:
+        """Start any program on this desktop (its own process group, output to a log)."""
+        name = name or Path(argv[0]).name
+        log_path = self._log(name)
+        full_env = dict(self.env if env is None else env)
+        if extra_env:
+            full_env.update({k: str(v) for k, v in extra_env.items()})
+        with open(log_path, "wb") as log:
+            popen = subprocess.Popen(argv, env=full_env, cwd=cwd, stdin=stdin, stdout=log,
+                                     stderr=subprocess.STDOUT, start_new_session=True,
+                                     pass_fds=pass_fds)
+        proc = Proc(popen, name, log_path)
+        self.procs.append(proc)
+        return proc
+
+    def _start_xvfb(self) -> None:
+        read_fd, write_fd = os.pipe()
+        try:
+            proc = self.start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                               f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x{SCREEN_DEPTH}",
+                               "-nolisten", "tcp", "-noreset", "-dpi", "96"],
+                              name="Xvfb", pass_fds=(write_fd,))
+            os.close(write_fd)
+            write_fd = -1
+            data = b""
+            deadline = time.monotonic() + 30 * timeout_scale()
+            while not data.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not proc.alive():
+                    raise HarnessError(f"Xvfb did not report a display:\n{proc.log_tail()}")
+                ready, _, _ = select.select([read_fd], [], [], min(left, 0.5))
+                if ready:
+                    chunk = os.read(read_fd, 64)
+                    if not chunk:
+                        raise HarnessError(f"Xvfb ended:\n{proc.log_tail()}")
+                    data += chunk
+        finally:
+            os.close(read_fd)
+            if write_fd >= 0:
+                os.close(write_fd)
+        self.display = ":" + data.decode().strip()
+        self.env["DISPLAY"] = self.display
+        self.xvfb = proc
+        wait_for(lambda: self._x_ok(["xprop", "-root", "-notype", "_XKB_RULES_NAMES"]),
+                 timeout=20, message="X server to answer")
+
+    def _x_ok(self, argv: list[str]) -> bool:
+        try:
+            self.x(argv)
+            return True
+        except ToolError:
+            return False
+
+    def _start_openbox(self) -> None:
+        rc = self._write("openbox-rc.xml", OPENBOX_RC)
+        self.openbox = self.start(["openbox", "--config-file", str(rc)], name="openbox")
+        wait_for(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK") or None,
+                 timeout=20, message="openbox to manage the screen")
+
+    def _start_tint2(self) -> None:
+        rc = self._write("tint2rc", TINT2_RC)
+        self.tint2 = self.start(["tint2", "-c", str(rc)], name="tint2")
+        wait_for(lambda: self.systray_available() and self.tint2_panel() is not None,
+                 timeout=20, message="tint2's systray and panel")
+
+    def _start_dbus(self) -> None:
+        socket_path = self.tmp / "session-bus"
+        read_fd, write_fd = os.pipe()
+        try:
+            self.dbus = self.start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                    f"--address=unix:path={socket_path}",
+                                    f"--print-address={write_fd}"],
+                                   name="dbus-daemon", pass_fds=(write_fd,))
+            os.close(write_fd)
+            write_fd = -1
+            line = b""
+            deadline = time.monotonic() + 20 * timeout_scale()
+            while not line.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not self.dbus.alive():
+                    raise HarnessError(f"dbus-daemon did not start:\n{self.dbus.log_tail()}")
+                ready, _, _ = select.select([read_fd], [], [], min(left, 0.5))
+                if ready:
+                    chunk = os.read(read_fd, 512)
+                    if not chunk:
+                        raise HarnessError(f"dbus-daemon ended:\n{self.dbus.log_tail()}")
+                    line += chunk
+        finally:
+            os.close(read_fd)
+            if write_fd >= 0:
+                os.close(write_fd)
+        self.dbus_address = line.decode().strip()
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.dbus_address
+
+    def _start_atspi(self) -> None:
+        self.env.pop("NO_AT_BRIDGE", None)
+        self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        self.env["QT_ACCESSIBILITY"] = "1"
+        self.atspi = self.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                name="at-spi-bus-launcher")
+
+        def bus_ready() -> bool:
+            r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                                "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                               env=self.env, capture_output=True, text=True, timeout=10)
+            return r.returncode == 0 and "unix:" in r.stdout
+        wait_for(bus_ready, timeout=20, interval=0.1, message="the AT-SPI bus")
+
+    def _start_pulse(self) -> None:
+        pulse_dir = self._mkdir("pulse", 0o700)
+        self.pulse_socket = pulse_dir / "native"
+        env = dict(self.env)
+        env["PULSE_STATE_PATH"] = str(pulse_dir / "state")
+        env.pop("PULSE_SERVER", None)
+        self.pulse = self.start(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--realtime=no", "--high-priority=no", "--log-target=stderr", "--disallow-exit",
+             "-L", f"module-null-sink sink_name={NULL_SINK} rate=44100",
+             "-L", f"module-native-protocol-unix socket={self.pulse_socket} auth-anonymous=1"],
+            name="pulseaudio", env=env)
+        self.env["PULSE_SERVER"] = f"unix:{self.pulse_socket}"
+        wait_for(lambda: self._pactl_ok(), timeout=20, interval=0.1,
+                 message="the PulseAudio server")
+        self._pactl_subscribe = self.start(["pactl", "subscribe"], name="pactl-subscribe",
+                                           stdin=subprocess.DEVNULL)
+        # pactl subscribe writes to the log file; a thread follows it.
+        self._sound_thread = threading.Thread(target=self._follow_sound_events, daemon=True)
+        self._sound_thread.start()
+        wait_for(lambda: self._pactl_subscribe.log_path.exists(), timeout=5,
+                 message="pactl subscribe")
+
+    def _pactl_ok(self) -> bool:
+        r = subprocess.run(["pactl", "info"], env=self.env, capture_output=True, text=True,
+                           timeout=10)
+        return r.returncode == 0 and NULL_SINK in r.stdout
+
+    def _follow_sound_events(self) -> None:
+        pattern = re.compile(r"Event '(\w+)' on sink-input #(\d+)")
+        proc = self._pactl_subscribe
+        pos = 0
+        while not self._closed:
+            try:
+                with open(proc.log_path, "rb") as f:
+                    f.seek(pos)
+                    data = f.read()
+            except OSError:
+                data = b""
+            if data:
+                end = data.rfind(b"\n") + 1
+                pos += end
+                for line in data[:end].decode(errors="replace").splitlines():
+                    m = pattern.search(line)
+                    if m:
+                        with self._sound_lock:
+                            self._sound_events.append((time.monotonic(), m.group(1),
+                                                       int(m.group(2))))
+            elif not proc.alive():
+                return
+            time.sleep(0.02)
+
+    # -- tools ----------------------------------------------------------------
+
+    def x(self, argv: list[str], timeout: float = 20.0, check: bool = True,
+          input: Optional[bytes] = None, binary: bool = False):
+        """Run an X tool on this display and return its output (text, or bytes)."""
+        try:
+            r = subprocess.run(argv, env=self.env, capture_output=True, timeout=timeout * timeout_scale(),
+                               input=input, stdin=None if input is not None else subprocess.DEVNULL)
+        except subprocess.TimeoutExpired as e:
+            raise ToolError(f"{' '.join(argv)} timed out") from e
+        if check and r.returncode != 0:
+            raise ToolError(f"{' '.join(argv)} exited {r.returncode}: "
+                            f"{r.stderr.decode(errors='replace').strip()}")
+        return r.stdout if binary else r.stdout.decode(errors="replace")
+
+    # -- program starts -------------------------------------------------------
+
+    def copy_program_dir(self, source: Optional[str | os.PathLike] = None) -> Path:
+        """Copy pikora and the files of its folder into a new temporary folder."""
+        src = Path(source or self.pikora_bin).resolve().parent
+        n = 1
+        while (self.tmp / f"program{n}").exists():
+            n += 1
+        dst = self.tmp / f"program{n}"
+        dst.mkdir()
+        for item in src.iterdir():
+            if item.is_file():
+                shutil.copy2(item, dst / item.name)
+        return dst
+
+    def pikora_env(self, extra_env: Optional[dict] = None, faketime: Optional[str] = None,
+                   binary: Optional[str] = None) -> dict[str, str]:
+        """The environment a clock process gets (see start_pikora)."""
+        env = dict(self.env)
+        env["QT_QPA_PLATFORM"] = "xcb"
+        preload = []
+        if faketime:
+            runtime = sanitizer_runtime(binary or self.pikora_bin)
+            if runtime:
+                preload.append(runtime)  # the sanitizer runtime must come first
+            preload.append(LIBFAKETIME)
+            env["FAKETIME"] = faketime if faketime[:1] in "@+-" else "@" + faketime
+            env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
+            env["FAKETIME_NO_CACHE"] = "1"
+        if preload:
+            env["LD_PRELOAD"] = " ".join(preload)
+        if extra_env:
+            for k, v in extra_env.items():
+                if v is None:
+                    env.pop(k, None)
+                else:
+                    env[k] = str(v)
+        return env
+
+    def start_pikora(self, *, extra_env: Optional[dict] = None, program_dir_copy: bool = False,
+                     program_dir: Optional[str | os.PathLike] = None, faketime: Optional[str] = None,
+                     args: Iterable[str] = (), cwd: Optional[str | os.PathLike] = None) -> Proc:
+        """Start the clock.
+
+        extra_env: variables to add (None as a value removes one).
+        program_dir_copy: run a copy of the program and its files from a new
+            temporary folder (returned as proc.program_dir) so that a test can
+            put files next to it; program_dir: run the copy in that folder.
+        faketime: a start time such as "2026-12-20 23:59:58" (the clock then runs
+            on from it) or any libfaketime FAKETIME value starting with @, + or -.
+        """
+        if not self.pikora_bin or not os.path.exists(self.pikora_bin):
+            raise HarnessError(f"PIKORA_BIN does not name the program: {self.pikora_bin!r}")
+        binary = Path(self.pikora_bin)
+        if program_dir is not None:
+            binary = Path(program_dir) / binary.name
+        elif program_dir_copy:
+            binary = self.copy_program_dir() / binary.name
+        env = self.pikora_env(extra_env, faketime, str(binary))
+        proc = self.start([str(binary), *args], name="pikora", env=env,
+                          cwd=cwd if cwd is not None else self.home)
+        proc.program_dir = binary.parent
+        self.pikoras.append(proc)
+        return proc
+
+    # -- windows --------------------------------------------------------------
+
+    def _xprop(self, args: list[str], props: list[str]) -> dict[str, Optional[str]]:
+        out = self.x(["xprop", *args, "-notype", *props])
+        values: dict[str, Optional[str]] = {p: None for p in props}
+        for line in out.splitlines():
+            m = re.match(r"^([A-Za-z0-9_]+)(?:\([^)]*\))?(?:\s*=\s?(.*)|:\s+(.*))$", line)
+            if not m:
+                continue
+            name = m.group(1)
+            value = m.group(2) if m.group(2) is not None else m.group(3)
+            if value is not None and m.group(2) is None and (
+                    value.startswith("not found") or value.startswith("no such atom")):
+                value = None
+            if name in values:
+                values[name] = value
+        return values
+
+    def xprop(self, wid: Optional[int], prop: str) -> Optional[str]:
+        """Raw xprop text of one property (None when not set); wid None: the root."""
+        args = ["-root"] if wid is None else ["-id", str(wid)]
+        return self._xprop(args, [prop])[prop]
+
+    def root_property(self, prop: str) -> Optional[str]:
+        return self.xprop(None, prop)
+
+    @staticmethod
+    def _ids(value: Optional[str]) -> list[int]:
+        return [int(v, 16) for v in re.findall(r"0x[0-9a-fA-F]+", value or "")]
+
+    @staticmethod
+    def _strings(value: Optional[str]) -> list[str]:
+        if value is None:
+            return []
+        return [re.sub(r"\\(.)", r"\1", s) for s in re.findall(r'"((?:[^"\\]|\\.)*)"', value)]
+
+    def client_list(self) -> list[int]:
+        """The windows the window manager manages (_NET_CLIENT_LIST)."""
+        return self._ids(self.root_property("_NET_CLIENT_LIST"))
+
+    def active_window(self) -> Optional[int]:
+        ids = self._ids(self.root_property("_NET_ACTIVE_WINDOW"))
+        return ids[0] if ids and ids[0] else None
+
+    def wm_state(self, wid: int) -> set[str]:
+        """The atoms of _NET_WM_STATE (e.g. {"_NET_WM_STATE_SKIP_TASKBAR"})."""
+        value = self.xprop(wid, "_NET_WM_STATE")
+        return {a.strip() for a in (value or "").split(",") if a.strip()}
+
+    def window_type(self, wid: int) -> list[str]:
+        value = self.xprop(wid, "_NET_WM_WINDOW_TYPE")
+        return [a.strip() for a in (value or "").split(",") if a.strip()]
+
+    def wm_class(self, wid: int) -> tuple[str, str]:
+        """(instance, class) of WM_CLASS, empty strings when unset."""
+        parts = self._strings(self.xprop(wid, "WM_CLASS"))
+        return (parts[0] if parts else "", parts[1] if len(parts) > 1 else "")
+
+    def window_name(self, wid: int) -> str:
+        """_NET_WM_NAME, else WM_NAME (empty when neither is set)."""
+        props = self._xprop(["-id", str(wid)], ["_NET_WM_NAME", "WM_NAME"])
+        for p in ("_NET_WM_NAME", "WM_NAME"):
+            s = self._strings(props[p])
+            if s:
+                return s[0]
+        return ""
+
+    def window_pid(self, wid: int) -> Optional[int]:
+        value = self.xprop(wid, "_NET_WM_PID")
+        return int(value) if value and value.strip().isdigit() else None
+
+    def frame_extents(self, wid: int) -> Optional[tuple[int, int, int, int]]:
+        """_NET_FRAME_EXTENTS (left, right, top, bottom) set by the window manager."""
+        value = self.xprop(wid, "_NET_FRAME_EXTENTS")
+        nums = [int(v) for v in re.findall(r"-?\d+", value or "")]
+        return tuple(nums[:4]) if len(nums) >= 4 else None  # type: ignore[return-value]
+
+    def window_geometry(self, wid: int) -> Geometry:
+        """Absolute position and size of the X window (xwininfo), with its
+        X border width, map state and override-redirect flag."""
+        out = self.x(["xwininfo", "-id", str(wid)])
+
+        def num(label: str) -> int:
+            m = re.search(rf"{label}:\s+(-?\d+)", out)
+            if not m:
+                raise ToolError(f"xwininfo gave no {label} for {wid:#x}")
+            return int(m.group(1))
+        return Geometry(num("Absolute upper-left X"), num("Absolute upper-left Y"),
+                        num("Width"), num("Height"), num("Border width"),
+                        "Map State: IsViewable" in out,
+                        "Override Redirect State: yes" in out)
+
+    def windows(self, *, pid: Optional[int] = None, name: Optional[str] = None,
+                name_regex: Optional[str] = None, cls: Optional[str] = None,
+                managed: bool = True, viewable: bool = True) -> list[int]:
+        """Windows that match every given filter.
+
+        managed=True: only windows of _NET_CLIENT_LIST (top-level windows the
+        window manager manages: the clock, dialogs, message boxes); False: every
+        window that xdotool finds (also menus and other override-redirect ones).
+        name matches _NET_WM_NAME/WM_NAME exactly, name_regex with re.search;
+        cls matches the WM_CLASS instance or class, case-insensitively."""
+        if managed:
+            candidates = self.client_list()
+            if pid is not None:
+                pid_windows = set(self._xdotool_search(["--pid", str(pid)]))
+                candidates = [w for w in candidates if w in pid_windows]
+        else:
+            args = ["--pid", str(pid)] if pid is not None else ["--name", ""]
+            candidates = self._xdotool_search(args)
+        result = []
+        for wid in candidates:
+            try:
+                if cls is not None and cls.lower() not in (c.lower() for c in self.wm_class(wid)):
+                    continue
+                if name is not None or name_regex is not None:
+                    title = self.window_name(wid)
+                    if name is not None and title != name:
+                        continue
+                    if name_regex is not None and not re.search(name_regex, title):
+                        continue
+                if viewable and not self.window_geometry(wid).viewable:
+                    continue
+            except ToolError:
+                continue  # gone meanwhile
+            result.append(wid)
+        return result
+
+    def _xdotool_search(self, args: list[str]) -> list[int]:
+        out = self.x(["xdotool", "search", *args], check=False)
+        return [int(line) for line in out.split() if line.isdigit()]
+
+    def find_window(self, *, timeout: float = 10.0, **filters) -> int:
+        """Wait for exactly one window matching the filters of windows() and return its id."""
+        def one() -> Optional[int]:
+            found = self.windows(**filters)
+            return found[0] if len(found) == 1 else None
+        try:
+            return wait_for(one, timeout=timeout, message=f"one window {filters}")
+        except TimeoutError as e:
+            raise TimeoutError(f"{e}; found now: {[hex(w) for w in self.windows(**filters)]}; "
+                               f"pikora output:\n{self.pikora_logs()}") from None
+
+    def wait_window_gone(self, wid: int, timeout: float = 10.0) -> None:
+        def gone() -> bool:
+            try:
+                return not self.window_geometry(wid).viewable
+            except ToolError:
+                return True
+        wait_for(gone, timeout=timeout, message=f"window {wid:#x} to go")
+
+    # -- tray and taskbar -------------------------------------------------------
+
+    def systray_available(self) -> bool:
+        return selection_owner(self.display, "_NET_SYSTEM_TRAY_S0") != 0
+
+    def tint2_panel(self) -> Optional[int]:
+        for wid in self.client_list():
+            try:
+                if self.wm_class(wid)[0] == "tint2":
+                    return wid
+            except ToolError:
+                continue
+        return None
+
+    def _tree(self, wid: int) -> list[tuple[int, int, Geometry]]:
+        """(depth, id, absolute geometry) of the window and all its descendants."""
+        out = self.x(["xwininfo", "-tree", "-id", str(wid)])
+        rows: list[tuple[int, int, Geometry]] = []
+        line_re = re.compile(r"^(\s*)(0x[0-9a-fA-F]+)\b.*?\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)"
+                             r"\s+\+(-?\d+)\+(-?\d+)\s*$")
+        for line in out.splitlines():
+            m = line_re.match(line)
+            if m:
+                rows.append((len(m.group(1)), int(m.group(2), 16),
+                             Geometry(int(m.group(7)), int(m.group(8)), int(m.group(3)),
+                                      int(m.group(4)))))
+        return rows
+
+    def tray_icons(self, pid: Optional[int] = None) -> list[TrayIcon]:
+        """Icon windows docked in tint2's systray (viewable, with a size), left to right.
+
+        A docked icon is a window of another client that tint2 has reparented into
+        its panel; the X resource id base tells whose a window is."""
+        panel = self.tint2_panel()
+        if panel is None:
+            return []
+        base_mask = ~0x1FFFFF
+        own = panel & base_mask
+        icons: list[TrayIcon] = []
+        foreign_depth: Optional[int] = None
+        for depth, wid, geo in self._tree(panel):
+            if foreign_depth is not None:
+                if depth > foreign_depth:
+                    continue  # inside an icon window
+                foreign_depth = None
+            if wid & base_mask == own:
+                continue
+            foreign_depth = depth
+            try:
+                info = self.window_geometry(wid)
+                icon_pid = self.window_pid(wid)
+            except ToolError:
+                continue
+            if not info.viewable or info.width <= 1 or info.height <= 1:
+                continue
+            if pid is not None and icon_pid != pid:
+                continue
+            icons.append(TrayIcon(wid, info, icon_pid))
+        icons.sort(key=lambda i: i.geometry.x)
+        return icons
+
+    def wait_tray_icons(self, count: int, pid: Optional[int] = None,
+                        timeout: float = 10.0) -> list[TrayIcon]:
+        """Wait until exactly ``count`` icons are docked (of ``pid`` if given)."""
+        def check():
+            icons = self.tray_icons(pid)
+            return icons if len(icons) == count else None
+        if count == 0:
+            wait_for(lambda: len(self.tray_icons(pid)) == 0, timeout=timeout,
+                     message="no tray icon")
+            return []
+        return wait_for(check, timeout=timeout, message=f"{count} tray icon(s)")
+
+    def taskbar_entries(self) -> int:
+        """How many task buttons tint2's taskbar shows (counted by their colour
+        along a row at the top of the taskbar, left of the systray)."""
+        panel = self.tint2_panel()
+        if panel is None:
+            raise HarnessError("no tint2 panel")
+        geo = self.window_geometry(panel)
+        right = geo.x + geo.width
+        for icon in self.tray_icons():
+            right = min(right, icon.geometry.x - 4)
+        row = self.grab(geo.x, geo.y + 4, right - geo.x, 1)
+        runs, inside = 0, False
+        for x in range(row.width):
+            hit = row.pixel(x, 0) == TASK_BUTTON_RGB
+            if hit and not inside:
+                runs += 1
+            inside = hit
+        return runs
+
+    # -- input ----------------------------------------------------------------
+
+    def mouse_move(self, x: int, y: int) -> None:
+        self.x(["xdotool", "mousemove", "--sync", str(x), str(y)])
+
+    def pointer(self) -> tuple[int, int]:
+        out = self.x(["xdotool", "getmouselocation", "--shell"])
+        vals = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(vals["X"]), int(vals["Y"])
+
+    def click(self, x: int, y: int, button: int = 1, repeat: int = 1) -> None:
+        """Move the pointer to (x, y) and click (repeat=2: a double click)."""
+        args = ["xdotool", "mousemove", "--sync", str(x), str(y), "click"]
+        if repeat > 1:
+            args += ["--repeat", str(repeat), "--delay", "80"]
+        self.x(args + [str(button)])
+
+    def double_click(self, x: int, y: int, button: int = 1) -> None:
+        self.click(x, y, button, repeat=2)
+
+    def click_window(self, wid: int, dx: Optional[int] = None, dy: Optional[int] = None,
+                     button: int = 1) -> None:
+        """Click at (dx, dy) inside the window (default: its centre)."""
+        g = self.window_geometry(wid)
+        self.click(g.x + (g.width // 2 if dx is None else dx),
+                   g.y + (g.height // 2 if dy is None else dy), button)
+
+    def mouse_down(self, button: int = 1, x: Optional[int] = None, y: Optional[int] = None) -> None:
+        args = ["xdotool"]
+        if x is not None and y is not None:
+            args += ["mousemove", "--sync", str(x), str(y)]
+        self.x(args + ["mousedown", str(button)])
+
+    def mouse_up(self, button: int = 1, x: Optional[int] = None, y: Optional[int] = None) -> None:
+        args = ["xdotool"]
+        if x is not None and y is not None:
+            args += ["mousemove", "--sync", str(x), str(y)]
+        self.x(args + ["mouseup", str(button)])
+
+    def drag(self, x0: int, y0: int, x1: int, y1: int, button: int = 1, steps: int = 8) -> None:
+        """Press at (x0, y0), move in ``steps`` steps to (x1, y1), release there."""
+        args = ["xdotool", "mousemove", "--sync", str(x0), str(y0), "mousedown", str(button)]
+        for i in range(1, steps + 1):
+            args += ["mousemove", "--sync", str(x0 + (x1 - x0) * i // steps),
+                     str(y0 + (y1 - y0) * i // steps)]
+        self.x(args + ["mouseup", str(button)])
+
+    def activate(self, wid: int) -> None:
+        """Give the window the focus through the window manager (or directly)."""
+        try:
+            self.x(["xdotool", "windowactivate", "--sync", str(wid)], timeout=5)
+        except ToolError:
+            self.x(["xdotool", "windowfocus", "--sync", str(wid)], timeout=5)
+
+    def key(self, *keys: str, wid: Optional[int] = None) -> None:
+        """Press keys (xdotool key names: "Return", "Escape", "ctrl+a", "Down") in the
+        focused window, or in ``wid`` after activating it."""
+        if wid is not None:
+            self.activate(wid)
+        self.x(["xdotool", "key", "--delay", "30", *keys])
+
+    def type_text(self, text: str, wid: Optional[int] = None) -> None:
+        if wid is not None:
+            self.activate(wid)
+        self.x(["xdotool", "type", "--delay", "30", text])
+
+    def close_window(self, wid: int) -> None:
+        """A real close request (WM_DELETE_WINDOW through the window manager)."""
+        self.x(["wmctrl", "-i", "-c", hex(wid)])
+
+    # -- pictures ---------------------------------------------------------------
+
+    def grab(self, x: int = 0, y: int = 0, width: Optional[int] = None,
+             height: Optional[int] = None) -> Image:
+        """An Image of a rectangle of the screen as shown (default: the whole screen)."""
+        data = self.x(["xwd", "-root", "-silent"], binary=True)
+        image = parse_xwd(data)
+        width = image.width - x if width is None else width
+        height = image.height - y if height is None else height
+        if (x, y, width, height) == (0, 0, image.width, image.height):
+            return image
+        return image.crop(x, y, width, height)
+
+    def grab_window(self, wid: int) -> Image:
+        g = self.window_geometry(wid)
+        return self.grab(g.x, g.y, g.width, g.height)
+
+    def screenshot(self, path: str | os.PathLike, wid: Optional[int] = None) -> Path:
+        """Save the screen (or the area of one window) as PNG."""
+        image = self.grab_window(wid) if wid is not None else self.grab()
+        return image.save_png(path)
+
+    # -- settings ---------------------------------------------------------------
+
+    def settings_text(self) -> Optional[str]:
+        """The settings file as text, None when it does not exist."""
+        try:
+            return self.settings_path.read_text(encoding="utf-8")
+        except FileNotFoundError:
+            return None
+
+    def settings(self) -> dict[str, dict[str, str | list[str]]]:
+        """The settings file as {section: {key: value}} (empty when missing)."""
+        text = self.settings_text()
+        return parse_ini(text) if text is not None else {}
+
+    def write_settings(self, text: str) -> Path:
+        """Put a settings file in place before a start."""
+        self.settings_path.parent.mkdir(parents=True, exist_ok=True)
+        self.settings_path.write_text(text, encoding="utf-8")
+        return self.settings_path
+
+    # -- sound ----------------------------------------------------------------
+
+    def sound_events(self, kind: str = "new") -> list[tuple[float, int]]:
+        """(monotonic time, sink-input index) of each sink-input event of that kind
+        ("new", "change", "remove") seen on the sound server so far."""
+        if self.pulse_socket is None:
+            raise HarnessError("start the Harness with pulse=True")
+        with self._sound_lock:
+            return [(t, i) for t, k, i in self._sound_events if k == kind]
+
+    def wait_for_sound(self, after: int = 0, timeout: float = 10.0) -> tuple[float, int]:
+        """Wait until more than ``after`` streams have appeared on the null sink;
+        return the first new one (time, index).  Pass len(h.sound_events()) taken
+        before the action as ``after``."""
+        return wait_for(lambda: (self.sound_events()[after:] or [None])[0],
+                        timeout=timeout, message="a sound stream")
+
+    def sink_inputs(self) -> list[dict[str, str]]:
+        """Streams playing now (`pactl list sink-inputs`), each a dict of its
+        fields and properties (e.g. "application.process.id", "media.name")."""
+        if self.pulse_socket is None:
+            raise HarnessError("start the Harness with pulse=True")
+        out = self.x(["pactl", "list", "sink-inputs"])
+        items: list[dict[str, str]] = []
+        for block in re.split(r"\n(?=Sink Input #)", out.strip()):
+            m = re.match(r"Sink Input #(\d+)", block)
+            if not m:
+                continue
+            item = {"index": m.group(1)}
+            for line in block.splitlines()[1:]:
+                line = line.strip()
+                pm = re.match(r'^([\w.]+) = "(.*)"$', line)
+                if pm:
+                    item[pm.group(1)] = pm.group(2)
+                elif ":" in line:
+                    k, _, v = line.partition(":")
+                    item.setdefault(k.strip(), v.strip())
+            items.append(item)
+        return items
+
+    def record_sink(self, path: str | os.PathLike) -> Proc:
+        """Record what the null sink plays into a WAV file until the Proc is stopped."""
+        if self.pulse_socket is None:
+            raise HarnessError("start the Harness with pulse=True")
+        return self.start(["parecord", f"--device={NULL_SINK}.monitor", "--file-format=wav",
+                           str(path)], name="parecord")
+
+    # -- accessibility ----------------------------------------------------------
+
+    def accessible_tree(self, pid: int, limit: int = 3000) -> list[dict[str, Any]]:
+        """The AT-SPI objects of the process as a screen reader sees them, depth
+        first: dicts with path, depth, role, name, description, states, extents
+        (x, y, w, h on the screen) and text.  Needs Harness(accessibility=True)."""
+        if "QT_LINUX_ACCESSIBILITY_ALWAYS_ON" not in self.env:
+            raise HarnessError("start the Harness with accessibility=True")
+        python = SYSTEM_PYTHON if os.path.exists(SYSTEM_PYTHON) else sys.executable
+        env = dict(self.env)
+        env.pop("PYTHONPATH", None)
+        try:
+            r = subprocess.run([python, "-c", ATSPI_DUMP, str(pid), str(limit)], env=env,
+                               capture_output=True, text=True, timeout=30 * timeout_scale())
+        except subprocess.TimeoutExpired as e:
+            raise ToolError("AT-SPI query timed out") from e
+        if r.returncode != 0:
+            raise ToolError(f"AT-SPI query failed: {r.stderr.strip()[-2000:]}")
+        return json.loads(r.stdout or "[]")
+
+    def find_accessible(self, pid: int, *, role: Optional[str] = None,
+                        name: Optional[str] = None, name_regex: Optional[str] = None,
+                        timeout: float = 10.0) -> dict[str, Any]:
+        """Wait for an accessible object of the process with that role and name."""
+        def match() -> Optional[dict[str, Any]]:
+            for node in self.accessible_tree(pid):
+                if role is not None and node["role"] != role:
+                    continue
+                if name is not None and node["name"] != name:
+                    continue
+                if name_regex is not None and not re.search(name_regex, node["name"]):
+                    continue
+                return node
+            return None
+        return wait_for(match, timeout=timeout, interval=0.1,
+                        message=f"accessible role={role} name={name or name_regex}")
+
+    # -- diagnostics and teardown -----------------------------------------------
+
+    def pikora_logs(self, lines: int = 60) -> str:
+        parts = []
+        for p in self.pikoras:
+            parts.append(f"--- {p.name} pid {p.pid} exit {p.returncode} ---\n{p.log_tail(lines)}")
+        return "\n".join(parts) or "(no pikora started)"
+
+    def sanitizer_reports(self) -> list[str]:
+        """Output of clock processes that holds a sanitizer report."""
+        found = []
+        for p in self.pikoras:
+            text = p.log()
+            if any(m in text for m in SANITIZER_MARKERS):
+                found.append(f"--- {p.name} pid {p.pid} exit {p.returncode} ---\n{text[-20000:]}")
+        return found
+
+    def save_artifacts(self, folder: str | os.PathLike) -> Path:
+        """Keep a screenshot and every log of this desktop in ``folder``."""
+        folder = Path(folder)
+        folder.mkdir(parents=True, exist_ok=True)
+        if self.display and getattr(self, "xvfb", None) and self.xvfb.alive():
+            try:
+                self.screenshot(folder / "screen.png")
+            except (HarnessError, OSError):
+                pass
+        for log in self.logs.iterdir():
+            shutil.copy2(log, folder / log.name)
+        if self.settings_path.exists():
+            shutil.copy2(self.settings_path, folder / "Pikora.ini")
+        return folder
+
+    def _marked_pids(self) -> list[int]:
+        """Processes that inherited this harness's marker (daemons started by others)."""
+        needle = f"PIKORA_E2E_MARKER={self.marker}".encode()
+        pids = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit() or int(entry) == os.getpid():
+                continue
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    if needle in f.read().split(b"\0"):
+                        pids.append(int(entry))
+            except OSError:
+                continue
+        return pids
+
+    def close(self, check: bool = True) -> None:
+        """End everything this harness started and remove its folders.  With
+        check=True, raise AssertionError if a clock process reported a
+        sanitizer error."""
+        if self._closed:
+            return
+        reports = self.sanitizer_reports() if check else []
+        self._closed = True
+        for proc in reversed(self.pikoras):
+            proc.stop(grace=2.0)
+        for proc in reversed(self.procs):
+            proc.stop(grace=2.0)
+        for _ in range(3):
+            pids = self._marked_pids()
+            if not pids:
+                break
+            for pid in pids:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except OSError:
+                    pass
+            time.sleep(0.1)
+        shutil.rmtree(self.tmp, ignore_errors=True)
+        if reports:
+            raise AssertionError("sanitizer report from pikora:\n" + "\n".join(reports))
+
+    def __enter__(self) -> "Harness":
+        return self
+
+    def __exit__(self, *exc) -> None:
+        self.close(check=exc[0] is None)
+
+
+# ----------------------------------------------------------------------------
+# unittest glue
+
+class E2ETestCase(unittest.TestCase):
+    """A TestCase whose setUp makes ``self.h`` (a Harness with ``harness_options``)
+    and whose tearDown closes it.  On failure it prints the clock's output and,
+    when PIKORA_E2E_ARTIFACTS names a folder, keeps a screenshot and the logs there."""
+
+    harness_options: dict[str, Any] = {}
+
+    def setUp(self) -> None:
+        super().setUp()
+        self.h = Harness(name=self.id().rsplit(".", 1)[-1], **self.harness_options)
+
+    def tearDown(self) -> None:
+        h = getattr(self, "h", None)
+        if h is not None:
+            outcome = getattr(self, "_outcome", None)
+            ok = getattr(outcome, "success", True)
+            if ok and outcome is not None:
+                result = getattr(outcome, "result", None)
+                for _test, _err in (getattr(result, "failures", []) + getattr(result, "errors", [])):
+                    if _test is self:
+                        ok = False
+            if not ok:
+                sys.stderr.write(f"\n=== {self.id()}: output of pikora ===\n{h.pikora_logs()}\n")
+                folder = os.environ.get("PIKORA_E2E_ARTIFACTS")
+                if folder:
+                    saved = h.save_artifacts(Path(folder) / self.id())
+                    sys.stderr.write(f"=== screenshot and logs kept in {saved} ===\n")
+            h.close(check=True)
+        super().tearDown()
+
+
+def main() -> None:
+    """unittest.main with verbose output; exits non-zero on any failure."""
+    unittest.main(verbosity=2)

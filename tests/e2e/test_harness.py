@@ -1,0 +1,151 @@
+"""Self-test of the end-to-end harness: the private desktop comes up with a
+systray and a taskbar that the helpers can read, sound streams are seen, and
+closing the harness leaves nothing behind."""
+
+import os
+import subprocess
+import sys
+import time
+
+import harness
+
+# A minimal XEmbed tray client: asks the systray to dock a 22x22 window, then waits.
+FAKE_TRAY_ICON = r"""
+import ctypes, time, sys
+sys.path.insert(0, sys.argv[1])
+import harness
+x = harness.xlib()
+d = x.XOpenDisplay(None)
+owner = x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0))
+w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 22, 22, 0, 0, 0x00FF00)
+x.XStoreName(d, w, b"fake-tray-icon")
+ev = harness._XEvent()
+ev.xclient.type = 33  # ClientMessage
+ev.xclient.window = owner
+ev.xclient.message_type = x.XInternAtom(d, b"_NET_SYSTEM_TRAY_OPCODE", 0)
+ev.xclient.format = 32
+ev.xclient.data[1] = 0  # SYSTEM_TRAY_REQUEST_DOCK
+ev.xclient.data[2] = w
+x.XSendEvent(d, owner, 0, 0, ctypes.byref(ev))
+x.XSync(d, 0)
+while True:
+    time.sleep(1)
+"""
+
+
+def running(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+class DesktopTest(harness.E2ETestCase):
+
+    def test_desktop_has_window_manager_tray_and_panel(self):
+        h = self.h
+        self.assertTrue(h.root_property("_NET_SUPPORTING_WM_CHECK"))
+        self.assertTrue(h.systray_available())
+        panel = h.window_geometry(h.tint2_panel())
+        # Centred, so that a menu 128 px above a tray icon fits on the screen.
+        self.assertEqual(panel.center, (harness.SCREEN_WIDTH // 2, harness.SCREEN_HEIGHT // 2))
+        self.assertEqual(h.taskbar_entries(), 0)
+
+    def test_docked_icon_is_found_and_clickable(self):
+        h = self.h
+        h.start([sys.executable, "-c", FAKE_TRAY_ICON, os.path.dirname(harness.__file__)],
+                name="fake-tray-icon")
+        icon = h.wait_tray_icons(1)[0]
+        panel = h.window_geometry(h.tint2_panel())
+        self.assertEqual(icon.geometry.size, (24, 24))  # systray_icon_size
+        self.assertTrue(panel.contains(*icon.center))
+        h.click(*icon.center)
+        self.assertEqual(h.pointer(), icon.center)
+
+    def test_taskbar_lists_a_normal_window(self):
+        # Makes sure taskbar_entries() can see a listed window at all.
+        h = self.h
+        h.start(["xmessage", "-title", "listed", "hello"])
+        wid = h.find_window(name="listed")
+        self.assertEqual(harness.wait_for(h.taskbar_entries, timeout=5), 1)
+        self.assertEqual(h.wm_class(wid), ("xmessage", "Xmessage"))
+        h.close_window(wid)
+        harness.wait_for(lambda: h.taskbar_entries() == 0, timeout=5,
+                         message="the task button to go")
+
+    def test_screen_changes_are_seen(self):
+        h = self.h
+        h.start(["xclock", "-digital", "-update", "1"])
+        wid = h.find_window(cls="xclock")
+        first = h.grab_window(wid)
+        harness.wait_for(lambda: h.grab_window(wid) != first, timeout=3,
+                         message="the clock to change its picture")
+        path = h.screenshot(h.tmp / "screen.png")
+        self.assertEqual(path.read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
+
+
+class SoundTest(harness.E2ETestCase):
+    harness_options = {"pulse": True}
+
+    def test_stream_on_null_sink_is_reported(self):
+        h = self.h
+        tone = h.tmp / "tone.wav"
+        subprocess.run(["sox", "-n", "-r", "44100", "-c", "1", str(tone), "synth", "0.3",
+                        "sine", "440"], check=True)
+        self.assertEqual(h.sound_events(), [])
+        player = h.start(["paplay", str(tone)], name="paplay")
+        h.wait_for_sound(0, timeout=10)
+        self.assertEqual(player.wait(10), 0)
+
+
+class CleanupTest(harness.E2ETestCase):
+    def test_close_ends_everything_and_removes_folders(self):
+        inner = harness.Harness(name="inner")
+        tmp = inner.tmp
+        # A process that leaves its group and its parent: only the marker finds it.
+        inner.start(["setsid", "-f", "sleep", "300"], name="escaper")
+        harness.wait_for(lambda: any(
+            harness.Path(f"/proc/{p}/cmdline").read_bytes().startswith(b"sleep")
+            for p in inner._marked_pids()), timeout=5, message="the escaped sleep")
+        marked_before = inner._marked_pids()
+        display = inner.display
+        inner.close()
+        self.assertFalse(tmp.exists())
+        for pid in marked_before:
+            self.assertFalse(running(pid), f"process {pid} still running")
+        lock = f"/tmp/.X{display[1:]}-lock"
+        deadline = time.monotonic() + 5
+        while os.path.exists(lock) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertFalse(os.path.exists(lock), "the X server is still there")
+
+
+class SettingsParserTest(harness.E2ETestCase):
+    harness_options = {"tray": False, "window_manager": False}
+
+    def test_qt_ini_values(self):
+        cases = [
+            ("plain", "plain"),
+            ("  padded  ", "padded"),
+            ('"  kept  "', "  kept  "),
+            ('"a, b"', "a, b"),
+            ("a, b", ["a", "b"]),
+            ('"say \\"hi\\""', 'say "hi"'),
+            ("ＭＳ Ｐゴシック", "ＭＳ Ｐゴシック"),
+            ("\\x30b4\\x30b7", "ゴシ"),
+            ("", ""),
+            ("12 ; comment", "12"),
+        ]
+        for raw, expected in cases:
+            with self.subTest(raw=raw):
+                self.assertEqual(harness.parse_ini_value(raw), expected)
+
+    def test_sections_keep_their_case(self):
+        self.h.write_settings("[form]\nLeft=1\n[Form]\nLeft=2\n[TFont]\nName=\"a;b\"\nPath%20x=3\n")
+        self.assertEqual(self.h.settings(), {"form": {"Left": "1"}, "Form": {"Left": "2"},
+                                             "TFont": {"Name": "a;b", "Path x": "3"}})
+
+
+if __name__ == "__main__":
+    harness.main()

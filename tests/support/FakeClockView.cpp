@@ -1,0 +1,35 @@
+#include "FakeClockView.h"
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+
+} // namespace
+
+FakeClockView::Label &FakeClockView::label(LabelId id)
+{
+    return labels.at(id == LabelId::Time ? 0 : 1);
+}
+
+const FakeClockView::Label &FakeClockView::label(LabelId id) const
+{
+    return labels.at(id == LabelId::Time ? 0 : 1);
+}
+
+bool FakeClockView::setPicture(const QString &path)
+{
+    pictureRequests.append(path);
+    const bool loaded = path.isEmpty() || pictureLoads;
+    picture = loaded ? path : QString();
+    return loaded;
+}
+
+void FakeClockView::place(const QRect &pixels, bool topmost)
+{
+    placements.push_back({pixels, topmost});
+    left = pixels.x() * kTwipsPerPixel;
+    top = pixels.y() * kTwipsPerPixel;
+    width = pixels.width() * kTwipsPerPixel;
+    height = pixels.height() * kTwipsPerPixel;
+    onTop = topmost;
+}

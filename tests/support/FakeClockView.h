@@ -1,0 +1,83 @@
+#pragma once
+
+#include "settings/ClockView.h"
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+// A clock window that only remembers what it is told. Its starting state is
+// the designed size at the top-left corner; everything else is zero or empty.
+class FakeClockView final : public ClockView {
+public:
+    struct Label {
+        quint32 backColor = 0;
+        quint32 foreColor = 0;
+        LabelFont font;
+        int backStyle = 0;
+        int borderStyle = 0;
+    };
+
+    struct Placement {
+        QRect pixels;
+        bool topmost = false;
+        friend bool operator==(const Placement &, const Placement &) = default;
+    };
+
+    static constexpr double kDesignedWidthTwips = 4125;
+    static constexpr double kDesignedHeightTwips = 1740;
+
+    // Twips. place() updates them as a real window would.
+    double left = 0;
+    double top = 0;
+    double width = kDesignedWidthTwips;
+    double height = kDesignedHeightTwips;
+    quint32 formBackColor = 0;
+    std::array<Label, 2> labels{};
+    bool topmostCheck = false;
+
+    // What setPicture() answers for a path that is not empty.
+    bool pictureLoads = true;
+    // The picture shown; empty for none.
+    QString picture;
+    // Every path given to setPicture(), in order.
+    QStringList pictureRequests;
+
+    QRect desktop{0, 0, 1920, 1080};
+    // Every call of place(), in order.
+    std::vector<Placement> placements;
+    // Whether the window is in the topmost group, as the last place() left it.
+    bool onTop = false;
+
+    [[nodiscard]] Label &label(LabelId id);
+    [[nodiscard]] const Label &label(LabelId id) const;
+
+    [[nodiscard]] double Left() const override { return left; }
+    [[nodiscard]] double Top() const override { return top; }
+    [[nodiscard]] double Width() const override { return width; }
+    [[nodiscard]] double Height() const override { return height; }
+    void setWidth(double twips) override { width = twips; }
+    void setHeight(double twips) override { height = twips; }
+
+    [[nodiscard]] quint32 backColor() const override { return formBackColor; }
+    void setBackColor(quint32 color) override { formBackColor = color; }
+    [[nodiscard]] quint32 labelBackColor(LabelId id) const override { return label(id).backColor; }
+    void setLabelBackColor(LabelId id, quint32 color) override { label(id).backColor = color; }
+    [[nodiscard]] quint32 labelForeColor(LabelId id) const override { return label(id).foreColor; }
+    void setLabelForeColor(LabelId id, quint32 color) override { label(id).foreColor = color; }
+    [[nodiscard]] LabelFont labelFont(LabelId id) const override { return label(id).font; }
+    void setLabelFont(LabelId id, const LabelFont &font) override { label(id).font = font; }
+    void setLabelBackStyle(LabelId id, int style) override { label(id).backStyle = style; }
+    void setLabelBorderStyle(LabelId id, int style) override { label(id).borderStyle = style; }
+
+    [[nodiscard]] bool topmostChecked() const override { return topmostCheck; }
+    void setTopmostChecked(bool checked) override { topmostCheck = checked; }
+
+    bool setPicture(const QString &path) override;
+
+    [[nodiscard]] QRect desktopRect() const override { return desktop; }
+    void place(const QRect &pixels, bool topmost) override;
+};

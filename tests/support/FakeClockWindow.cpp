@@ -1,0 +1,166 @@
+#include "FakeClockWindow.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSettings>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString nameOf(LabelId label)
+{
+    return label == LabelId::Time ? u"Time"_s : u"Weekday"_s;
+}
+
+QString call(const QString &name, LabelId label, qint64 value)
+{
+    return u"%1(%2,%3)"_s.arg(name, nameOf(label)).arg(value);
+}
+
+QString boolText(bool value)
+{
+    return value ? u"true"_s : u"false"_s;
+}
+
+} // namespace
+
+FakeClockWindow::FakeClockWindow(Settings::SettingsStore &store) : m_store(store) {}
+
+void FakeClockWindow::ApplySizePreset(SizePreset preset)
+{
+    calls.append(preset == SizePreset::Big ? u"ApplySizePreset(Big)"_s : u"ApplySizePreset(Small)"_s);
+}
+
+void FakeClockWindow::Command2_Click()
+{
+    calls.append(u"Command2_Click"_s);
+}
+
+void FakeClockWindow::setTopmost(bool topmost)
+{
+    calls.append(u"setTopmost(%1)"_s.arg(boolText(topmost)));
+}
+
+bool FakeClockWindow::SaveSettings()
+{
+    calls.append(u"SaveSettings"_s);
+    return ::SaveSettings(*this, m_store);
+}
+
+void FakeClockWindow::setWidth(double twips)
+{
+    calls.append(u"setWidth(%1)"_s.arg(twips));
+    view.setWidth(twips);
+}
+
+void FakeClockWindow::setHeight(double twips)
+{
+    calls.append(u"setHeight(%1)"_s.arg(twips));
+    view.setHeight(twips);
+}
+
+void FakeClockWindow::setBackColor(quint32 color)
+{
+    calls.append(u"setBackColor(%1)"_s.arg(color));
+    view.setBackColor(color);
+}
+
+void FakeClockWindow::setLabelBackColor(LabelId label, quint32 color)
+{
+    calls.append(call(u"setLabelBackColor"_s, label, color));
+    view.setLabelBackColor(label, color);
+}
+
+void FakeClockWindow::setLabelForeColor(LabelId label, quint32 color)
+{
+    calls.append(call(u"setLabelForeColor"_s, label, color));
+    view.setLabelForeColor(label, color);
+}
+
+void FakeClockWindow::setLabelFont(LabelId label, const LabelFont &font)
+{
+    calls.append(u"setLabelFont(%1)"_s.arg(nameOf(label)));
+    view.setLabelFont(label, font);
+}
+
+void FakeClockWindow::setLabelBackStyle(LabelId label, int style)
+{
+    calls.append(call(u"setLabelBackStyle"_s, label, style));
+    view.setLabelBackStyle(label, style);
+}
+
+void FakeClockWindow::setLabelBorderStyle(LabelId label, int style)
+{
+    calls.append(call(u"setLabelBorderStyle"_s, label, style));
+    view.setLabelBorderStyle(label, style);
+}
+
+bool FakeClockWindow::topmostChecked() const
+{
+    return menus && menus->Temae()->isChecked();
+}
+
+void FakeClockWindow::setTopmostChecked(bool checked)
+{
+    calls.append(u"setTopmostChecked(%1)"_s.arg(boolText(checked)));
+    if (menus)
+        menus->Temae()->setChecked(checked);
+}
+
+bool FakeClockWindow::setPicture(const QString &path)
+{
+    calls.append(u"setPicture(%1)"_s.arg(path));
+    return view.setPicture(path);
+}
+
+void FakeClockWindow::place(const QRect &pixels, bool topmost)
+{
+    calls.append(u"place"_s);
+    view.place(pixels, topmost);
+}
+
+std::optional<QString> RecordingSettingsFile::read(const QString &section, const QString &key) const
+{
+    return m_file.read(section, key);
+}
+
+std::optional<QString> RecordingSettingsFile::write(const QString &section, const QString &key, const QString &value)
+{
+    operations.append(u"write %1/%2=%3"_s.arg(section, key, value));
+    return m_file.write(section, key, value);
+}
+
+std::optional<QString> RecordingSettingsFile::removeAll()
+{
+    operations.append(u"removeAll"_s);
+    return m_file.removeAll();
+}
+
+MenuFixture::MenuFixture(const QString &programFolder)
+    : menus(form, MenuServices{module, store, sound, volumes, programFolder.isEmpty() ? dir.path() : programFolder})
+{
+    form.menus = &menus;
+}
+
+QAction *MenuFixture::item(const QString &name) const
+{
+    return menus.popupMenu()->findChild<QAction *>(name);
+}
+
+bool MenuFixture::trigger(const QString &name) const
+{
+    QAction *action = item(name);
+    if (action)
+        action->trigger();
+    return action != nullptr;
+}
+
+QMap<QString, QString> MenuFixture::stored() const
+{
+    QSettings ini(file.path(), QSettings::IniFormat);
+    QMap<QString, QString> values;
+    for (const QString &key : ini.allKeys())
+        values.insert(key, ini.value(key).toString());
+    return values;
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "FakeClockView.h"
+
+#include "menu/ClockWindow.h"
+#include "menu/FrmMenus.h"
+#include "platform/SettingsBackend.h"
+#include "platform/Sound.h"
+#include "platform/Volumes.h"
+#include "settings/Module1.h"
+#include "settings/SettingsStore.h"
+
+#include <QMap>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <optional>
+
+// A clock window for the menu's commands: its face is a FakeClockView, its
+// window a real widget, and it records every call, in order, as text such as
+// "ApplySizePreset(Big)", "setTopmost(true)" or "setLabelBackStyle(Time,0)".
+// Like Form1 it keeps the always-on-top check mark in the menu's Temae item,
+// and its SaveSettings() writes the real snapshot.
+class FakeClockWindow final : public ClockWindow {
+public:
+    explicit FakeClockWindow(Settings::SettingsStore &store);
+
+    FakeClockView view;
+    QWidget widget;
+    FrmMenus *menus = nullptr;
+    QStringList calls;
+
+    [[nodiscard]] QWidget *window() override { return &widget; }
+    void ApplySizePreset(SizePreset preset) override;
+    void Command2_Click() override;
+    void setTopmost(bool topmost) override;
+    bool SaveSettings() override;
+
+    [[nodiscard]] double Left() const override { return view.Left(); }
+    [[nodiscard]] double Top() const override { return view.Top(); }
+    [[nodiscard]] double Width() const override { return view.Width(); }
+    [[nodiscard]] double Height() const override { return view.Height(); }
+    void setWidth(double twips) override;
+    void setHeight(double twips) override;
+    [[nodiscard]] quint32 backColor() const override { return view.backColor(); }
+    void setBackColor(quint32 color) override;
+    [[nodiscard]] quint32 labelBackColor(LabelId label) const override { return view.labelBackColor(label); }
+    void setLabelBackColor(LabelId label, quint32 color) override;
+    [[nodiscard]] quint32 labelForeColor(LabelId label) const override { return view.labelForeColor(label); }
+    void setLabelForeColor(LabelId label, quint32 color) override;
+    [[nodiscard]] LabelFont labelFont(LabelId label) const override { return view.labelFont(label); }
+    void setLabelFont(LabelId label, const LabelFont &font) override;
+    void setLabelBackStyle(LabelId label, int style) override;
+    void setLabelBorderStyle(LabelId label, int style) override;
+    [[nodiscard]] bool topmostChecked() const override;
+    void setTopmostChecked(bool checked) override;
+    bool setPicture(const QString &path) override;
+    [[nodiscard]] QRect desktopRect() const override { return view.desktopRect(); }
+    void place(const QRect &pixels, bool topmost) override;
+
+private:
+    Settings::SettingsStore &m_store;
+};
+
+class NoSound final : public Sound {
+public:
+    void play(const QString & /*path*/) override {}
+};
+
+class RootVolume final : public Volumes {
+public:
+    [[nodiscard]] QStringList roots() const override { return {QStringLiteral("/")}; }
+    [[nodiscard]] bool isReady(const QString & /*root*/) const override { return true; }
+};
+
+// An INI settings file that records every write and delete, in order, as
+// "write section/key=text" and "removeAll".
+class RecordingSettingsFile final : public SettingsBackend {
+public:
+    explicit RecordingSettingsFile(const QString &path) : m_file(path) {}
+
+    QStringList operations;
+
+    [[nodiscard]] const QString &path() const { return m_file.path(); }
+    [[nodiscard]] std::optional<QString> read(const QString &section, const QString &key) const override;
+    [[nodiscard]] std::optional<QString> write(const QString &section, const QString &key,
+                                               const QString &value) override;
+    [[nodiscard]] std::optional<QString> removeAll() override;
+
+private:
+    IniSettingsFile m_file;
+};
+
+// The menu of a FakeClockWindow over a settings file in a temporary folder,
+// which is also the program folder unless another one is given.
+struct MenuFixture {
+    MenuFixture() : MenuFixture(QString()) {}
+    // An empty programFolder means the temporary folder.
+    explicit MenuFixture(const QString &programFolder);
+
+    QTemporaryDir dir;
+    RecordingSettingsFile file{dir.filePath(QStringLiteral("Pikora.ini"))};
+    Settings::SettingsStore store{file};
+    Module1 module;
+    NoSound sound;
+    RootVolume volumes;
+    FakeClockWindow form{store};
+    FrmMenus menus;
+
+    // The menu item (or submenu entry) of that name, or null.
+    [[nodiscard]] QAction *item(const QString &name) const;
+    // Chooses the item as the popup menu would; false when there is none.
+    bool trigger(const QString &name) const;
+    // Every stored key as "section/key" with its text.
+    [[nodiscard]] QMap<QString, QString> stored() const;
+};

@@ -1,0 +1,10 @@
+#include "FakeVolumes.h"
+
+#include <utility>
+
+FakeVolumes::FakeVolumes(QStringList roots) : m_roots(std::move(roots)) {}
+
+bool FakeVolumes::isReady(const QString &root) const
+{
+    return m_roots.contains(root) && !notReady.contains(root);
+}

@@ -1,0 +1,6 @@
+#include "RecordingSound.h"
+
+void RecordingSound::play(const QString &path)
+{
+    played << path;
+}

@@ -1,0 +1,395 @@
+// The menu's appearance commands: colours, fonts, label transparency, the
+// background picture, the size presets and always on top.
+#include "support/FakeClockWindow.h"
+#include "support/ModalAnswer.h"
+#include "support/TestEnvironment.h"
+
+#include "clock/ColorValue.h"
+#include "dialogs/PicFrm.h"
+#include "menu/FontDialog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Target { Form, TimeFore, TimeBack, WeekdayFore, WeekdayBack };
+
+constexpr std::array kTargets{Target::Form, Target::TimeFore, Target::TimeBack, Target::WeekdayFore,
+                              Target::WeekdayBack};
+
+quint32 colourOf(const FakeClockView &view, Target target)
+{
+    switch (target) {
+    case Target::Form: return view.formBackColor;
+    case Target::TimeFore: return view.labels[0].foreColor;
+    case Target::TimeBack: return view.labels[0].backColor;
+    case Target::WeekdayFore: return view.labels[1].foreColor;
+    case Target::WeekdayBack: return view.labels[1].backColor;
+    }
+    return 0;
+}
+
+// A face whose five colours and two fonts all differ.
+void paint(FakeClockView &view)
+{
+    view.formBackColor = 0x0080FF80;
+    view.labels[0].foreColor = 0x00FF00FF;
+    view.labels[0].backColor = 0x00102030;
+    view.labels[1].foreColor = 0x00FFFFFF;
+    view.labels[1].backColor = 0x00405060;
+    view.labels[0].font = {u"ＭＳ ゴシック"_s, 20, false, true};
+    view.labels[1].font = {u"ＭＳ Ｐゴシック"_s, 11.25, true, false};
+}
+
+const FakeClockView::Label &labelOf(const FakeClockView &view, LabelId id)
+{
+    return view.labels.at(id == LabelId::Time ? 0 : 1);
+}
+
+LabelId otherLabel(LabelId id)
+{
+    return id == LabelId::Time ? LabelId::Weekday : LabelId::Time;
+}
+
+constexpr int kSnapshotKeys = 18;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Target)
+Q_DECLARE_METATYPE(LabelId)
+
+class TestAppearance : public QObject {
+    Q_OBJECT
+private slots:
+    void colourStartsOnTheTargetAndSavesOnOk_data();
+    void colourStartsOnTheTargetAndSavesOnOk();
+    void colourOkWithoutChangeWritesTheWholeSnapshot();
+    void fontStartsOnTheLabelAndSavesOnOk_data();
+    void fontStartsOnTheLabelAndSavesOnOk();
+    void transparencyWritesItsSectionThenStylesOneLabel_data();
+    void transparencyWritesItsSectionThenStylesOneLabel();
+    void removingThePictureStoresTheEmptyPath_data();
+    void removingThePictureStoresTheEmptyPath();
+    void removedPictureStaysRemovedThroughThePictureDialog();
+    void sizeItemsApplyTheirPreset_data();
+    void sizeItemsApplyTheirPreset();
+    void alwaysOnTopTwiceReturnsToTheFirstState_data();
+    void alwaysOnTopTwiceReturnsToTheFirstState();
+};
+
+void TestAppearance::colourStartsOnTheTargetAndSavesOnOk_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<Target>("target");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("setter"); // the call that applies 0x00563412
+    QTest::addColumn<bool>("ok");
+    const struct {
+        const char *name;
+        QString item;
+        Target target;
+        QString key;
+        QString setter;
+    } rows[] = {
+        {"window", u"mnuFrameItem"_s, Target::Form, u"DspColor/FormBackColor"_s, u"setBackColor(5649426)"_s},
+        {"time text", u"mnuTexItem"_s, Target::TimeFore, u"DspColor/Label1ForeColor"_s,
+         u"setLabelForeColor(Time,5649426)"_s},
+        {"time background", u"mnuBackItem"_s, Target::TimeBack, u"DspColor/Label1BackColor"_s,
+         u"setLabelBackColor(Time,5649426)"_s},
+        {"weekday text", u"mnuWfc"_s, Target::WeekdayFore, u"DspColor/Label2ForeColor"_s,
+         u"setLabelForeColor(Weekday,5649426)"_s},
+        {"weekday background", u"mnuWback"_s, Target::WeekdayBack, u"DspColor/Label2BackColor"_s,
+         u"setLabelBackColor(Weekday,5649426)"_s},
+    };
+    for (const auto &row : rows) {
+        for (const bool ok : {true, false}) {
+            QTest::addRow("%s, %s", row.name, ok ? "OK" : "cancel")
+                << row.item << row.target << row.key << row.setter << ok;
+        }
+    }
+}
+
+void TestAppearance::colourStartsOnTheTargetAndSavesOnOk()
+{
+    QFETCH(QString, item);
+    QFETCH(Target, target);
+    QFETCH(QString, key);
+    QFETCH(QString, setter);
+    QFETCH(bool, ok);
+    MenuFixture f;
+    paint(f.form.view);
+    const FakeClockView before = f.form.view;
+    const quint32 chosen = 0x00563412;
+
+    QColor shown;
+    ModalAnswer answer([&](QWidget *widget) {
+        auto *dialog = qobject_cast<QColorDialog *>(widget);
+        if (!dialog) {
+            widget->close();
+            return;
+        }
+        shown = dialog->currentColor();
+        if (ok) {
+            dialog->setCurrentColor(ColorValue::toQColor(chosen));
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
+    });
+    QVERIFY(f.trigger(item));
+
+    QCOMPARE(answer.className, u"QColorDialog"_s);
+    QCOMPARE(shown, ColorValue::toQColor(colourOf(before, target)));
+    for (const Target other : kTargets) {
+        const quint32 expected = ok && other == target ? chosen : colourOf(before, other);
+        QCOMPARE(colourOf(f.form.view, other), expected);
+    }
+    if (ok) {
+        QCOMPARE(f.form.calls, (QStringList{setter, u"SaveSettings"_s}));
+        QCOMPARE(f.stored().size(), kSnapshotKeys);
+        QCOMPARE(f.stored().value(key), u"5649426"_s);
+    } else {
+        QCOMPARE(f.form.calls, QStringList{});
+        QCOMPARE(f.file.operations, QStringList{});
+    }
+}
+
+void TestAppearance::colourOkWithoutChangeWritesTheWholeSnapshot()
+{
+    MenuFixture f;
+    paint(f.form.view);
+    f.form.view.left = 1500;
+    f.form.view.top = -300;
+    f.form.view.width = 2925;
+    f.form.view.height = 720;
+    ModalAnswer answer([](QWidget *widget) {
+        if (auto *dialog = qobject_cast<QDialog *>(widget))
+            dialog->accept();
+    });
+    QVERIFY(f.trigger(u"mnuFrameItem"_s));
+
+    const QMap<QString, QString> stored = f.stored();
+    QCOMPARE(stored.size(), kSnapshotKeys);
+    QCOMPARE(stored.value(u"DspPoint/Left"_s), u"1500"_s);
+    QCOMPARE(stored.value(u"DspPoint/Top"_s), u"-300"_s);
+    QCOMPARE(stored.value(u"DspPoint/Width"_s), u"2925"_s);
+    QCOMPARE(stored.value(u"DspPoint/Height"_s), u"720"_s);
+    QCOMPARE(stored.value(u"DspColor/FormBackColor"_s), u"8454016"_s);
+    QCOMPARE(stored.value(u"TFont/FontName"_s), u"ＭＳ ゴシック"_s);
+}
+
+void TestAppearance::fontStartsOnTheLabelAndSavesOnOk_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<LabelId>("label");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<bool>("ok");
+    for (const bool ok : {true, false}) {
+        const char *answer = ok ? "OK" : "cancel";
+        QTest::addRow("time and date, %s", answer) << u"mnuFontItem"_s << LabelId::Time << u"TFont"_s << ok;
+        QTest::addRow("weekday, %s", answer) << u"mnuWtxt"_s << LabelId::Weekday << u"YFont"_s << ok;
+    }
+}
+
+void TestAppearance::fontStartsOnTheLabelAndSavesOnOk()
+{
+    QFETCH(QString, item);
+    QFETCH(LabelId, label);
+    QFETCH(QString, section);
+    QFETCH(bool, ok);
+    MenuFixture f;
+    paint(f.form.view);
+    const FakeClockView before = f.form.view;
+    const LabelFont initial = labelOf(before, label).font;
+
+    LabelFont shown;
+    ModalAnswer answer([&](QWidget *widget) {
+        auto *dialog = qobject_cast<FontDialog *>(widget);
+        if (!dialog) {
+            widget->close();
+            return;
+        }
+        shown = {dialog->findChild<QComboBox *>(u"family"_s)->currentText(),
+                 dialog->findChild<QDoubleSpinBox *>(u"size"_s)->value(),
+                 dialog->findChild<QCheckBox *>(u"bold"_s)->isChecked(),
+                 dialog->findChild<QCheckBox *>(u"italic"_s)->isChecked()};
+        dialog->findChild<QDoubleSpinBox *>(u"size"_s)->setValue(13.5);
+        dialog->findChild<QCheckBox *>(u"bold"_s)->toggle();
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+    });
+    QVERIFY(f.trigger(item));
+
+    QCOMPARE(answer.className, u"FontDialog"_s);
+    QCOMPARE(shown, initial);
+    QCOMPARE(labelOf(f.form.view, otherLabel(label)).font, labelOf(before, otherLabel(label)).font);
+    if (ok) {
+        // The family was left alone: the stored name stays, installed or not.
+        const LabelFont expected{initial.name, 13.5, !initial.bold, initial.italic};
+        QCOMPARE(labelOf(f.form.view, label).font, expected);
+        QCOMPARE(f.form.calls, (QStringList{u"setLabelFont(%1)"_s.arg(label == LabelId::Time ? u"Time"_s : u"Weekday"_s),
+                                            u"SaveSettings"_s}));
+        const QMap<QString, QString> stored = f.stored();
+        QCOMPARE(stored.size(), kSnapshotKeys);
+        QCOMPARE(stored.value(section + u"/FontName"_s), initial.name);
+        QCOMPARE(stored.value(section + u"/FontSize"_s), u"13.5"_s);
+        QCOMPARE(stored.value(section + u"/Bold"_s), initial.bold ? u"False"_s : u"True"_s);
+    } else {
+        QCOMPARE(labelOf(f.form.view, label).font, initial);
+        QCOMPARE(f.form.calls, QStringList{});
+        QCOMPARE(f.file.operations, QStringList{});
+    }
+}
+
+void TestAppearance::transparencyWritesItsSectionThenStylesOneLabel_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<LabelId>("label");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<int>("style");
+    QTest::newRow("time and date transparent") << u"mnuTbkcl"_s << LabelId::Time << u"form"_s << 0;
+    QTest::newRow("time and date opaque") << u"mnuTbkof"_s << LabelId::Time << u"form"_s << 1;
+    QTest::newRow("weekday transparent") << u"mnuDbkcl"_s << LabelId::Weekday << u"youbi"_s << 0;
+    QTest::newRow("weekday opaque") << u"mnuDbkof"_s << LabelId::Weekday << u"youbi"_s << 1;
+}
+
+void TestAppearance::transparencyWritesItsSectionThenStylesOneLabel()
+{
+    QFETCH(QString, item);
+    QFETCH(LabelId, label);
+    QFETCH(QString, section);
+    QFETCH(int, style);
+    MenuFixture f;
+    for (FakeClockView::Label &each : f.form.view.labels) {
+        each.backStyle = 1 - style;
+        each.borderStyle = 1 - style;
+    }
+    const QString name = label == LabelId::Time ? u"Time"_s : u"Weekday"_s;
+    const QStringList writes{u"write %1/BackStyle=%2"_s.arg(section).arg(style),
+                             u"write %1/BorderStyle=%2"_s.arg(section).arg(style)};
+    const QStringList calls{u"setLabelBackStyle(%1,%2)"_s.arg(name).arg(style),
+                            u"setLabelBorderStyle(%1,%2)"_s.arg(name).arg(style)};
+
+    // Repeating the command writes the same again.
+    QVERIFY(f.trigger(item));
+    QVERIFY(f.trigger(item));
+
+    QCOMPARE(f.file.operations, writes + writes);
+    QCOMPARE(f.form.calls, calls + calls);
+    const QString text = QString::number(style);
+    QCOMPARE(f.stored(), (QMap<QString, QString>{{section + u"/BackStyle"_s, text},
+                                                  {section + u"/BorderStyle"_s, text}}));
+    QCOMPARE(labelOf(f.form.view, label).backStyle, style);
+    QCOMPARE(labelOf(f.form.view, label).borderStyle, style);
+    QCOMPARE(labelOf(f.form.view, otherLabel(label)).backStyle, 1 - style);
+    QCOMPARE(labelOf(f.form.view, otherLabel(label)).borderStyle, 1 - style);
+}
+
+void TestAppearance::removingThePictureStoresTheEmptyPath_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("picture set") << u"/pictures/cat.jpg"_s;
+    QTest::newRow("no picture") << QString();
+}
+
+void TestAppearance::removingThePictureStoresTheEmptyPath()
+{
+    QFETCH(QString, picture);
+    MenuFixture f;
+    if (!picture.isEmpty()) {
+        QVERIFY(f.store.write(Settings::Keys::Pic, picture));
+        f.form.view.picture = picture;
+        f.module.PicturePath = picture;
+        f.file.operations.clear();
+    }
+
+    QVERIFY(f.trigger(u"mnuKaijyo"_s));
+
+    QCOMPARE(f.file.operations, QStringList{u"write Form/Pic="_s});
+    QVERIFY(f.stored().contains(u"Form/Pic"_s));
+    QCOMPARE(f.stored().value(u"Form/Pic"_s), QString());
+    QCOMPARE(f.form.calls, QStringList{u"setPicture()"_s});
+    QCOMPARE(f.form.view.picture, QString());
+    // The picture dialog opened next shows no picture and cannot bring it back.
+    QCOMPARE(f.module.PicturePath, QString());
+}
+
+void TestAppearance::removedPictureStaysRemovedThroughThePictureDialog()
+{
+    MenuFixture f;
+    const QString picture = u"/pictures/cat.jpg"_s;
+    QVERIFY(f.store.write(Settings::Keys::Pic, picture));
+    f.module.PicturePath = picture;
+    f.form.view.picture = picture;
+
+    QVERIFY(f.trigger(u"mnuKaijyo"_s));
+    QVERIFY(f.trigger(u"mnuPic"_s));
+    PicFrm *dialog = f.menus.picFrm();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->Text1->text(), QString());
+    dialog->Command1->click();
+
+    QCOMPARE(f.stored().value(u"Form/Pic"_s, u"absent"_s), QString());
+    QCOMPARE(f.form.view.picture, QString());
+}
+
+void TestAppearance::sizeItemsApplyTheirPreset_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("call");
+    QTest::newRow("big") << u"mnuBig"_s << u"ApplySizePreset(Big)"_s;
+    QTest::newRow("small") << u"mnusmall"_s << u"ApplySizePreset(Small)"_s;
+}
+
+void TestAppearance::sizeItemsApplyTheirPreset()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, call);
+    MenuFixture f;
+    QVERIFY(f.trigger(item));
+    QCOMPARE(f.form.calls, QStringList{call});
+    QCOMPARE(f.file.operations, QStringList{});
+}
+
+void TestAppearance::alwaysOnTopTwiceReturnsToTheFirstState_data()
+{
+    QTest::addColumn<bool>("onTop");
+    QTest::newRow("from an ordinary window") << false;
+    QTest::newRow("from always on top") << true;
+}
+
+void TestAppearance::alwaysOnTopTwiceReturnsToTheFirstState()
+{
+    QFETCH(bool, onTop);
+    MenuFixture f;
+    f.menus.Temae()->setChecked(onTop);
+    const auto text = [](bool value) { return value ? u"true"_s : u"false"_s; };
+    const auto stored = [](bool value) { return value ? u"True"_s : u"False"_s; };
+
+    QVERIFY(f.trigger(u"Temae"_s));
+    QCOMPARE(f.menus.Temae()->isChecked(), !onTop);
+    QCOMPARE(f.stored().value(u"DspPoint/Temae"_s), stored(!onTop));
+
+    QVERIFY(f.trigger(u"Temae"_s));
+    QCOMPARE(f.menus.Temae()->isChecked(), onTop);
+    QCOMPARE(f.stored().value(u"DspPoint/Temae"_s), stored(onTop));
+
+    // Nothing moves or resizes the window.
+    QCOMPARE(f.form.calls, (QStringList{u"setTopmost(%1)"_s.arg(text(!onTop)), u"SaveSettings"_s,
+                                        u"setTopmost(%1)"_s.arg(text(onTop)), u"SaveSettings"_s}));
+    QCOMPARE(f.stored().size(), kSnapshotKeys);
+}
+
+PIKORA_TEST_MAIN(TestAppearance)
+#include "tst_appearance.moc"

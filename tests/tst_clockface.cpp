@@ -1,0 +1,218 @@
+// The clock face: time and weekday texts, the date button and the alarm test.
+#include "support/TestEnvironment.h"
+
+#include "clock/ClockFace.h"
+#include "clock/ClockLabel.h"
+#include "platform/Clock.h"
+#include "platform/Sound.h"
+#include "settings/Module1.h"
+
+#include <QPushButton>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class SoundLog final : public Sound {
+public:
+    void play(const QString &path) override { played << path; }
+    QStringList played;
+};
+
+const QDateTime kSunday(QDate(2026, 12, 20), QTime(7, 5, 9, 300));
+
+struct Face {
+    QWidget form;
+    FakeClock clock{kSunday};
+    SoundLog sound;
+    Module1 module;
+    ClockFace face{&form, clock, sound, module};
+
+    void armAlarm(const QString &time, qint16 sw = 1)
+    {
+        module.AlarmTime = time;
+        module.AlarmFile = u"/tmp/アラーム 1.wav"_s;
+        module.AlarmSwitch = sw;
+    }
+};
+
+} // namespace
+
+class TestClockFace : public QObject {
+    Q_OBJECT
+
+private slots:
+    void timeText_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("leading zeros") << QTime(7, 5, 9) << u"07:05:09"_s;
+        QTest::newRow("midnight") << QTime(0, 0, 0) << u"00:00:00"_s;
+        QTest::newRow("24-hour clock") << QTime(23, 59, 59, 999) << u"23:59:59"_s;
+    }
+    void timeText()
+    {
+        QFETCH(QTime, time);
+        QFETCH(QString, text);
+        Face f;
+        f.clock.set(QDateTime(kSunday.date(), time));
+        f.face.Timer1_Timer();
+        QCOMPARE(f.face.Label1->text(), text);
+    }
+
+    void weekday_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("kanji");
+        const QStringList kanji{u"日"_s, u"月"_s, u"火"_s, u"水"_s, u"木"_s, u"金"_s, u"土"_s};
+        for (int i = 0; i < 7; ++i) {
+            const QDate date = kSunday.date().addDays(i);
+            QTest::newRow(qPrintable(date.toString(Qt::ISODate))) << date << kanji.at(i);
+        }
+    }
+    void weekday()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QString, kanji);
+        Face f;
+        f.clock.set(QDateTime(date, QTime(12, 0)));
+        f.face.Timer3_Timer();
+        QCOMPARE(f.face.Label2->text(), kanji);
+    }
+
+    void weekdayChangesAtMidnight()
+    {
+        Face f;
+        f.clock.set(QDateTime(kSunday.date(), QTime(23, 59, 59, 900)));
+        f.face.Timer3_Timer();
+        QCOMPARE(f.face.Label2->text(), u"日"_s);
+        f.clock.advanceMs(200);
+        f.face.Timer3_Timer();
+        QCOMPARE(f.face.Label2->text(), u"月"_s);
+    }
+
+    void labelsEmptyUntilFirstTicks()
+    {
+        Face f;
+        f.face.start();
+        QVERIFY(f.face.Label1->text().isEmpty());
+        QVERIFY(f.face.Label2->text().isEmpty());
+        QVERIFY(!f.face.Timer2.isActive());
+        QCOMPARE(f.face.Timer3.interval(), 200);
+    }
+
+    void dateButtonShowsDateUntilTimer2()
+    {
+        Face f;
+        f.face.Timer1_Timer();
+        QTest::mouseClick(f.face.Command1, Qt::LeftButton);
+        QCOMPARE(f.face.DisplayMode, 1);
+        QCOMPARE(f.face.Label1->text(), u"26/12/20"_s);
+        QVERIFY(f.face.Timer2.isActive());
+        QCOMPARE(f.face.Timer2.interval(), 3000);
+
+        // The second ticks leave the date alone.
+        f.clock.advanceMs(1000);
+        f.face.Timer1_Timer();
+        QCOMPARE(f.face.Label1->text(), u"26/12/20"_s);
+
+        f.face.Timer2_Timer();
+        QCOMPARE(f.face.DisplayMode, 0);
+        QCOMPARE(f.face.Label1->text(), u"07:05:10"_s);
+        // Never stopped once started: it also ticks while the time shows.
+        QVERIFY(f.face.Timer2.isActive());
+        f.clock.advanceMs(3000);
+        f.face.Timer2_Timer();
+        QCOMPARE(f.face.Label1->text(), u"07:05:13"_s);
+        QCOMPARE(f.face.DisplayMode, 0);
+    }
+
+    void alarm_data()
+    {
+        QTest::addColumn<qint16>("alarmSwitch");
+        QTest::addColumn<QString>("alarmTime");
+        QTest::addColumn<bool>("showDate");
+        QTest::addColumn<bool>("rings");
+        QTest::newRow("armed, matching second") << qint16(1) << u"07:05:09"_s << false << true;
+        QTest::newRow("armed, another second") << qint16(1) << u"07:05:10"_s << false << false;
+        QTest::newRow("switch off") << qint16(0) << u"07:05:09"_s << false << false;
+        QTest::newRow("switch 2 counts as off") << qint16(2) << u"07:05:09"_s << false << false;
+        QTest::newRow("switch -1 counts as off") << qint16(-1) << u"07:05:09"_s << false << false;
+        QTest::newRow("date shown at the second") << qint16(1) << u"07:05:09"_s << true << false;
+        QTest::newRow("start-up default time") << qint16(1) << u"0"_s << false << false;
+        QTest::newRow("seven characters") << qint16(1) << u"7:05:09"_s << false << false;
+        QTest::newRow("date text") << qint16(1) << u"2026/12/20 7:05:09"_s << false << false;
+    }
+    void alarm()
+    {
+        QFETCH(qint16, alarmSwitch);
+        QFETCH(QString, alarmTime);
+        QFETCH(bool, showDate);
+        QFETCH(bool, rings);
+        Face f;
+        f.armAlarm(alarmTime, alarmSwitch);
+        if (showDate)
+            f.face.Command1_Click();
+        f.face.Timer1_Timer();
+        QCOMPARE(f.sound.played, rings ? QStringList{f.module.AlarmFile} : QStringList{});
+    }
+
+    void alarmRingsEveryDay()
+    {
+        Face f;
+        f.armAlarm(u"07:05:09"_s);
+        f.face.Timer1_Timer();
+        f.clock.set(kSunday.addDays(1));
+        f.face.Timer1_Timer();
+        QCOMPARE(f.sound.played.size(), 2);
+    }
+
+    void alarmSeesChangedVariablesAtNextTick()
+    {
+        Face f;
+        f.armAlarm(u"07:05:09"_s, 0);
+        f.face.Timer1_Timer();
+        f.module.AlarmSwitch = 1;
+        f.module.AlarmFile = u"/other.wav"_s;
+        f.face.Timer1_Timer();
+        QCOMPARE(f.sound.played, QStringList{u"/other.wav"_s});
+    }
+
+    // Timer1 runs against the wall clock: an early wake-up within the second
+    // already shown shows nothing, so every second is shown, and rings, once.
+    void ticksFollowWallClockSeconds()
+    {
+        Face f;
+        f.armAlarm(u"07:05:10"_s);
+        f.clock.set(QDateTime(kSunday.date(), QTime(7, 5, 9, 990)));
+        f.face.start();
+        QVERIFY(f.face.Timer1.isActive());
+        QVERIFY(f.face.Timer1.remainingTime() <= 1000 - 990 + ClockFace::kTickDelayMs);
+
+        // The clock stands still within the second: ticks show nothing.
+        QTest::qWait(60);
+        QVERIFY(f.face.Label1->text().isEmpty());
+
+        f.clock.set(QDateTime(kSunday.date(), QTime(7, 5, 10, 2)));
+        QTRY_COMPARE(f.face.Label1->text(), u"07:05:10"_s);
+        QTest::qWait(60);
+        QCOMPARE(f.sound.played.size(), 1);
+        // Re-armed from the clock for just after the next second.
+        QVERIFY(f.face.Timer1.isActive());
+        QVERIFY(f.face.Timer1.remainingTime() > 500);
+    }
+
+    void systemTimeChangeRealignsAtOnce()
+    {
+        Face f;
+        f.clock.set(QDateTime(kSunday.date(), QTime(7, 5, 9, 400)));
+        f.face.start();
+        // Set forward by hours while a tick is pending: the next tick shows the new time.
+        f.clock.set(QDateTime(kSunday.date(), QTime(19, 0, 0, 999)));
+        QTRY_COMPARE(f.face.Label1->text(), u"19:00:00"_s);
+    }
+};
+
+PIKORA_TEST_MAIN(TestClockFace)
+#include "tst_clockface.moc"

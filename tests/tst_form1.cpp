@@ -1,0 +1,297 @@
+// The clock window offscreen: start-up placement, the single-instance rule,
+// dragging, the popup menu, tray clicks, the size buttons and close requests.
+#include "support/ModalAnswer.h"
+#include "support/TestEnvironment.h"
+
+#include "app/Form1.h"
+#include "clock/ClockLabel.h"
+#include "menu/FrmMenus.h"
+#include "platform/Clock.h"
+#include "platform/Pointer.h"
+#include "platform/SettingsBackend.h"
+#include "platform/SingleInstance.h"
+#include "platform/Sound.h"
+#include "platform/Volumes.h"
+#include "settings/Module1.h"
+#include "settings/SettingsStore.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class SilentSound final : public Sound {
+public:
+    void play(const QString & /*path*/) override {}
+};
+
+class RootOnly final : public Volumes {
+public:
+    [[nodiscard]] QStringList roots() const override { return {u"/"_s}; }
+    [[nodiscard]] bool isReady(const QString & /*root*/) const override { return true; }
+};
+
+// One clock window with its own settings file and program folder.
+struct Clock1 {
+    QTemporaryDir dir;
+    FakeClock clock{QDateTime(QDate(2026, 12, 20), QTime(7, 5, 9))};
+    FakePointer pointer;
+    SilentSound sound;
+    RootOnly volumes;
+    IniSettingsFile file{dir.filePath(u"Pikora.ini"_s)};
+    Settings::SettingsStore store{file};
+    SingleInstance instance;
+    Module1 module;
+    Form1 form{Form1::Services{clock, pointer, sound, volumes, store, instance, module, dir.path()}};
+
+    [[nodiscard]] QStringList storedKeys() const
+    {
+        QSettings ini(file.path(), QSettings::IniFormat);
+        return ini.allKeys();
+    }
+    [[nodiscard]] QString stored(const QString &key) const
+    {
+        QSettings ini(file.path(), QSettings::IniFormat);
+        return ini.value(key).toString();
+    }
+};
+
+void sendMouse(QWidget *target, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    const QPointF local(5, 5);
+    QMouseEvent event(type, local, target->mapToGlobal(local), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+QWidget *target(Clock1 &c, const QString &name)
+{
+    if (name == u"Label1"_s)
+        return c.form.face().Label1;
+    if (name == u"Label2"_s)
+        return c.form.face().Label2;
+    return &c.form;
+}
+
+} // namespace
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstStartShowsDesignedWindowAtTopLeft()
+    {
+        Clock1 c;
+        QVERIFY(c.form.Form_Load());
+        QVERIFY(c.form.isVisible());
+        QCOMPARE(c.form.geometry(), QRect(0, 0, 275, 116));
+        QVERIFY(!c.form.topmostChecked());
+        // Controls sit inside the one-pixel border at their rounded pixel places.
+        QCOMPARE(c.form.face().Label1->geometry(), QRect(14, 7, 137, 34));
+        QCOMPARE(c.form.face().Label2->geometry(), QRect(150, 7, 33, 34));
+        QCOMPARE(c.form.findChild<QWidget *>(u"Picture2"_s)->geometry(), QRect(5, 7, 9, 9));
+        QCOMPARE(c.form.findChild<QWidget *>(u"Picture1"_s)->geometry(), QRect(5, 33, 9, 9));
+        QCOMPARE(c.form.face().Command1->geometry(), QRect(5, 16, 9, 17));
+        // Command2 lies below the client area at every size the clock takes.
+        QVERIFY(c.form.findChild<QPushButton *>(u"Command2"_s)->y() >= 116);
+        // Nothing was written by starting.
+        QVERIFY(!QFile::exists(c.file.path()));
+    }
+
+    void secondInstanceIsToldAndEnds()
+    {
+        Clock1 first;
+        QVERIFY(first.form.Form_Load());
+        Clock1 second;
+        ModalAnswer answer;
+        QVERIFY(!second.form.Form_Load());
+        QVERIFY(answer.seen);
+        QCOMPARE(answer.text, u"既にピコラは起動しています！"_s);
+        QCOMPARE(answer.title, u"確認"_s);
+        QCOMPARE(answer.icon, QMessageBox::Warning);
+        QVERIFY(!second.form.isVisible());
+        QVERIFY(second.form.menus() == nullptr);
+        QVERIFY(first.form.isVisible());
+    }
+
+    void drag_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("held");
+        QTest::addColumn<bool>("moves");
+        for (const QString &where : {u"Form"_s, u"Label1"_s, u"Label2"_s}) {
+            QTest::newRow(qPrintable(where + u" left"_s)) << where << int(Qt::LeftButton) << true;
+            QTest::newRow(qPrintable(where + u" right"_s)) << where << int(Qt::RightButton) << false;
+            QTest::newRow(qPrintable(where + u" middle"_s)) << where << int(Qt::MiddleButton) << false;
+            QTest::newRow(qPrintable(where + u" left+right"_s))
+                << where << int(Qt::LeftButton | Qt::RightButton) << false;
+            QTest::newRow(qPrintable(where + u" none"_s)) << where << int(Qt::NoButton) << false;
+        }
+    }
+    void drag()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, held);
+        QFETCH(bool, moves);
+        Clock1 c;
+        QVERIFY(c.form.Form_Load());
+        QWidget *w = target(c, where);
+
+        c.pointer.moveTo({100, 100});
+        sendMouse(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        c.pointer.moveTo({130, 90});
+        sendMouse(w, QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons(held));
+        c.pointer.moveTo({125, 95});
+        sendMouse(w, QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons(held));
+        const QPoint expected = moves ? QPoint(25, -5) : QPoint(0, 0);
+        QCOMPARE(c.form.pos(), expected);
+        QCOMPARE(c.form.Left(), expected.x() * 15.0);
+        QCOMPARE(c.form.Top(), expected.y() * 15.0);
+
+        sendMouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(c.stored(u"DspPoint/Left"_s), QString::number(expected.x() * 15));
+        QCOMPARE(c.stored(u"DspPoint/Top"_s), QString::number(expected.y() * 15));
+        QCOMPARE(c.storedKeys().size(), 18);
+    }
+
+    void longVerticalStepDoesNotWrap()
+    {
+        Clock1 c;
+        QVERIFY(c.form.Form_Load());
+        c.pointer.moveTo({10, 10});
+        sendMouse(&c.form, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        // 3000 px times 15 does not fit in 16 bits.
+        c.pointer.moveTo({10, 3010});
+        sendMouse(&c.form, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(c.form.Top(), 45000.0);
+        QCOMPARE(c.form.y(), 3000);
+    }
+
+    void releaseOfAnyButtonWritesSnapshot_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("left") << int(Qt::LeftButton);
+        QTest::newRow("middle") << int(Qt::MiddleButton);
+    }
+    void releaseOfAnyButtonWritesSnapshot()
+    {
+        QFETCH(int, button);
+        Clock1 c;
+        QVERIFY(c.form.Form_Load());
+        sendMouse(c.form.face().Label1, QEvent::MouseButtonPress, Qt::MouseButton(button), Qt::MouseButtons(button));
+        sendMouse(c.form.face().Label1, QEvent::MouseButtonRelease, Qt::MouseButton(button), Qt::NoButton);
+        QCOMPARE(c.stored(u"DspPoint/Width"_s), u"4125"_s);
+        QCOMPARE(c.stored(u"DspPoint/Height"_s), u"1740"_s);
+        QCOMPARE(c.stored(u"DspPoint/Temae"_s), u"False"_s);
+    }
+
+    void rightPressOpensPopupAtPointer_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("background") << u"Form"_s;
+        QTest::newRow("Label1") << u"Label1"_s;
+        QTest::newRow("Label2") << u"Label2"_s;
+    }
+    void rightPressOpensPopupAtPointer()
+    {
+        QFETCH(QString, where);
+        Clock1 c;
+        QVERIFY(c.form.Form_Load());
+        c.pointer.moveTo({200, 180});
+        ModalAnswer answer;
+        sendMouse(target(c, where), QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
+        QVERIFY(answer.seen);
+        QCOMPARE(answer.position, QPoint(200, 180));
+        QVERIFY(c.form.face().Timer1.isActive());
+    }
+
+    void trayCodes_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("onTop");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("popup");
+        QTest::newRow("512 move") << 512 << false << false << false;
+        QTest::newRow("513 left press") << 513 << false << true << false;
+        QTest::newRow("513 while always on top") << 513 << true << false << false;
+        QTest::newRow("514 left release") << 514 << false << false << false;
+        QTest::newRow("515 double click") << 515 << false << false << false;
+        QTest::newRow("516 right press") << 516 << false << false << true;
+        QTest::newRow("517 right release") << 517 << false << false << false;
+    }
+    void trayCodes()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, onTop);
+        QFETCH(bool, shown);
+        QFETCH(bool, popup);
+        Clock1 c;
+        QVERIFY(c.form.Form_Load());
+        c.form.setTopmostChecked(onTop);
+        c.form.hide();
+        c.pointer.moveTo({300, 400});
+        ModalAnswer answer;
+        c.form.Form_TrayMessage(code);
+        QTest::qWait(30);
+        QCOMPARE(c.form.isVisible(), shown);
+        QCOMPARE(answer.seen, popup);
+        if (popup)
+            QCOMPARE(answer.position, QPoint(300, 272));
+        QCOMPARE(c.form.pos(), QPoint(0, 0));
+        QVERIFY(!QFile::exists(c.file.path()));
+    }
+
+    void sizeButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QString>("width");
+        QTest::newRow("small") << u"Picture2"_s << QSize(195, 48) << u"720"_s << u"2925"_s;
+        QTest::newRow("big") << u"Picture1"_s << QSize(275, 116) << u"1740"_s << u"4125"_s;
+    }
+    void sizeButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(QSize, pixels);
+        QFETCH(QString, height);
+        QFETCH(QString, width);
+        Clock1 c;
+        QVERIFY(c.form.Form_Load());
+        c.form.setTop(300);
+        c.form.setLeft(450);
+        QTest::mouseClick(c.form.findChild<QWidget *>(button), Qt::LeftButton);
+        QCOMPARE(c.form.geometry(), QRect(QPoint(30, 20), pixels));
+        QCOMPARE(c.form.Height(), height.toDouble());
+        QCOMPARE(c.form.Width(), width.toDouble());
+        // The size button's press and release are its own: only its two keys are written.
+        QCOMPARE(c.storedKeys(), (QStringList{u"DspPoint/Height"_s, u"DspPoint/Width"_s}));
+        QCOMPARE(c.stored(u"DspPoint/Height"_s), height);
+        QCOMPARE(c.stored(u"DspPoint/Width"_s), width);
+    }
+
+    void dateButtonDoesNotDrag()
+    {
+        Clock1 c;
+        QVERIFY(c.form.Form_Load());
+        QTest::mouseClick(c.form.face().Command1, Qt::LeftButton);
+        QCOMPARE(c.form.face().DisplayMode, 1);
+        QVERIFY(!QFile::exists(c.file.path()));
+    }
+
+    void closeRequestEndsAtOnceWithoutSaving()
+    {
+        Clock1 c;
+        QVERIFY(c.form.Form_Load());
+        QTimer::singleShot(0, &c.form, [&c] { c.form.close(); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!QFile::exists(c.file.path()));
+    }
+};
+
+PIKORA_TEST_MAIN(TestForm1)
+#include "tst_form1.moc"

@@ -1,0 +1,417 @@
+// The menu's commands that leave the face alone: reset, exit, the date and
+// time tool and the help window.
+#include "support/FakeClockWindow.h"
+#include "support/ModalAnswer.h"
+#include "support/TestEnvironment.h"
+
+#include "dialogs/AlmFrm.h"
+#include "dialogs/PicFrm.h"
+#include "platform/DateTimePanel.h"
+#include "platform/HelpViewer.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+#include <QScrollBar>
+#include <QTextBrowser>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString programDir()
+{
+    return qEnvironmentVariable("PIKORA_PROGRAM_DIR");
+}
+
+bool writeFile(const QString &path, const QByteArray &content, bool executable = false)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return false;
+    file.close();
+    return !executable || file.setPermissions(file.permissions() | QFile::ExeOwner);
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// A stand-in for a date and time tool: it writes its name and arguments,
+// one a line, to <name>.ran in its folder.
+bool writeFakeTool(const QDir &folder, const QString &name)
+{
+    const QString record = folder.filePath(name + u".ran"_s);
+    const QString script = u"#!/bin/sh\nprintf '%s\\n' \"${0##*/}\" \"$@\" > '%1'\n"_s.arg(record);
+    return writeFile(folder.filePath(name), script.toUtf8(), true);
+}
+
+// Counts the close events that a window receives.
+class CloseCounter final : public QObject {
+public:
+    int closes = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            ++closes;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QStringList captions(const QMenu &menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu.actions()) {
+        if (action->isSeparator())
+            continue;
+        texts.append(action->text());
+        if (const QMenu *submenu = action->menu())
+            texts.append(captions(*submenu));
+    }
+    return texts;
+}
+
+// The dialog that the item opens, as the menu keeps it.
+QWidget *dialogOf(const FrmMenus &menus, const QString &item)
+{
+    if (item == u"mnuAlm"_s)
+        return menus.almFrm();
+    return menus.picFrm();
+}
+
+} // namespace
+
+class TestMenuCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void resetDeletesTheEntryAndNothingElse_data();
+    void resetDeletesTheEntryAndNothingElse();
+    void exitRemovesTheTrayIconThenEndsTheLoop();
+
+    void dialogOpensOnceAndComesForward_data();
+    void dialogOpensOnceAndComesForward();
+    void dialogClosedButNotYetDeletedIsReplaced_data();
+    void dialogClosedButNotYetDeletedIsReplaced();
+    void dialogsStillOpenGoWithTheMenu();
+
+    void dateTimeStartsTheFirstToolOnPath_data();
+    void dateTimeStartsTheFirstToolOnPath();
+    void dateTimeTellsWhenNoToolStarts_data();
+    void dateTimeTellsWhenNoToolStarts();
+
+    void helpOpensOnTheTopicsAndCloses();
+    void helpTellsWhenTheFileCannotBeRead_data();
+    void helpTellsWhenTheFileCannotBeRead();
+    void helpDocumentCoversTheClock();
+
+private:
+    QByteArray m_path;
+};
+
+void TestMenuCommands::init()
+{
+    m_path = qgetenv("PATH");
+}
+
+void TestMenuCommands::cleanup()
+{
+    qputenv("PATH", m_path);
+}
+
+void TestMenuCommands::resetDeletesTheEntryAndNothingElse_data()
+{
+    QTest::addColumn<bool>("storedBefore");
+    QTest::newRow("first run, nothing stored") << false;
+    QTest::newRow("settings stored") << true;
+}
+
+void TestMenuCommands::resetDeletesTheEntryAndNothingElse()
+{
+    QFETCH(bool, storedBefore);
+    MenuFixture f;
+    if (storedBefore) {
+        QVERIFY(f.form.SaveSettings());
+        QVERIFY(f.store.write(Settings::Keys::Pic, u"/pictures/cat.jpg"_s));
+        QVERIFY(f.store.write(Settings::Keys::AlarmTime, u"07:00:00"_s));
+    }
+    f.menus.Temae()->setChecked(true);
+    f.module.AlarmTime = u"07:00:00"_s;
+    f.module.AlarmSwitch = 1;
+    f.module.PicturePath = u"/pictures/cat.jpg"_s;
+    f.form.calls.clear();
+    f.file.operations.clear();
+
+    ModalAnswer answer;
+    QVERIFY(f.trigger(u"mnuDefault"_s));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(f.file.operations, QStringList{u"removeAll"_s});
+    QCOMPARE(f.stored(), (QMap<QString, QString>{}));
+    QVERIFY(!answer.seen);
+    QCOMPARE(f.form.calls, QStringList{});
+    QVERIFY(f.menus.Temae()->isChecked());
+    QCOMPARE(f.module.AlarmTime, u"07:00:00"_s);
+    QCOMPARE(f.module.AlarmSwitch, qint16(1));
+    QCOMPARE(f.module.PicturePath, u"/pictures/cat.jpg"_s);
+}
+
+void TestMenuCommands::exitRemovesTheTrayIconThenEndsTheLoop()
+{
+    MenuFixture f;
+    CloseCounter counter;
+    f.form.widget.installEventFilter(&counter);
+    f.form.widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form.widget));
+
+    QTimer::singleShot(0, &f.menus, [&f] { f.trigger(u"mnuExitItem"_s); });
+    // Ending with quit() instead would send close events first.
+    QCOMPARE(QCoreApplication::exec(), 0);
+
+    QCOMPARE(f.form.calls, QStringList{u"Command2_Click"_s});
+    QCOMPARE(counter.closes, 0);
+    QVERIFY(f.form.widget.isVisible());
+    QCOMPARE(f.file.operations, QStringList{});
+}
+
+void TestMenuCommands::dialogOpensOnceAndComesForward_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("field"); // a box that the dialog's load step fills
+    QTest::addColumn<QString>("loaded");
+    QTest::newRow("alarm") << u"mnuAlm"_s << u"Text2"_s << u"07:30:00"_s;
+    QTest::newRow("picture") << u"mnuPic"_s << u"Text1"_s << u"/pictures/cat.jpg"_s;
+}
+
+void TestMenuCommands::dialogOpensOnceAndComesForward()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, field);
+    QFETCH(QString, loaded);
+    MenuFixture f;
+    f.module.AlarmTime = u"07:30:00"_s;
+    f.module.PicturePath = u"/pictures/cat.jpg"_s;
+
+    QVERIFY(f.trigger(item));
+    QWidget *dialog = dialogOf(f.menus, item);
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->parentWidget());
+    auto *box = dialog->findChild<QLineEdit *>(field);
+    QVERIFY(box);
+    QCOMPARE(box->text(), loaded);
+
+    // Asked again while open: the same dialog, and its load step does not run again.
+    box->setText(u"edited"_s);
+    QVERIFY(f.trigger(item));
+    QCOMPARE(dialogOf(f.menus, item), dialog);
+    QCOMPARE(box->text(), u"edited"_s);
+
+    // Closed, the next opening starts afresh.
+    QPointer<QWidget> closed = dialog;
+    dialog->close();
+    QTRY_VERIFY(closed.isNull());
+    QVERIFY(!dialogOf(f.menus, item));
+    QVERIFY(f.trigger(item));
+    QVERIFY(dialogOf(f.menus, item));
+    QCOMPARE(dialogOf(f.menus, item)->findChild<QLineEdit *>(field)->text(), loaded);
+}
+
+void TestMenuCommands::dialogClosedButNotYetDeletedIsReplaced_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::newRow("alarm") << u"mnuAlm"_s;
+    QTest::newRow("picture") << u"mnuPic"_s;
+}
+
+void TestMenuCommands::dialogClosedButNotYetDeletedIsReplaced()
+{
+    QFETCH(QString, item);
+    MenuFixture f;
+    QVERIFY(f.trigger(item));
+    QPointer<QWidget> closed = dialogOf(f.menus, item);
+    // The popup menu's own event loop does not run the deferred delete of a
+    // dialog closed before it opened.
+    closed->close();
+    QVERIFY(!closed.isNull());
+
+    QVERIFY(f.trigger(item));
+    QVERIFY(closed.isNull());
+    QVERIFY(dialogOf(f.menus, item));
+    QVERIFY(dialogOf(f.menus, item)->isVisible());
+}
+
+void TestMenuCommands::dialogsStillOpenGoWithTheMenu()
+{
+    auto f = std::make_unique<MenuFixture>();
+    QVERIFY(f->trigger(u"mnuAlm"_s));
+    QVERIFY(f->trigger(u"mnuPic"_s));
+    const QPointer<QWidget> alarm = f->menus.almFrm();
+    const QPointer<QWidget> picture = f->menus.picFrm();
+    QVERIFY(alarm && picture);
+    f.reset();
+    QVERIFY(alarm.isNull());
+    QVERIFY(picture.isNull());
+}
+
+void TestMenuCommands::dateTimeStartsTheFirstToolOnPath_data()
+{
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QStringList>("expected"); // the tool's name, then its arguments
+    const QStringList all{u"gnome-control-center"_s, u"systemsettings"_s, u"kcmshell5"_s, u"time-admin"_s};
+    QTest::newRow("GNOME before the others") << all << QStringList{u"gnome-control-center"_s, u"datetime"_s};
+    QTest::newRow("Plasma 6") << all.mid(1) << QStringList{u"systemsettings"_s, u"kcm_clock"_s};
+    QTest::newRow("Plasma 5") << all.mid(2) << QStringList{u"kcmshell5"_s, u"kcm_clock"_s};
+    QTest::newRow("system tools, no arguments") << all.mid(3) << QStringList{u"time-admin"_s};
+}
+
+void TestMenuCommands::dateTimeStartsTheFirstToolOnPath()
+{
+    QFETCH(QStringList, installed);
+    QFETCH(QStringList, expected);
+    MenuFixture f;
+    const QDir bin(f.dir.filePath(u"bin"_s));
+    QVERIFY(bin.mkpath(u"."_s));
+    for (const QString &name : installed)
+        QVERIFY(writeFakeTool(bin, name));
+    qputenv("PATH", QFile::encodeName(bin.path()));
+
+    ModalAnswer answer;
+    QVERIFY(f.trigger(u"mnuDayTime"_s));
+
+    const QString record = bin.filePath(expected.first() + u".ran"_s);
+    QTRY_COMPARE(readText(record), expected.join(u'\n') + u'\n');
+    for (const QString &name : installed) {
+        if (name != expected.first())
+            QVERIFY2(!QFile::exists(bin.filePath(name + u".ran"_s)), qPrintable(name));
+    }
+    QVERIFY(!answer.seen);
+    QCOMPARE(f.form.calls, QStringList{});
+}
+
+void TestMenuCommands::dateTimeTellsWhenNoToolStarts_data()
+{
+    QTest::addColumn<QByteArray>("tool"); // the script of gnome-control-center, none when empty
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("none on PATH") << QByteArray() << u"time-admin"_s;
+    QTest::newRow("found but cannot start") << QByteArray("#!/nonexistent/interpreter\n")
+                                            << u"gnome-control-center"_s;
+}
+
+void TestMenuCommands::dateTimeTellsWhenNoToolStarts()
+{
+    QFETCH(QByteArray, tool);
+    QFETCH(QString, mentions);
+    MenuFixture f;
+    const QDir bin(f.dir.filePath(u"bin"_s));
+    QVERIFY(bin.mkpath(u"."_s));
+    if (!tool.isEmpty())
+        QVERIFY(writeFile(bin.filePath(u"gnome-control-center"_s), tool, true));
+    qputenv("PATH", QFile::encodeName(bin.path()));
+
+    QString error;
+    QVERIFY(!DateTimePanel::open(&error));
+    QVERIFY2(error.contains(mentions), qPrintable(error));
+
+    ModalAnswer answer;
+    QVERIFY(f.trigger(u"mnuDayTime"_s));
+    QVERIFY(answer.seen);
+    QCOMPARE(answer.text, error);
+    QCOMPARE(answer.icon, QMessageBox::Warning);
+    QCOMPARE(f.form.calls, QStringList{});
+}
+
+void TestMenuCommands::helpOpensOnTheTopicsAndCloses()
+{
+    MenuFixture f(programDir());
+    QVERIFY2(QFile::exists(QDir(programDir()).filePath(u"NUVARI.HLP"_s)), "the build copies NUVARI.HLP");
+
+    ModalAnswer answer;
+    QVERIFY(f.trigger(u"mnuHlp"_s));
+    HelpViewer *viewer = f.menus.helpViewer();
+    QVERIFY(viewer);
+    QVERIFY(viewer->isVisible());
+    QVERIFY(!answer.seen);
+    auto *browser = viewer->findChild<QTextBrowser *>();
+    QVERIFY(browser);
+    QVERIFY(browser->toPlainText().startsWith(u"ピコラ"_s));
+
+    // Read further down, then asked again: the same window, back at its topics.
+    browser->scrollToAnchor(u"files"_s);
+    QVERIFY(browser->verticalScrollBar()->value() > 0);
+    QVERIFY(f.trigger(u"mnuHlp"_s));
+    QCOMPARE(f.menus.helpViewer(), viewer);
+    QCOMPARE(browser->verticalScrollBar()->value(), 0);
+
+    viewer->quit();
+    QVERIFY(!viewer->isVisible());
+    QCOMPARE(f.form.calls, QStringList{});
+}
+
+void TestMenuCommands::helpTellsWhenTheFileCannotBeRead_data()
+{
+    QTest::addColumn<QByteArray>("content"); // none when empty: no file
+    QTest::newRow("no help file") << QByteArray();
+    QTest::newRow("not UTF-8") << QByteArray("<html><body>\x83\x73\x83\x52\x83\x89</body></html>");
+}
+
+void TestMenuCommands::helpTellsWhenTheFileCannotBeRead()
+{
+    QFETCH(QByteArray, content);
+    MenuFixture f;
+    const QString path = f.dir.filePath(u"NUVARI.HLP"_s);
+    if (!content.isEmpty())
+        QVERIFY(writeFile(path, content));
+
+    ModalAnswer answer;
+    QVERIFY(f.trigger(u"mnuHlp"_s));
+    QVERIFY(answer.seen);
+    QVERIFY2(answer.text.contains(path), qPrintable(answer.text));
+    QCOMPARE(answer.icon, QMessageBox::Warning);
+    QVERIFY(!f.menus.helpViewer() || !f.menus.helpViewer()->isVisible());
+}
+
+void TestMenuCommands::helpDocumentCoversTheClock()
+{
+    QFile file(QDir(programDir()).filePath(u"NUVARI.HLP"_s));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString html = utf8.decode(file.readAll());
+    QVERIFY(!utf8.hasError());
+    QVERIFY(html.contains(u"<meta charset=\"utf-8\">"_s));
+
+    // Every link inside the document leads to an anchor of it.
+    QSet<QString> anchors;
+    for (const auto &match : QRegularExpression(u"\\bid=\"([^\"]+)\""_s).globalMatch(html))
+        anchors.insert(match.captured(1));
+    QVERIFY(anchors.contains(u"topics"_s));
+    int links = 0;
+    for (const auto &match : QRegularExpression(u"href=\"#([^\"]+)\""_s).globalMatch(html)) {
+        QVERIFY2(anchors.contains(match.captured(1)), qPrintable(match.captured(1)));
+        ++links;
+    }
+    QVERIFY(links > 0);
+
+    // Every menu command is explained, and so is where the settings are kept.
+    const MenuFixture f;
+    for (const QString &caption : captions(*f.menus.popupMenu()))
+        QVERIFY2(html.contains(caption), qPrintable(caption));
+    QVERIFY(html.contains(u"~/.config/Pikora/Pikora.ini"_s));
+    QVERIFY(!html.contains(u"テスト"_s) && !html.contains(u"１"_s));
+}
+
+PIKORA_TEST_MAIN(TestMenuCommands)
+#include "tst_menu_commands.moc"

@@ -1,0 +1,308 @@
+#include "support/FakeClockView.h"
+
+#include "platform/SettingsBackend.h"
+#include "settings/Module1.h"
+#include "settings/SettingsStore.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+using namespace Settings;
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The settings file itself: what it holds, and paths that are not a usable file.
+class TestSettingsFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void defaultPathFollowsXdgConfigHome();
+    void writtenTextsReadBack_data();
+    void writtenTextsReadBack();
+    void handWrittenTexts_data();
+    void handWrittenTexts();
+    void sectionsKeepTheirCase();
+    void writeCreatesTheFolder();
+    void removeAllEmptiesTheStore();
+
+    void folderInPlaceOfTheFile();
+    void fileInPlaceOfTheFolder();
+    void sizeLimit_data();
+    void sizeLimit();
+    void fifoIsNeverOpened();
+    void binaryGarbage_data();
+    void binaryGarbage();
+
+private:
+    QTemporaryDir m_home;
+    std::optional<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+void TestSettingsFile::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(u"config"_s)));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home.path()));
+}
+
+void TestSettingsFile::init()
+{
+    m_dir.emplace();
+    QVERIFY(m_dir->isValid());
+    m_path = m_dir->filePath(u"Pikora/Pikora.ini"_s);
+}
+
+void TestSettingsFile::defaultPathFollowsXdgConfigHome()
+{
+    QCOMPARE(IniSettingsFile::defaultPath(), qEnvironmentVariable("XDG_CONFIG_HOME") + u"/Pikora/Pikora.ini"_s);
+}
+
+void TestSettingsFile::writtenTextsReadBack_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("number") << u"1740"_s;
+    QTest::newRow("empty") << QString();
+    QTest::newRow("Japanese") << u"ＭＳ ゴシック"_s;
+    QTest::newRow("comma") << u"a,b"_s;
+    QTest::newRow("blanks around") << u"  padded "_s;
+    QTest::newRow("semicolon") << u"x;y"_s;
+    QTest::newRow("equals sign") << u"a=b"_s;
+    QTest::newRow("quotes and backslashes") << u"\"C:\\alarm\\wake.wav\""_s;
+    QTest::newRow("Qt's variant marker") << u"@Variant(x)"_s;
+    QTest::newRow("line break") << u"two\nlines"_s;
+    QTest::newRow("section brackets") << u"[Form]"_s;
+}
+
+void TestSettingsFile::writtenTextsReadBack()
+{
+    QFETCH(QString, text);
+    IniSettingsFile writer(m_path);
+    QCOMPARE(writer.write(u"Section"_s, u"key"_s, text), std::nullopt);
+    QCOMPARE(writer.write(u"Section"_s, u"after"_s, u"next"_s), std::nullopt);
+
+    const IniSettingsFile reader(m_path);
+    QCOMPARE(reader.read(u"Section"_s, u"key"_s), text);
+    QCOMPARE(reader.read(u"Section"_s, u"after"_s), u"next"_s);
+}
+
+void TestSettingsFile::handWrittenTexts_data()
+{
+    // A null value: the key reads as absent.
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QVariant>("text");
+    QTest::newRow("plain") << QByteArray("key=1740") << QVariant(u"1740"_s);
+    QTest::newRow("blanks around the sign") << QByteArray("key = 1740 ") << QVariant(u"1740"_s);
+    QTest::newRow("empty value") << QByteArray("key=") << QVariant(QString());
+    QTest::newRow("unquoted comma") << QByteArray("key=12,34") << QVariant(u"12,34"_s);
+    QTest::newRow("trailing comma") << QByteArray("key=12,") << QVariant(u"12,"_s);
+    QTest::newRow("quoted comma") << QByteArray("key=\"12,34\"") << QVariant(u"12,34"_s);
+    QTest::newRow("UTF-8") << QByteArray("key=ＭＳ ゴシック") << QVariant(u"ＭＳ ゴシック"_s);
+    QTest::newRow("comment after the value") << QByteArray("key=x ; note") << QVariant(u"x"_s);
+    QTest::newRow("commented out") << QByteArray("; key=1740") << QVariant();
+    QTest::newRow("Qt's rectangle") << QByteArray("key=@Rect(1 2 3 4)") << QVariant();
+    QTest::newRow("other key") << QByteArray("other=1") << QVariant();
+}
+
+void TestSettingsFile::handWrittenTexts()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QVariant, text);
+    QVERIFY(writeFile(m_path, "[Section]\n" + line + "\n"));
+
+    const std::optional<QString> read = IniSettingsFile(m_path).read(u"Section"_s, u"key"_s);
+    QCOMPARE(read.has_value(), !text.isNull());
+    if (read)
+        QCOMPARE(*read, text.toString());
+}
+
+void TestSettingsFile::sectionsKeepTheirCase()
+{
+    // "form" holds a label's style, "Form" the picture.
+    const QString styleSection = Keys::Label1BackStyle.section.toString();
+    const QString styleKey = Keys::Label1BackStyle.name.toString();
+    const QString picSection = Keys::Pic.section.toString();
+    const QString picKey = Keys::Pic.name.toString();
+    QCOMPARE_NE(styleSection, picSection);
+    QCOMPARE(styleSection.compare(picSection, Qt::CaseInsensitive), 0);
+
+    IniSettingsFile file(m_path);
+    QCOMPARE(file.write(styleSection, styleKey, u"0"_s), std::nullopt);
+    QCOMPARE(file.write(picSection, picKey, u"/p/x.png"_s), std::nullopt);
+    QCOMPARE(file.read(styleSection, styleKey), u"0"_s);
+    QCOMPARE(file.read(picSection, picKey), u"/p/x.png"_s);
+    QCOMPARE(file.read(styleSection, picKey), std::nullopt);
+    QCOMPARE(file.read(picSection, styleKey), std::nullopt);
+    QCOMPARE(file.read(styleSection.toUpper(), styleKey), std::nullopt);
+}
+
+void TestSettingsFile::writeCreatesTheFolder()
+{
+    const QString path = m_dir->filePath(u"deep/er/Pikora/Pikora.ini"_s);
+    IniSettingsFile file(path);
+    QCOMPARE(file.read(u"Section"_s, u"key"_s), std::nullopt);
+    QVERIFY(!QFileInfo::exists(path));
+
+    QCOMPARE(file.write(u"Section"_s, u"key"_s, u"v"_s), std::nullopt);
+    QCOMPARE(file.read(u"Section"_s, u"key"_s), u"v"_s);
+    // No lock or temporary file is left beside it.
+    QCOMPARE(QFileInfo(path).dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u"Pikora.ini"_s});
+}
+
+void TestSettingsFile::removeAllEmptiesTheStore()
+{
+    IniSettingsFile file(m_path);
+    QCOMPARE(file.removeAll(), std::nullopt); // nothing stored yet
+    QVERIFY(!QFileInfo::exists(m_path));
+
+    QCOMPARE(file.write(u"One"_s, u"a"_s, u"1"_s), std::nullopt);
+    QCOMPARE(file.write(u"Two"_s, u"b"_s, u"2"_s), std::nullopt);
+    QCOMPARE(file.removeAll(), std::nullopt);
+    QCOMPARE(file.read(u"One"_s, u"a"_s), std::nullopt);
+    QCOMPARE(file.read(u"Two"_s, u"b"_s), std::nullopt);
+
+    // Keys come back one by one as they are written again.
+    QCOMPARE(file.write(u"Two"_s, u"b"_s, u"3"_s), std::nullopt);
+    QCOMPARE(file.read(u"One"_s, u"a"_s), std::nullopt);
+    QCOMPARE(file.read(u"Two"_s, u"b"_s), u"3"_s);
+}
+
+void TestSettingsFile::folderInPlaceOfTheFile()
+{
+    QVERIFY(QDir().mkpath(m_path));
+    IniSettingsFile file(m_path);
+    QCOMPARE(file.read(u"Section"_s, u"key"_s), std::nullopt);
+
+    const std::optional<QString> writeFailure = file.write(u"Section"_s, u"key"_s, u"v"_s);
+    QVERIFY(writeFailure);
+    QVERIFY2(writeFailure->contains(m_path), qPrintable(*writeFailure));
+    QVERIFY2(writeFailure->contains(u"フォルダー"_s), qPrintable(*writeFailure));
+
+    const std::optional<QString> removeFailure = file.removeAll();
+    QVERIFY(removeFailure);
+    QVERIFY2(removeFailure->contains(m_path), qPrintable(*removeFailure));
+    QVERIFY(QFileInfo(m_path).isDir());
+}
+
+void TestSettingsFile::fileInPlaceOfTheFolder()
+{
+    const QString folder = QFileInfo(m_path).absolutePath();
+    QVERIFY(writeFile(folder, "not a folder"));
+    const std::optional<QString> failure = IniSettingsFile(m_path).write(u"Section"_s, u"key"_s, u"v"_s);
+    QVERIFY(failure);
+    QVERIFY2(failure->contains(folder), qPrintable(*failure));
+    QCOMPARE(contentsOf(folder), QByteArray("not a folder"));
+}
+
+void TestSettingsFile::sizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("at the limit") << IniSettingsFile::kMaxFileBytes << true;
+    QTest::newRow("one byte more") << IniSettingsFile::kMaxFileBytes + 1 << false;
+}
+
+void TestSettingsFile::sizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, used);
+
+    QByteArray bytes = "[Section]\nkey=v\n;";
+    bytes.append(QByteArray(size - bytes.size() - 1, 'x')).append('\n');
+    QCOMPARE(bytes.size(), size);
+    QVERIFY(writeFile(m_path, bytes));
+
+    IniSettingsFile file(m_path);
+    QCOMPARE(file.read(u"Section"_s, u"key"_s).has_value(), used);
+    if (used)
+        return;
+    // Too large to be read, and so not rewritten either: it stays as it is.
+    const std::optional<QString> failure = file.write(u"Section"_s, u"key"_s, u"w"_s);
+    QVERIFY(failure);
+    QVERIFY2(failure->contains(m_path), qPrintable(*failure));
+    QCOMPARE(contentsOf(m_path), bytes);
+}
+
+void TestSettingsFile::fifoIsNeverOpened()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
+    QCOMPARE(::mkfifo(QFile::encodeName(m_path).constData(), 0600), 0);
+
+    // Opening a FIFO without a writer would wait here for ever.
+    QElapsedTimer timer;
+    timer.start();
+    IniSettingsFile file(m_path);
+    QCOMPARE(file.read(u"Section"_s, u"key"_s), std::nullopt);
+    QVERIFY(file.write(u"Section"_s, u"key"_s, u"v"_s));
+    QVERIFY(file.removeAll());
+    QCOMPARE_LT(timer.elapsed(), 2000);
+
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(m_path).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+}
+
+void TestSettingsFile::binaryGarbage_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 8; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+void TestSettingsFile::binaryGarbage()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    QByteArray garbage(64 * 1024, Qt::Uninitialized);
+    for (char &byte : garbage)
+        byte = static_cast<char>(random.bounded(256));
+    QVERIFY(writeFile(m_path, garbage));
+
+    // Start-up on it still gives a real window.
+    IniSettingsFile file(m_path);
+    SettingsStore store(file);
+    FakeClockView clock;
+    Module1 module;
+    LoadSettings(clock, store, module, m_dir->path());
+    QCOMPARE(clock.placements.size(), size_t{1});
+    const QRect placed = clock.placements.front().pixels;
+    QVERIFY(placed.width() >= 1 && placed.width() <= 32767);
+    QVERIFY(placed.height() >= 1 && placed.height() <= 32767);
+
+    // The next write replaces it with a file that reads back.
+    QCOMPARE(file.write(u"Section"_s, u"key"_s, u"v"_s), std::nullopt);
+    QCOMPARE(file.read(u"Section"_s, u"key"_s), u"v"_s);
+    QCOMPARE(file.write(u"Section"_s, u"other"_s, u"w"_s), std::nullopt);
+    QCOMPARE(file.read(u"Section"_s, u"key"_s), u"v"_s);
+    QCOMPARE(file.read(u"Section"_s, u"other"_s), u"w"_s);
+}
+
+QTEST_GUILESS_MAIN(TestSettingsFile)
+#include "tst_settings_file.moc"

@@ -1,0 +1,349 @@
+#include "support/FakeClockView.h"
+
+#include "platform/SettingsBackend.h"
+#include "settings/Module1.h"
+#include "settings/SettingsStore.h"
+
+#include <QHash>
+#include <QTest>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace Settings;
+
+Q_DECLARE_METATYPE(const Settings::Key *)
+
+namespace {
+
+QString idOf(const QString &section, const QString &key)
+{
+    return section + u'/' + key;
+}
+
+QString idOf(const Key &key)
+{
+    return idOf(key.section.toString(), key.name.toString());
+}
+
+// A store in memory that records the writes tried on it and fails on demand.
+class ScriptedBackend final : public SettingsBackend {
+public:
+    QHash<QString, QString> values;
+    std::vector<QString> attemptedWrites;
+    bool failAllWrites = false;
+    QString failingKey; // idOf() of a key whose writes fail
+    bool failRemoval = false;
+    int failures = 0;
+
+    std::optional<QString> read(const QString &section, const QString &key) const override
+    {
+        const auto it = values.constFind(idOf(section, key));
+        if (it == values.constEnd())
+            return std::nullopt;
+        return *it;
+    }
+
+    std::optional<QString> write(const QString &section, const QString &key, const QString &value) override
+    {
+        const QString id = idOf(section, key);
+        attemptedWrites.push_back(id);
+        if (failAllWrites || id == failingKey)
+            return u"failure %1"_s.arg(++failures);
+        values.insert(id, value);
+        return std::nullopt;
+    }
+
+    std::optional<QString> removeAll() override
+    {
+        if (failRemoval)
+            return u"cannot remove"_s;
+        values.clear();
+        return std::nullopt;
+    }
+};
+
+QVariant readTyped(const SettingsStore &store, const Key &key)
+{
+    switch (key.kind) {
+    case Kind::Int16:
+        return int{store.readInt16(key)};
+    case Kind::Int32:
+    case Kind::Single:
+        return store.readInt32(key);
+    case Kind::FontSize:
+        return store.readFontSize(key);
+    case Kind::Bool:
+        return store.readBool(key);
+    case Kind::Text:
+        break;
+    }
+    return store.readText(key);
+}
+
+struct Entry {
+    const Key *key;
+    QString text;
+};
+
+// The snapshot in the order it must be written, for the clock below.
+std::vector<Entry> expectedSnapshot()
+{
+    return {
+        {&Keys::Left, u"-300"_s},
+        {&Keys::Top, u"1500"_s},
+        {&Keys::Height, u"720"_s},
+        {&Keys::Width, u"2925"_s},
+        {&Keys::Temae, u"True"_s},
+        {&Keys::FormBackColor, u"8454016"_s},
+        {&Keys::Label1BackColor, u"1"_s},
+        {&Keys::Label1ForeColor, u"2"_s},
+        {&Keys::TFontBold, u"True"_s},
+        {&Keys::TFontItalic, u"False"_s},
+        {&Keys::TFontSize, u"11.25"_s},
+        {&Keys::TFontName, u"ＭＳ ゴシック"_s},
+        {&Keys::Label2BackColor, u"3"_s},
+        {&Keys::Label2ForeColor, u"16777215"_s},
+        {&Keys::YFontBold, u"False"_s},
+        {&Keys::YFontItalic, u"True"_s},
+        {&Keys::YFontSize, u"20"_s},
+        {&Keys::YFontName, u"IPAGothic"_s},
+    };
+}
+
+FakeClockView snapshotClock()
+{
+    FakeClockView clock;
+    clock.left = -300;
+    clock.top = 1500;
+    clock.height = 720;
+    clock.width = 2925;
+    clock.topmostCheck = true;
+    clock.formBackColor = 0x0080FF80;
+    clock.label(LabelId::Time) = {1, 2, {u"ＭＳ ゴシック"_s, 11.25, true, false}, 0, 0};
+    clock.label(LabelId::Weekday) = {3, 16777215, {u"IPAGothic"_s, 20, false, true}, 0, 0};
+    return clock;
+}
+
+} // namespace
+
+// Typed reads, failure reporting, and the order of the snapshot's writes.
+class TestSettingsStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void typedReads_data();
+    void typedReads();
+    void textReads();
+
+    void writeFailureReporting_data();
+    void writeFailureReporting();
+    void deleteEntryIsSilent();
+
+    void snapshotWritesEighteenKeysInOrder();
+    void snapshotStopsAtFailingWrite_data();
+    void snapshotStopsAtFailingWrite();
+};
+
+void TestSettingsStore::typedReads_data()
+{
+    // A null stored value: the key is absent.
+    QTest::addColumn<const Key *>("key");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QVariant>("expected");
+
+    QTest::newRow("absent switch") << &Keys::AlarmSwitch << QVariant() << QVariant(0);
+    QTest::newRow("armed switch") << &Keys::AlarmSwitch << QVariant(u"1"_s) << QVariant(1);
+    QTest::newRow("switch beyond 16 bits") << &Keys::AlarmSwitch << QVariant(u"70000"_s) << QVariant(0);
+
+    QTest::newRow("absent width") << &Keys::Width << QVariant() << QVariant(4125);
+    QTest::newRow("absent height") << &Keys::Height << QVariant() << QVariant(1740);
+    QTest::newRow("small width") << &Keys::Width << QVariant(u"2925"_s) << QVariant(2925);
+    QTest::newRow("width of one pixel") << &Keys::Width << QVariant(u"15"_s) << QVariant(15);
+    QTest::newRow("width below one pixel") << &Keys::Width << QVariant(u"14"_s) << QVariant(4125);
+    QTest::newRow("width zero") << &Keys::Width << QVariant(u"0"_s) << QVariant(4125);
+    QTest::newRow("widest width") << &Keys::Width << QVariant(u"491505"_s) << QVariant(491505);
+    QTest::newRow("width too wide") << &Keys::Width << QVariant(u"491506"_s) << QVariant(4125);
+    QTest::newRow("width huge") << &Keys::Width << QVariant(u"99999999"_s) << QVariant(4125);
+    QTest::newRow("height with fraction") << &Keys::Height << QVariant(u"1740.6"_s) << QVariant(1741);
+    QTest::newRow("garbage height") << &Keys::Height << QVariant(u"high"_s) << QVariant(1740);
+
+    QTest::newRow("absent left") << &Keys::Left << QVariant() << QVariant(0);
+    QTest::newRow("leftmost left") << &Keys::Left << QVariant(u"-491505"_s) << QVariant(-491505);
+    QTest::newRow("left too far") << &Keys::Left << QVariant(u"-491506"_s) << QVariant(0);
+    QTest::newRow("lowest top") << &Keys::Top << QVariant(u"491505"_s) << QVariant(491505);
+    QTest::newRow("top too low") << &Keys::Top << QVariant(u"491506"_s) << QVariant(0);
+
+    QTest::newRow("absent colour") << &Keys::FormBackColor << QVariant() << QVariant(8454016);
+    QTest::newRow("absent text colour") << &Keys::Label2ForeColor << QVariant() << QVariant(16711935);
+    QTest::newRow("white") << &Keys::FormBackColor << QVariant(u"16777215"_s) << QVariant(16777215);
+    QTest::newRow("colour too big") << &Keys::FormBackColor << QVariant(u"16777216"_s) << QVariant(8454016);
+    QTest::newRow("negative colour") << &Keys::Label1BackColor << QVariant(u"-1"_s) << QVariant(0);
+
+    QTest::newRow("absent style") << &Keys::Label2BackStyle << QVariant() << QVariant(1);
+    QTest::newRow("transparent") << &Keys::Label2BackStyle << QVariant(u"0"_s) << QVariant(0);
+    QTest::newRow("style 2") << &Keys::Label1BorderStyle << QVariant(u"2"_s) << QVariant(1);
+    QTest::newRow("style -1") << &Keys::Label1BackStyle << QVariant(u"-1"_s) << QVariant(1);
+
+    QTest::newRow("absent font size") << &Keys::YFontSize << QVariant() << QVariant(20.0);
+    QTest::newRow("quarter points") << &Keys::TFontSize << QVariant(u"11.25"_s) << QVariant(11.25);
+    QTest::newRow("smallest font") << &Keys::TFontSize << QVariant(u"1"_s) << QVariant(1.0);
+    QTest::newRow("largest font") << &Keys::TFontSize << QVariant(u"500"_s) << QVariant(500.0);
+    QTest::newRow("font below 1 point") << &Keys::TFontSize << QVariant(u"0.5"_s) << QVariant(20.0);
+    QTest::newRow("font 0") << &Keys::TFontSize << QVariant(u"0"_s) << QVariant(20.0);
+    QTest::newRow("font 501") << &Keys::YFontSize << QVariant(u"501"_s) << QVariant(20.0);
+
+    QTest::newRow("absent italic of the time") << &Keys::TFontItalic << QVariant() << QVariant(true);
+    QTest::newRow("absent italic of the weekday") << &Keys::YFontItalic << QVariant() << QVariant(false);
+    QTest::newRow("lower-case false") << &Keys::TFontItalic << QVariant(u"false"_s) << QVariant(false);
+    QTest::newRow("upper-case true") << &Keys::Temae << QVariant(u"TRUE"_s) << QVariant(true);
+    QTest::newRow("maybe") << &Keys::TFontItalic << QVariant(u"maybe"_s) << QVariant(true);
+    QTest::newRow("empty Boolean") << &Keys::Temae << QVariant(QString()) << QVariant(false);
+}
+
+void TestSettingsStore::typedReads()
+{
+    QFETCH(const Key *, key);
+    QFETCH(QVariant, stored);
+    QFETCH(QVariant, expected);
+
+    ScriptedBackend backend;
+    if (!stored.isNull())
+        backend.values.insert(idOf(*key), stored.toString());
+    const SettingsStore store(backend);
+    QCOMPARE(readTyped(store, *key), expected);
+}
+
+void TestSettingsStore::textReads()
+{
+    ScriptedBackend backend;
+    const SettingsStore store(backend);
+    QCOMPARE(store.readText(Keys::AlarmTime), u"0"_s);
+    QCOMPARE(store.readText(Keys::TFontName), u"ＭＳ ゴシック"_s);
+    QCOMPARE(store.readText(Keys::Pic, u"/p/SAMPLE.jpg"_s), u"/p/SAMPLE.jpg"_s);
+    QCOMPARE(store.stored(Keys::Pic), std::nullopt);
+
+    // An empty text is a value, not an absent key.
+    backend.values.insert(idOf(Keys::Pic), QString());
+    backend.values.insert(idOf(Keys::AlarmTime), u" 7:30 "_s);
+    QCOMPARE(store.readText(Keys::Pic, u"/p/SAMPLE.jpg"_s), QString());
+    QCOMPARE(store.stored(Keys::Pic), QString());
+    QCOMPARE(store.readText(Keys::AlarmTime), u" 7:30 "_s);
+}
+
+void TestSettingsStore::writeFailureReporting_data()
+{
+    // One letter per write: S succeeds, F fails and the store reports it,
+    // C fails and its caller reports it.
+    QTest::addColumn<QString>("writes");
+    QTest::addColumn<QStringList>("told");
+    QTest::addColumn<QString>("lastFailure");
+
+    QTest::newRow("successes tell nothing") << u"SS"_s << QStringList() << QString();
+    QTest::newRow("first failure is told") << u"SF"_s << QStringList{u"failure 1"_s} << u"failure 1"_s;
+    QTest::newRow("told once per run") << u"FFF"_s << QStringList{u"failure 1"_s} << u"failure 3"_s;
+    QTest::newRow("a success does not rearm") << u"FSF"_s << QStringList{u"failure 1"_s} << u"failure 2"_s;
+    QTest::newRow("caller's failures are not told") << u"CC"_s << QStringList() << u"failure 2"_s;
+    QTest::newRow("caller's failure leaves the telling") << u"CF"_s << QStringList{u"failure 2"_s} << u"failure 2"_s;
+    QTest::newRow("caller's failure after telling") << u"FC"_s << QStringList{u"failure 1"_s} << u"failure 2"_s;
+}
+
+void TestSettingsStore::writeFailureReporting()
+{
+    QFETCH(QString, writes);
+    QFETCH(QStringList, told);
+    QFETCH(QString, lastFailure);
+
+    ScriptedBackend backend;
+    SettingsStore store(backend);
+    QStringList notified;
+    store.setFailureNotifier([&notified](const QString &reason) { notified.append(reason); });
+
+    for (const QChar step : writes) {
+        backend.failAllWrites = step != u'S';
+        const Report report = step == u'C' ? Report::ByCaller : Report::FirstFailureOfRun;
+        QCOMPARE(store.write(Keys::Pic, u"/p/x.png"_s, report), step == u'S');
+    }
+    QCOMPARE(notified, told);
+    QCOMPARE(store.lastFailure(), lastFailure);
+}
+
+void TestSettingsStore::deleteEntryIsSilent()
+{
+    ScriptedBackend backend;
+    backend.values.insert(idOf(Keys::Pic), u"/p/x.png"_s);
+    SettingsStore store(backend);
+    int notified = 0;
+    store.setFailureNotifier([&notified](const QString &) { ++notified; });
+
+    backend.failRemoval = true;
+    QVERIFY(!store.deleteEntry());
+    QCOMPARE(notified, 0);
+    QCOMPARE(store.stored(Keys::Pic), u"/p/x.png"_s);
+
+    // The failed removal did not use up the telling of the first failed write.
+    backend.failAllWrites = true;
+    QVERIFY(!store.write(Keys::Pic, QString()));
+    QCOMPARE(notified, 1);
+
+    backend.failRemoval = false;
+    QVERIFY(store.deleteEntry());
+    QCOMPARE(store.stored(Keys::Pic), std::nullopt);
+}
+
+void TestSettingsStore::snapshotWritesEighteenKeysInOrder()
+{
+    ScriptedBackend backend;
+    SettingsStore store(backend);
+    const FakeClockView clock = snapshotClock();
+    QVERIFY(SaveSettings(clock, store));
+
+    std::vector<QString> expectedOrder;
+    for (const Entry &entry : expectedSnapshot()) {
+        expectedOrder.push_back(idOf(*entry.key));
+        QCOMPARE(store.stored(*entry.key), entry.text);
+    }
+    QCOMPARE(backend.attemptedWrites, expectedOrder);
+    QCOMPARE(backend.values.size(), qsizetype{18});
+}
+
+void TestSettingsStore::snapshotStopsAtFailingWrite_data()
+{
+    QTest::addColumn<const Key *>("failing");
+    QTest::newRow("first") << &Keys::Left;
+    QTest::newRow("middle") << &Keys::TFontSize;
+    QTest::newRow("last") << &Keys::YFontName;
+}
+
+void TestSettingsStore::snapshotStopsAtFailingWrite()
+{
+    QFETCH(const Key *, failing);
+
+    const std::vector<Entry> snapshot = expectedSnapshot();
+    ScriptedBackend backend;
+    for (const Entry &entry : snapshot)
+        backend.values.insert(idOf(*entry.key), u"old"_s);
+    backend.failingKey = idOf(*failing);
+    SettingsStore store(backend);
+    int notified = 0;
+    store.setFailureNotifier([&notified](const QString &) { ++notified; });
+
+    QVERIFY(!SaveSettings(snapshotClock(), store));
+    QCOMPARE(notified, 1);
+    QCOMPARE(store.lastFailure(), u"failure 1"_s);
+    QCOMPARE(backend.attemptedWrites.back(), idOf(*failing));
+
+    // The keys before the failing one hold their new texts, the others their old ones.
+    bool reached = false;
+    for (const Entry &entry : snapshot) {
+        reached = reached || entry.key == failing;
+        QCOMPARE(store.readText(*entry.key), reached ? u"old"_s : entry.text);
+    }
+
+    // A second snapshot tries again but tells nobody twice.
+    QVERIFY(!SaveSettings(snapshotClock(), store));
+    QCOMPARE(notified, 1);
+}
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_settings_store.moc"
