@@ -230,5 +230,5 @@ void FrmMenus::mnuExitItem_Click(qint16 /*index*/)
 {
     m_form1.Command2_Click();
     // Leaves the event loop without close events: no other handler runs.
-    QCoreApplication::exit(0);
+    QCoreApplication::quit();
 }

@@ -77,6 +77,33 @@ QWidget *target(Clock1 &c, const QString &name)
     return &c.form;
 }
 
+// Counts the paint events of a widget and the area they cover.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject * /*watched*/, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            region += static_cast<QPaintEvent *>(event)->region();
+        }
+        return false;
+    }
+};
+
+QString writePicture(const QTemporaryDir &dir, QSize size, QColor color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    const QString path = dir.filePath(u"背景 1.bmp"_s);
+    image.save(path);
+    return path;
+}
+
 } // namespace
 
 class TestForm1 : public QObject {
@@ -281,6 +308,79 @@ private slots:
         QTest::mouseClick(c.form.face().Command1, Qt::LeftButton);
         QCOMPARE(c.form.face().DisplayMode, 1);
         QVERIFY(!QFile::exists(c.file.path()));
+    }
+
+    void transparentLabelShowsPictureThrough()
+    {
+        Clock1 c;
+        QVERIFY(c.form.Form_Load());
+        QVERIFY(c.form.setPicture(writePicture(c.dir, {400, 300}, Qt::red)));
+        // Only the part that can show is kept.
+        QCOMPARE(c.form.picture().size(), Form1::kPictureKeep);
+        ClockLabel *label1 = c.form.face().Label1;
+        const QPoint inside = label1->geometry().topLeft() + QPoint(3, 30);
+
+        c.form.setLabelBackStyle(LabelId::Time, 0);
+        c.form.setLabelBorderStyle(LabelId::Time, 0);
+        QImage face = c.form.grab().toImage();
+        QCOMPARE(face.pixelColor(inside), QColor(Qt::red));
+        QCOMPARE(face.pixelColor(label1->geometry().topLeft()), QColor(Qt::red));
+        // The weekday label stays opaque with its border.
+        const QRect weekday = c.form.face().Label2->geometry();
+        QCOMPARE(face.pixelColor(weekday.topLeft() + QPoint(3, 30)), QColor(Qt::black));
+
+        c.form.setLabelBackStyle(LabelId::Time, 1);
+        c.form.setLabelBackColor(LabelId::Time, 0x00FF0000); // blue
+        face = c.form.grab().toImage();
+        QCOMPARE(face.pixelColor(inside), QColor(Qt::blue));
+    }
+
+    void pictureCoversClientAreaOnly()
+    {
+        Clock1 c;
+        QVERIFY(c.form.Form_Load());
+        QVERIFY(c.form.setPicture(writePicture(c.dir, {20, 10}, Qt::red)));
+        const QImage face = c.form.grab().toImage();
+        QCOMPARE(face.pixelColor(0, 0), QColor(Qt::black)); // the border
+        QCOMPARE(face.pixelColor(1, 1), QColor(Qt::red));   // the picture from the client area's corner
+        QCOMPARE(face.pixelColor(25, 60), QColor(0x80, 0xFF, 0x80)); // the colour beyond it
+        QVERIFY(c.form.setPicture(QString()));
+        QVERIFY(c.form.picture().isNull());
+        QVERIFY(!c.form.setPicture(c.dir.filePath(u"missing.jpg"_s)));
+        QVERIFY(c.form.picture().isNull());
+    }
+
+    void secondTickRepaintsTimeLabelAlone_data()
+    {
+        QTest::addColumn<int>("backStyle");
+        QTest::newRow("opaque") << 1;
+        QTest::newRow("transparent over a picture") << 0;
+    }
+    void secondTickRepaintsTimeLabelAlone()
+    {
+        QFETCH(int, backStyle);
+        Clock1 c;
+        QVERIFY(c.form.Form_Load());
+        c.form.setPicture(writePicture(c.dir, {400, 300}, Qt::red));
+        c.form.setLabelBackStyle(LabelId::Time, backStyle);
+        c.form.face().Timer1_Timer();
+        c.form.face().Timer3_Timer();
+        c.form.repaint();
+        QCoreApplication::processEvents();
+
+        PaintCounter form(&c.form);
+        PaintCounter weekday(c.form.face().Label2);
+        PaintCounter time(c.form.face().Label1);
+        c.clock.advanceMs(1000);
+        c.form.face().Timer1_Timer();
+        c.form.face().Timer3_Timer(); // same day: nothing to draw
+        QCoreApplication::processEvents();
+        QCOMPARE(time.paints, 1);
+        QCOMPARE(weekday.paints, 0);
+        if (backStyle == 1)
+            QCOMPARE(form.paints, 0);
+        else
+            QVERIFY(c.form.face().Label1->geometry().contains(form.region.boundingRect()));
     }
 
     void closeRequestEndsAtOnceWithoutSaving()
