@@ -48,12 +48,18 @@ protected:
     void nextCheckState() override { setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked); }
 };
 
-const QString kTimeMessage = u"時刻の指定が正しくありません。"_s;
+// Shown for an empty time box and for a text that is neither a date nor a time.
+void showTimeMessage(QWidget *parent)
+{
+    MessageBox::show(parent, u"時刻の指定が正しくありません。"_s, MessageBox::kNoIcon,
+                     QString::fromUtf16(MessageBox::kAppTitle));
+}
 
 } // namespace
 
 AlmFrm::AlmFrm(Module1 &module, Settings::SettingsStore &store, Sound &sound, Volumes &volumes, QWidget *parent)
-    : DialogFrame(u"アラームの設定"_s, u":/dialogs/alarm-icon.png"_s, u":/dialogs/alarm-background.png"_s, parent),
+    : DialogFrame(u"アラームの設定"_s, u":/dialogs/alarm-icon.png"_s, u":/dialogs/alarm-background.png"_s,
+                  parent),
       chooser(new ChooserPanel(this, volumes, u"*.wav"_s, 1530)),
       Label3(label(u"Label3"_s, u"設定された ＷＡＶＥ"_s, 3240, 1950, 1935, 255)),
       Text1(placed(new QLineEdit(this), u"Text1"_s, 3240, 2150, 2415, 270)),
@@ -125,7 +131,7 @@ void AlmFrm::File1_Click()
 void AlmFrm::Command1_Click()
 {
     if (Text2->text().isEmpty()) {
-        MessageBox::show(this, kTimeMessage, MessageBox::kNoIcon, QString::fromUtf16(MessageBox::kAppTitle));
+        showTimeMessage(this);
         return;
     }
     if (Text1->text().isEmpty()) {
@@ -135,7 +141,7 @@ void AlmFrm::Command1_Click()
     m_module.AlarmTime = Text2->text();
     const std::optional<QString> normalized = DateTimeText::normalize(m_module.AlarmTime);
     if (!normalized) {
-        MessageBox::show(this, kTimeMessage, MessageBox::kNoIcon, QString::fromUtf16(MessageBox::kAppTitle));
+        showTimeMessage(this);
         return;
     }
     // "7:30:00" becomes the clock's eight-character "07:30:00".

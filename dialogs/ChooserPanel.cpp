@@ -63,6 +63,37 @@ QTreeWidgetItem *folderItem(const QString &path, const QIcon &icon)
     return item;
 }
 
+// The folder list shows the path from the root down to its folder, each
+// folder one step further in, and the subfolders below it.
+void setUpFolderList(QTreeWidget *list)
+{
+    list->setObjectName(u"Dir1"_s);
+    list->setAccessibleName(u"フォルダー"_s);
+    list->setGeometry(Twips::toPixels(240, 240, 2775, 2820));
+    list->setHeaderHidden(true);
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setExpandsOnDoubleClick(false);
+    list->setUniformRowHeights(true);
+    list->setIndentation(Twips::toPixels(150));
+}
+
+void setUpDriveList(QComboBox *list)
+{
+    list->setObjectName(u"Drive1"_s);
+    list->setAccessibleName(u"ドライブ"_s);
+    list->setGeometry(Twips::toPixels(240, 3240, 2775, 300));
+}
+
+void setUpFileList(QListWidget *list, int heightTwips)
+{
+    list->setObjectName(u"File1"_s);
+    list->setAccessibleName(u"ファイル"_s);
+    list->setGeometry(Twips::toPixels(3240, 240, 2415, heightTwips));
+    list->setUniformItemSizes(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
 } // namespace
 
 ChooserPanel::ChooserPanel(QWidget *dialog, Volumes &volumes, const QString &pattern, int file1HeightTwips)
@@ -75,25 +106,9 @@ ChooserPanel::ChooserPanel(QWidget *dialog, Volumes &volumes, const QString &pat
       m_folderScan(new FolderScan(FolderScan::Entries::Folders, {}, this)),
       m_fileScan(new FolderScan(FolderScan::Entries::Files, patternList(pattern), this))
 {
-    Dir1->setObjectName(u"Dir1"_s);
-    Dir1->setAccessibleName(u"フォルダー"_s);
-    Dir1->setGeometry(Twips::toPixels(240, 240, 2775, 2820));
-    Dir1->setHeaderHidden(true);
-    Dir1->setRootIsDecorated(false);
-    Dir1->setItemsExpandable(false);
-    Dir1->setExpandsOnDoubleClick(false);
-    Dir1->setUniformRowHeights(true);
-    Dir1->setIndentation(Twips::toPixels(150));
-
-    Drive1->setObjectName(u"Drive1"_s);
-    Drive1->setAccessibleName(u"ドライブ"_s);
-    Drive1->setGeometry(Twips::toPixels(240, 3240, 2775, 300));
-
-    File1->setObjectName(u"File1"_s);
-    File1->setAccessibleName(u"ファイル"_s);
-    File1->setGeometry(Twips::toPixels(3240, 240, 2415, file1HeightTwips));
-    File1->setUniformItemSizes(true);
-    File1->setSelectionMode(QAbstractItemView::SingleSelection);
+    setUpFolderList(Dir1);
+    setUpDriveList(Drive1);
+    setUpFileList(File1, file1HeightTwips);
 
     fillDrives();
     setDir1Path(QDir::currentPath());

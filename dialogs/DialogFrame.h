@@ -36,7 +36,7 @@ protected:
     void showWriteFailure(const QString &what, const QString &reason);
 
 private:
-    void placeControl(QWidget *control, const QString &name, int x, int y, int width, int height);
+    static void placeControl(QWidget *control, const QString &name, int x, int y, int width, int height);
 
     QPixmap m_background;
 };

@@ -13,8 +13,8 @@ using namespace Qt::StringLiterals;
 
 PicFrm::PicFrm(Module1 &module, Settings::SettingsStore &store, ClockView &clock, Volumes &volumes,
                const QString &programFolder, QWidget *parent)
-    : DialogFrame(u"画像ファイルの選択"_s, u":/dialogs/picture-icon.png"_s, u":/dialogs/picture-background.png"_s,
-                  parent),
+    : DialogFrame(u"画像ファイルの選択"_s, u":/dialogs/picture-icon.png"_s,
+                  u":/dialogs/picture-background.png"_s, parent),
       chooser(new ChooserPanel(this, volumes, u"*.bmp;*.jpg;*.gif"_s, 2610)),
       Label1(label(u"Label1"_s, u"設定された画像"_s, 3240, 3050, 2295, 255)),
       Text1(placed(new QLineEdit(this), u"Text1"_s, 3240, 3240, 2415, 270)),

@@ -28,24 +28,28 @@ QCheckBox *checkBox(const QString &caption, QStringView name, bool checked)
     return box;
 }
 
+QDoubleSpinBox *sizeField(double points)
+{
+    auto *field = new QDoubleSpinBox;
+    field->setObjectName(u"size"_s);
+    field->setDecimals(FontDialog::kSizeDecimals);
+    field->setRange(FontDialog::kMinSize, FontDialog::kMaxSize);
+    field->setValue(points);
+    return field;
+}
+
 } // namespace
 
 FontDialog::FontDialog(const LabelFont &initial, QWidget *parent)
-    : QDialog(parent), m_initial(initial), m_family(new QComboBox), m_size(new QDoubleSpinBox),
+    : QDialog(parent), m_initial(initial), m_family(new QComboBox), m_size(sizeField(initial.size)),
       m_bold(checkBox(u"太字"_s, u"bold", initial.bold)), m_italic(checkBox(u"斜体"_s, u"italic", initial.italic)),
-      m_preview(new QLabel(u"12:34:56 日"_s))
+      m_preview(new QLabel(u"12:34:56 日"_s)), m_initialShownSize(m_size->value())
 {
     setObjectName(u"FontDialog"_s);
     setWindowTitle(u"フォント"_s);
 
     m_family->setObjectName(u"family"_s);
     buildFamilies();
-
-    m_size->setObjectName(u"size"_s);
-    m_size->setDecimals(kSizeDecimals);
-    m_size->setRange(kMinSize, kMaxSize);
-    m_size->setValue(initial.size);
-    m_initialShownSize = m_size->value();
 
     m_preview->setObjectName(u"preview"_s);
     m_preview->setAlignment(Qt::AlignCenter);

@@ -34,5 +34,6 @@ private:
     QCheckBox *m_bold;
     QCheckBox *m_italic;
     QLabel *m_preview;
-    double m_initialShownSize = 0;
+    // What the size field showed at the start, after rounding and clamping.
+    const double m_initialShownSize;
 };

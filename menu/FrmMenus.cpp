@@ -55,6 +55,12 @@ void addSeparator(QMenu &parent, QStringView name)
     parent.addSeparator()->setObjectName(name.toString());
 }
 
+// A command that could not do what was asked says so.
+void tell(QWidget *parent, const QString &text)
+{
+    MessageBox::show(parent, text, MessageBox::kExclamation, QString::fromUtf16(MessageBox::kAppTitle));
+}
+
 // Brings an open dialog forward; otherwise makes a new one, loads and shows
 // it. A dialog that was closed but not yet deleted (its deferred delete may
 // wait for an outer event loop) is deleted now and replaced.
@@ -208,7 +214,7 @@ void FrmMenus::mnuDayTime_Click()
 {
     QString error;
     if (!DateTimePanel::open(&error))
-        MessageBox::show(m_form1.window(), error, MessageBox::kExclamation, QString::fromUtf16(MessageBox::kAppTitle));
+        tell(m_form1.window(), error);
 }
 
 void FrmMenus::mnuHlp_Click(qint16 /*index*/)
@@ -217,7 +223,7 @@ void FrmMenus::mnuHlp_Click(qint16 /*index*/)
         m_help = std::make_unique<HelpViewer>();
     QString error;
     if (!m_help->showTopics(QDir(m_services.programFolder).filePath(kHelpFileName.toString()), &error))
-        MessageBox::show(m_form1.window(), error, MessageBox::kExclamation, QString::fromUtf16(MessageBox::kAppTitle));
+        tell(m_form1.window(), error);
 }
 
 void FrmMenus::mnuDefault_Click()
@@ -230,5 +236,5 @@ void FrmMenus::mnuExitItem_Click(qint16 /*index*/)
 {
     m_form1.Command2_Click();
     // Leaves the event loop without close events: no other handler runs.
-    QCoreApplication::quit();
+    QCoreApplication::exit(0);
 }

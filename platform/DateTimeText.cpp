@@ -31,7 +31,8 @@ QString halfWidth(const QString &text)
 }
 
 // Groups: 1 午前/午後, 2 hour, 3 minutes, 4 seconds, 5 AM/PM.
-const QString kTimePattern = uR"((?:(午前|午後)\s*)?([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?(?:\s*(AM|PM))?)"_s;
+constexpr QStringView kTimePattern =
+        uR"((?:(午前|午後)\s*)?([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?(?:\s*(AM|PM))?)";
 
 std::optional<QTime> timeFrom(const QRegularExpressionMatch &match, int first)
 {
@@ -60,7 +61,7 @@ QString timeText(QTime time)
 
 std::optional<QString> asTime(const QString &text)
 {
-    static const QRegularExpression pattern(u"^"_s + kTimePattern + u"$"_s,
+    static const QRegularExpression pattern(u"^"_s + kTimePattern.toString() + u"$"_s,
                                             QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
@@ -74,9 +75,9 @@ std::optional<QString> asTime(const QString &text)
 std::optional<QString> asDate(const QString &text)
 {
     // Groups: 1 year, 2 separator, 3 month, 4 day, 5 the time part, 6-10 as in kTimePattern.
-    static const QRegularExpression pattern(u"^([0-9]{4})([/-])([0-9]{1,2})\\2([0-9]{1,2})(\\s+"_s + kTimePattern
-                                                    + u")?$"_s,
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pattern(
+            u"^([0-9]{4})([/-])([0-9]{1,2})\\2([0-9]{1,2})(\\s+"_s + kTimePattern.toString() + u")?$"_s,
+            QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;

@@ -16,7 +16,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QStringView kTitle = u"ピコラ ヘルプ";
+// The desktop adds the program's name to every window title.
+constexpr QStringView kTitle = u"ヘルプ";
+constexpr QSize kInitialSize{520, 600};
 
 QPushButton *addButton(QHBoxLayout *row, const QString &caption)
 {
@@ -72,7 +74,7 @@ HelpViewer::HelpViewer(QWidget *parent) : QWidget(parent, Qt::Window), m_browser
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(m_browser);
-    resize(520, 600);
+    resize(kInitialSize);
 }
 
 bool HelpViewer::showTopics(const QString &path, QString *error)
@@ -87,8 +89,8 @@ bool HelpViewer::showTopics(const QString &path, QString *error)
     m_browser->setHtml(*text);
     const QString title = m_browser->documentTitle();
     setWindowTitle(title.isEmpty() ? kTitle.toString() : title);
+    // A new document opens at its top, the list of topics.
     show();
-    showContents();
     raise();
     activateWindow();
     return true;

@@ -50,7 +50,7 @@ std::optional<MountEntry> parseLine(const QByteArray &line)
 {
     const QList<QByteArray> fields = line.split(' ');
     const qsizetype separator = fields.indexOf(QByteArrayLiteral("-"));
-    if (fields.size() < 5 || separator < 5 || separator + 2 >= fields.size())
+    if (separator < 6 || separator + 2 >= fields.size())
         return std::nullopt;
     return MountEntry{unescaped(fields[4]), fields[separator + 1], fields[separator + 2]};
 }

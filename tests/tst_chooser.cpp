@@ -78,13 +78,15 @@ struct Chooser {
     QString usb = dir.filePath(u"usb"_s);
     FakeVolumes volumes{{u"/"_s, usb}};
     QWidget host;
-    ChooserPanel *panel = nullptr;
+    const bool prepared;
+    ChooserPanel *panel;
 
     explicit Chooser(const QStringList &entries = {}, const QString &pattern = kWav)
+        : prepared(makeEntries(program, entries + QStringList{u"usb/"_s}) && QDir::setCurrent(program)),
+          panel(new ChooserPanel(&host, volumes, pattern, 1530))
     {
-        QVERIFY(makeEntries(program, entries + QStringList{u"usb/"_s}));
-        QVERIFY(QDir::setCurrent(program));
-        QSignalSpy listed = listedSpy(pattern);
+        QSignalSpy listed(panel, &ChooserPanel::filesListed);
+        QVERIFY(prepared);
         host.resize(400, 300);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
@@ -92,13 +94,6 @@ struct Chooser {
     }
 
     ~Chooser() { QDir::setCurrent(QDir::tempPath()); }
-
-    // Made before the action whose listing it waits for.
-    QSignalSpy listedSpy(const QString &pattern)
-    {
-        panel = new ChooserPanel(&host, volumes, pattern, 1530);
-        return QSignalSpy(panel, &ChooserPanel::filesListed);
-    }
 
     [[nodiscard]] bool open(const QString &path) const
     {
@@ -157,7 +152,8 @@ private slots:
         QVERIFY(c.open(c.program + u"/sub"_s));
         QCOMPARE(QDir::currentPath(), c.program);
         // The next opening of a dialog makes a new panel.
-        QSignalSpy listed = c.listedSpy(kWav);
+        c.panel = new ChooserPanel(&c.host, c.volumes, kWav, 1530);
+        QSignalSpy listed(c.panel, &ChooserPanel::filesListed);
         QVERIFY(listed.wait());
         QCOMPARE(c.panel->Dir1Path(), c.program);
     }

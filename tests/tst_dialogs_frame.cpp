@@ -108,6 +108,7 @@ private slots:
         QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
         QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(!w->windowIcon().isNull());
         QCOMPARE(w->windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
                  QImage(resourceOf(dialog, u"icon"_s)).convertToFormat(QImage::Format_ARGB32_Premultiplied));
 

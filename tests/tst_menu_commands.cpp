@@ -6,7 +6,6 @@
 
 #include "dialogs/AlmFrm.h"
 #include "dialogs/PicFrm.h"
-#include "platform/DateTimePanel.h"
 #include "platform/HelpViewer.h"
 
 #include <QAction>
@@ -177,7 +176,15 @@ void TestMenuCommands::exitRemovesTheTrayIconThenEndsTheLoop()
     f.form.widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.form.widget));
 
-    QTimer::singleShot(0, &f.menus, [&f] { f.trigger(u"mnuExitItem"_s); });
+    // Chosen in the open popup menu, whose own event loop ends with the program's.
+    ModalAnswer answer([](QWidget *popup) {
+        auto *menu = qobject_cast<QMenu *>(popup);
+        QAction *exit = menu ? menu->findChild<QAction *>(u"mnuExitItem"_s) : nullptr;
+        if (exit)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(exit).center());
+    });
+    QTimer::singleShot(0, &f.menus, [&f] { f.menus.popup(QPoint(100, 100)); });
+    QTimer::singleShot(5000, &f.menus, [] { QCoreApplication::exit(1); });
     // Ending with quit() instead would send close events first.
     QCOMPARE(QCoreApplication::exec(), 0);
 
@@ -304,33 +311,36 @@ void TestMenuCommands::dateTimeStartsTheFirstToolOnPath()
 
 void TestMenuCommands::dateTimeTellsWhenNoToolStarts_data()
 {
-    QTest::addColumn<QByteArray>("tool"); // the script of gnome-control-center, none when empty
-    QTest::addColumn<QString>("mentions");
-    QTest::newRow("none on PATH") << QByteArray() << u"time-admin"_s;
-    QTest::newRow("found but cannot start") << QByteArray("#!/nonexistent/interpreter\n")
-                                            << u"gnome-control-center"_s;
+    QTest::addColumn<bool>("broken"); // a gnome-control-center that cannot start, and a good time-admin
+    QTest::newRow("none on PATH") << false;
+    QTest::newRow("the first found cannot start") << true;
 }
 
 void TestMenuCommands::dateTimeTellsWhenNoToolStarts()
 {
-    QFETCH(QByteArray, tool);
-    QFETCH(QString, mentions);
+    QFETCH(bool, broken);
     MenuFixture f;
     const QDir bin(f.dir.filePath(u"bin"_s));
     QVERIFY(bin.mkpath(u"."_s));
-    if (!tool.isEmpty())
-        QVERIFY(writeFile(bin.filePath(u"gnome-control-center"_s), tool, true));
+    const QString first = bin.filePath(u"gnome-control-center"_s);
+    if (broken) {
+        QVERIFY(writeFile(first, "#!/nonexistent/interpreter\n", true));
+        QVERIFY(writeFakeTool(bin, u"time-admin"_s));
+    }
     qputenv("PATH", QFile::encodeName(bin.path()));
-
-    QString error;
-    QVERIFY(!DateTimePanel::open(&error));
-    QVERIFY2(error.contains(mentions), qPrintable(error));
 
     ModalAnswer answer;
     QVERIFY(f.trigger(u"mnuDayTime"_s));
     QVERIFY(answer.seen);
-    QCOMPARE(answer.text, error);
     QCOMPARE(answer.icon, QMessageBox::Warning);
+    // Names the tool that failed, or every tool looked for.
+    const QStringList mentions = broken ? QStringList{first}
+                                        : QStringList{u"gnome-control-center"_s, u"systemsettings"_s,
+                                                      u"kcmshell5"_s, u"time-admin"_s};
+    for (const QString &name : mentions)
+        QVERIFY2(answer.text.contains(name), qPrintable(answer.text));
+    QTest::qWait(100);
+    QVERIFY(!QFile::exists(bin.filePath(u"time-admin.ran"_s)));
     QCOMPARE(f.form.calls, QStringList{});
 }
 

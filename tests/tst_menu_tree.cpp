@@ -12,7 +12,7 @@ namespace {
 
 // One line per entry, indented by depth: "name caption", a submenu marked
 // with " >", a separator as "name -".
-void outline(const QMenu &menu, int depth, QStringList &lines)
+void outline(const QMenu &menu, qsizetype depth, QStringList &lines)
 {
     for (const QAction *action : menu.actions()) {
         const QString indent(depth * 2, u' ');

@@ -936,6 +936,11 @@ class Harness:
             env["FAKETIME"] = faketime if faketime[:1] in "@+-" else "@" + faketime
             env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
             env["FAKETIME_NO_CACHE"] = "1"
+            if runtime:
+                # GStreamer's plugin scanner helper would inherit the preloaded
+                # sanitizer runtime and libfaketime and hang, and the first sound
+                # with it: scan the plugins inside the clock process instead.
+                env["GST_REGISTRY_FORK"] = "no"
         if preload:
             env["LD_PRELOAD"] = " ".join(preload)
         if extra_env:
@@ -1106,13 +1111,24 @@ class Harness:
 
     def find_window(self, *, timeout: float = 10.0, **filters) -> int:
         """Wait for exactly one window matching the filters of windows() and return its id."""
+        owner = next((p for p in self.procs if p.pid == filters.get("pid")), None)
+
         def one() -> Optional[int]:
             found = self.windows(**filters)
-            return found[0] if len(found) == 1 else None
+            if len(found) == 1:
+                return found[0]
+            if owner is not None and not owner.alive():
+                raise HarnessError(f"{owner.name} (pid {owner.pid}) exited with status "
+                                   f"{owner.returncode} before showing a window {filters}; "
+                                   f"output:\n{owner.log_tail()}")
+            return None
         try:
             return wait_for(one, timeout=timeout, message=f"one window {filters}")
         except TimeoutError as e:
-            raise TimeoutError(f"{e}; found now: {[hex(w) for w in self.windows(**filters)]}; "
+            pid = filters.get("pid")
+            near = self.windows(pid=pid) if pid is not None else self.client_list()
+            described = [f"{w:#x} {self.window_name(w)!r} {self.wm_class(w)}" for w in near]
+            raise TimeoutError(f"{e}; windows now{' of that pid' if pid else ''}: {described}; "
                                f"pikora output:\n{self.pikora_logs()}") from None
 
     def wait_window_gone(self, wid: int, timeout: float = 10.0) -> None:
