@@ -62,7 +62,6 @@ void configure(QApplication &app)
 {
     QCoreApplication::setOrganizationName(u"Pikora"_s);
     QCoreApplication::setApplicationName(u"Pikora"_s);
-    QGuiApplication::setApplicationDisplayName(u"ピコラ"_s);
     QGuiApplication::setDesktopFileName(u"pikora"_s);
     // The clock keeps running while no window of it is visible.
     QApplication::setQuitOnLastWindowClosed(false);
