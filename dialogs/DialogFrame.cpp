@@ -3,6 +3,7 @@
 #include "dialogs/Twips.h"
 #include "platform/MessageBox.h"
 
+#include <QFont>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
@@ -18,6 +19,8 @@ DialogFrame::DialogFrame(const QString &caption, const QString &iconPath, const 
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption);
     setWindowIcon(QIcon(iconPath));
+    // The controls' designed sizes fit the classic 9-point Japanese UI font.
+    setFont(QFont(u"ＭＳ Ｐゴシック"_s, 9));
     resize(Twips::toPixels(kClientWidthTwips), Twips::toPixels(kClientHeightTwips));
 }
 
@@ -37,6 +40,10 @@ QLabel *DialogFrame::label(const QString &name, const QString &text, int x, int 
 {
     auto *label = placed(new QLabel(text, this), name, x, y, width, height);
     label->setAutoFillBackground(false);
+    // Where the substitute font runs wider than the designed one, the caption
+    // grows to the right rather than being cut.
+    if (label->sizeHint().width() > label->width())
+        label->resize(label->sizeHint().width(), label->height());
     return label;
 }
 

@@ -166,7 +166,15 @@ private slots:
         Services s(dialog);
         const QWidget *control = s.control(name);
         QVERIFY(control);
-        QCOMPARE(control->geometry(), geometry);
+        if (const auto *label = qobject_cast<const QLabel *>(control)) {
+            // A caption may grow to the right to show its whole text.
+            QCOMPARE(control->geometry().topLeft(), geometry.topLeft());
+            QCOMPARE(control->height(), geometry.height());
+            QVERIFY(control->width() >= geometry.width());
+            QVERIFY(control->width() >= label->sizeHint().width());
+        } else {
+            QCOMPARE(control->geometry(), geometry);
+        }
         QCOMPARE(textOf(control), text);
         QCOMPARE(control->accessibleName().isEmpty() ? textOf(control) : control->accessibleName(),
                  accessibleName);
