@@ -182,8 +182,9 @@ private slots:
             QVERIFY(!label->autoFillBackground());
 
         // A resized frame leaves the controls where they are.
+        const QRect before = control->geometry();
         s.window->resize(600, 450);
-        QCOMPARE(control->geometry(), geometry);
+        QCOMPARE(control->geometry(), before);
     }
 
     void focusOrder_data()
