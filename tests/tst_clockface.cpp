@@ -1,10 +1,10 @@
 // The clock face: time and weekday texts, the date button and the alarm test.
+#include "support/RecordingSound.h"
 #include "support/TestEnvironment.h"
 
 #include "clock/ClockFace.h"
 #include "clock/ClockLabel.h"
 #include "platform/Clock.h"
-#include "platform/Sound.h"
 #include "settings/Module1.h"
 
 #include <QPushButton>
@@ -14,18 +14,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class SoundLog final : public Sound {
-public:
-    void play(const QString &path) override { played << path; }
-    QStringList played;
-};
-
 const QDateTime kSunday(QDate(2026, 12, 20), QTime(7, 5, 9, 300));
 
 struct Face {
     QWidget form;
     FakeClock clock{kSunday};
-    SoundLog sound;
+    RecordingSound sound;
     Module1 module;
     ClockFace face{&form, clock, sound, module};
 

@@ -1,6 +1,8 @@
 // The clock window offscreen: start-up placement, the single-instance rule,
 // dragging, the popup menu, tray clicks, the size buttons and close requests.
+#include "support/FakeVolumes.h"
 #include "support/ModalAnswer.h"
+#include "support/RecordingSound.h"
 #include "support/TestEnvironment.h"
 
 #include "app/Form1.h"
@@ -10,8 +12,6 @@
 #include "platform/Pointer.h"
 #include "platform/SettingsBackend.h"
 #include "platform/SingleInstance.h"
-#include "platform/Sound.h"
-#include "platform/Volumes.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 
@@ -25,24 +25,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class SilentSound final : public Sound {
-public:
-    void play(const QString & /*path*/) override {}
-};
-
-class RootOnly final : public Volumes {
-public:
-    [[nodiscard]] QStringList roots() const override { return {u"/"_s}; }
-    [[nodiscard]] bool isReady(const QString & /*root*/) const override { return true; }
-};
-
 // One clock window with its own settings file and program folder.
 struct Clock1 {
     QTemporaryDir dir;
     FakeClock clock{QDateTime(QDate(2026, 12, 20), QTime(7, 5, 9))};
     FakePointer pointer;
-    SilentSound sound;
-    RootOnly volumes;
+    RecordingSound sound;
+    FakeVolumes volumes;
     IniSettingsFile file{dir.filePath(u"Pikora.ini"_s)};
     Settings::SettingsStore store{file};
     SingleInstance instance;
