@@ -142,17 +142,18 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     const bool isLabel1 = watched == m_face.Label1;
     if (!isLabel1 && watched != m_face.Label2)
         return QWidget::eventFilter(watched, event);
-    const auto *mouse = static_cast<QMouseEvent *>(event);
+    const auto button = [event] { return pressedButton(static_cast<QMouseEvent *>(event)); };
+    const auto held = [event] { return heldButtons(static_cast<QMouseEvent *>(event)); };
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        isLabel1 ? Label1_MouseDown(pressedButton(mouse)) : Label2_MouseDown(pressedButton(mouse));
+        isLabel1 ? Label1_MouseDown(button()) : Label2_MouseDown(button());
         return true;
     case QEvent::MouseMove:
-        isLabel1 ? Label1_MouseMove(heldButtons(mouse)) : Label2_MouseMove(heldButtons(mouse));
+        isLabel1 ? Label1_MouseMove(held()) : Label2_MouseMove(held());
         return true;
     case QEvent::MouseButtonRelease:
-        isLabel1 ? Label1_MouseUp(pressedButton(mouse)) : Label2_MouseUp(pressedButton(mouse));
+        isLabel1 ? Label1_MouseUp(button()) : Label2_MouseUp(button());
         return true;
     default:
         return QWidget::eventFilter(watched, event);

@@ -13,6 +13,8 @@ void TrayIcon::add(const QIcon &icon, const QString &tip)
         return;
     m_icon = std::make_unique<QSystemTrayIcon>(icon);
     m_icon->setToolTip(tip);
+    // Queued: the handler may open a menu whose command removes this very
+    // icon, which must not happen inside the icon's own event handling.
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         int code = 0;
         switch (reason) {
@@ -23,7 +25,7 @@ void TrayIcon::add(const QIcon &icon, const QString &tip)
         case QSystemTrayIcon::Unknown: return;
         }
         emit mouseEvent(code, QCursor::pos());
-    });
+    }, Qt::QueuedConnection);
     m_icon->show();
 }
 

@@ -26,6 +26,35 @@ Typical use::
 
     if __name__ == "__main__":
         harness.main()
+
+Harness(tray=True, window_manager=True, dbus=False, accessibility=False, pulse=False)
+  programs   start_pikora(extra_env=, program_dir_copy=, program_dir=, faketime=, args=)
+             start(argv, ...) for any other program; both return a Proc
+             (pid, alive(), wait(timeout) -> exit status, log(), stop())
+  waiting    wait_for(predicate, timeout) (module function; timeouts scale with
+             PIKORA_E2E_TIMEOUT_SCALE and x3 for a sanitizer build)
+  windows    windows(pid=, name=, name_regex=, cls=, managed=, viewable=),
+             find_window(...), wait_window_gone(wid), window_geometry(wid),
+             frame_extents(wid), wm_state(wid), wm_class(wid), window_name(wid),
+             window_pid(wid), window_type(wid), client_list(), active_window(),
+             xprop(wid, prop), close_window(wid) (a real close request)
+  tray       systray_available(), tray_icons(pid=), wait_tray_icons(count, pid=),
+             taskbar_entries() (task buttons tint2 shows)
+  input      click(x, y, button, repeat), double_click, click_window(wid, dx, dy),
+             mouse_move, mouse_down/mouse_up(button, x, y), drag(x0, y0, x1, y1),
+             pointer(), activate(wid), key(*keys, wid=), type_text(text, wid=).
+             A click does not focus a window (openbox has no mouse bindings
+             here); key(wid=...) activates the window first.
+  pictures   grab(x, y, w, h) -> Image (pixel(), count(), colors(), crop(), ==),
+             grab_window(wid), screenshot(path, wid=None) -> PNG
+  settings   settings_path, settings_text(), settings() -> {section: {key: value}}
+             (section case kept), write_settings(text); parse_ini(text)
+  sound      sound_events(kind="new"), wait_for_sound(after, timeout),
+             sink_inputs(), record_sink(path)            (needs pulse=True)
+  AT-SPI     accessible_tree(pid), find_accessible(pid, role=, name=, name_regex=)
+                                                          (needs accessibility=True)
+  teardown   close(): ends every process it started (and whatever inherited its
+             marker variable), removes the folders, fails on a sanitizer report
 """
 
 from __future__ import annotations
@@ -43,7 +72,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import textwrap
 import threading
 import time
 import unittest
@@ -505,12 +533,14 @@ class Proc:
 # focus, in the Client or the Frame context) swallow the XTEST clicks that xdotool
 # sends to Qt windows.  So a click does not focus a window: tests that type into
 # one activate it first (Harness.key(wid=...)).
+# Placement as openbox's default: a window that asks for no position goes to the
+# middle of the screen, never by chance to the top-left corner.
 OPENBOX_RC = """\
 <?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <resistance><strength>0</strength><screen_edge_strength>0</screen_edge_strength></resistance>
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
-  <placement><policy>Smart</policy><center>no</center></placement>
+  <placement><policy>Smart</policy><center>yes</center></placement>
   <desktops><number>1</number><firstdesk>1</firstdesk></desktops>
   <margins><top>0</top><bottom>0</bottom><left>0</left><right>0</right></margins>
   <keyboard></keyboard>

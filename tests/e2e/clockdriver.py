@@ -1,0 +1,427 @@
+"""Helpers for end-to-end tests that drive the clock the way a user does:
+its window layout, the popup menu (opened with the pointer, walked with the
+keyboard while a screen reader's focus events confirm each step), stacking
+order, pictures, recorded sound and the settings snapshot.
+
+Builds on harness.py; standard library only (the AT-SPI listener runs in
+Debian's python3 with python3-pyatspi, like the harness's own queries)."""
+
+from __future__ import annotations
+
+import json
+import os
+import re
+import struct
+import subprocess
+from pathlib import Path
+from typing import Any, Optional
+
+import harness
+
+# ----------------------------------------------------------------------------
+# The clock window, window-relative pixel coordinates (the 1 px border included)
+
+BIG_SIZE = (275, 116)
+SMALL_SIZE = (195, 48)
+BIG_TWIPS = {"Height": "1740", "Width": "4125"}
+SMALL_TWIPS = {"Height": "720", "Width": "2925"}
+
+FACE_RGB = (0x80, 0xFF, 0x80)   # default FormBackColor 8454016 (0x0080FF80)
+BLACK = (0, 0, 0)
+
+LABEL1_RECT = (14, 7, 137, 34)  # x, y, width, height
+LABEL2_RECT = (150, 7, 33, 34)
+PICTURE1_CENTER = (9, 37)       # "大" at (5, 33), 9 x 9
+PICTURE2_CENTER = (9, 11)       # "小" at (5, 7), 9 x 9
+# Points of the bare background, inside both window sizes.
+BACKGROUND_POINTS = ((100, 44), (190, 20))
+BACKGROUND_BIG = (200, 80)      # only inside the big size
+
+TWIPS_PER_PIXEL = 15
+
+# ----------------------------------------------------------------------------
+# The popup menu: top level from top to bottom ("-": a separator, skipped by
+# the arrow keys).
+
+TOP_MENU = ("変更", "-", "アラームの設定", "常に手前に表示", "日付と時刻の調整", "-",
+            "ﾍﾙﾌﾟ", "設定を初期化", "時計の終了")
+MENU_TOP_LEFT_ABOVE_TRAY = 128
+
+# ----------------------------------------------------------------------------
+# The 18 keys of the snapshot with the values a fresh clock writes.
+
+def default_snapshot(left: int = 0, top: int = 0, size: tuple[int, int] = BIG_SIZE,
+                     temae: bool = False) -> dict[str, dict[str, str]]:
+    """What a snapshot of a clock with the default face holds; left/top/size in pixels."""
+    return {
+        "DspPoint": {"Left": str(left * TWIPS_PER_PIXEL), "Top": str(top * TWIPS_PER_PIXEL),
+                     "Height": str(size[1] * TWIPS_PER_PIXEL),
+                     "Width": str(size[0] * TWIPS_PER_PIXEL),
+                     "Temae": "True" if temae else "False"},
+        "DspColor": {"FormBackColor": "8454016", "Label1BackColor": "0",
+                     "Label1ForeColor": "16711935", "Label2BackColor": "0",
+                     "Label2ForeColor": "16711935"},
+        "TFont": {"Bold": "False", "Italic": "True", "FontSize": "20",
+                  "FontName": "ＭＳ ゴシック"},
+        "YFont": {"Bold": "False", "Italic": "False", "FontSize": "20",
+                  "FontName": "ＭＳ ゴシック"},
+    }
+
+
+def stored_keys(settings: dict) -> dict:
+    """The settings without empty sections (Qt may leave "[General]" behind)."""
+    return {section: keys for section, keys in settings.items() if keys}
+
+
+def twips(px: int) -> str:
+    return str(px * TWIPS_PER_PIXEL)
+
+
+# ----------------------------------------------------------------------------
+# Starting and finding
+
+def start_clock(h: harness.Harness, *, wait_tray: bool = True, **kwargs):
+    """Start the clock; return (proc, window id) once its window is shown and,
+    with a tray host, its tray icon docked."""
+    proc = h.start_pikora(**kwargs)
+    wid = h.find_window(pid=proc.pid, cls="pikora", timeout=15)
+    if wait_tray and h.tint2 is not None:
+        h.wait_tray_icons(1, pid=proc.pid, timeout=15)
+    return proc, wid
+
+
+def at(h: harness.Harness, wid: int, dx: int, dy: int) -> tuple[int, int]:
+    """Screen point of a window-relative point."""
+    g = h.window_geometry(wid)
+    return g.x + dx, g.y + dy
+
+
+def wait_geometry(h: harness.Harness, wid: int, pos: Optional[tuple[int, int]] = None,
+                  size: Optional[tuple[int, int]] = None, timeout: float = 10.0) -> harness.Geometry:
+    """Wait until the window stands at pos and/or has size; return its geometry."""
+    def check():
+        g = h.window_geometry(wid)
+        if pos is not None and g.pos != pos:
+            return None
+        if size is not None and g.size != size:
+            return None
+        return g
+    try:
+        return harness.wait_for(check, timeout=timeout, message=f"window at {pos} size {size}")
+    except TimeoutError as e:
+        raise AssertionError(f"{e}; window now {h.window_geometry(wid)}") from None
+
+
+def popups(h: harness.Harness, pid: int) -> list[int]:
+    """Viewable override-redirect windows of the process other than its tray
+    icon (open popup menus; a tooltip would count too)."""
+    tray = {icon.wid for icon in h.tray_icons(pid)}
+    found = []
+    for wid in h.windows(pid=pid, managed=False, viewable=True):
+        if wid in tray:
+            continue
+        try:
+            g = h.window_geometry(wid)
+        except harness.ToolError:
+            continue
+        if g.override_redirect and g.width > 20 and g.height > 20:
+            found.append(wid)
+    return found
+
+
+def wait_popup(h: harness.Harness, pid: int, before: list[int] = (),
+               timeout: float = 10.0) -> tuple[int, harness.Geometry]:
+    """Wait for a popup of the process that was not open before; return it and its geometry."""
+    def new():
+        fresh = [w for w in popups(h, pid) if w not in before]
+        return fresh[0] if len(fresh) == 1 else None
+    wid = harness.wait_for(new, timeout=timeout, message="the popup menu")
+    return wid, h.window_geometry(wid)
+
+
+def wait_no_popup(h: harness.Harness, pid: int, timeout: float = 10.0) -> None:
+    harness.wait_for(lambda: not popups(h, pid), timeout=timeout, message="the menu to close")
+
+
+def move_pointer(h: harness.Harness, x: int, y: int) -> None:
+    """Move the pointer to (x, y).  (``xdotool mousemove --sync`` to the point where
+    the pointer already is waits some 15 s for a motion that never comes.)"""
+    if h.pointer() != (x, y):
+        h.mouse_move(x, y)
+
+
+def click(h: harness.Harness, x: int, y: int, button: int = 1) -> None:
+    move_pointer(h, x, y)
+    h.x(["xdotool", "click", str(button)])
+
+
+def open_menu(h: harness.Harness, pid: int, x: int, y: int) -> tuple[int, harness.Geometry]:
+    """Right click at the screen point (x, y) and wait for the popup menu."""
+    before = popups(h, pid)
+    click(h, x, y, button=3)
+    return wait_popup(h, pid, before)
+
+
+def open_tray_menu(h: harness.Harness, pid: int) -> tuple[int, harness.Geometry]:
+    icon = h.wait_tray_icons(1, pid=pid)[0]
+    return open_menu(h, pid, *icon.center)
+
+
+# The popup menu is a Qt popup, which AT-SPI does not list under the application;
+# its items announce themselves with focus events when they are highlighted.
+FOCUS_LISTENER = r'''
+import json, sys
+import pyatspi
+
+def report(event):
+    try:
+        if not event.detail1:
+            return
+        source = event.source
+        app = source.getApplication()
+        pid = app.get_process_id() if app is not None else None
+        try:
+            e = source.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            extents = [e.x, e.y, e.width, e.height]
+        except Exception:
+            extents = None
+        print(json.dumps({"pid": pid, "role": source.getRoleName(), "name": source.name or "",
+                          "extents": extents}), flush=True)
+    except Exception as e:
+        print(json.dumps({"error": str(e)}), flush=True)
+
+pyatspi.Registry.registerEventListener(report, "object:state-changed:focused")
+print(json.dumps({"ready": True}), flush=True)
+pyatspi.Registry.start()
+'''
+
+
+class FocusWatcher:
+    """Follows the accessible focus of every clock process on the desktop
+    (needs Harness(accessibility=True))."""
+
+    def __init__(self, h: harness.Harness):
+        if "QT_LINUX_ACCESSIBILITY_ALWAYS_ON" not in h.env:
+            raise harness.HarnessError("FocusWatcher needs Harness(accessibility=True)")
+        self.h = h
+        env = dict(h.env)
+        env.pop("PYTHONPATH", None)
+        python = harness.SYSTEM_PYTHON if os.path.exists(harness.SYSTEM_PYTHON) else "python3"
+        self.proc = h.start([python, "-u", "-c", FOCUS_LISTENER], env=env, name="focus-listener")
+        harness.wait_for(lambda: self._lines(ready=True), timeout=20,
+                         message="the AT-SPI focus listener")
+
+    def _lines(self, ready: bool = False) -> list[dict[str, Any]]:
+        out = []
+        for line in self.proc.log().splitlines():
+            try:
+                item = json.loads(line)
+            except ValueError:
+                continue
+            if ready and item.get("ready"):
+                return [item]
+            if "name" in item:
+                out.append(item)
+        if not self.proc.alive():
+            raise harness.HarnessError(f"focus listener ended:\n{self.proc.log_tail()}")
+        return [] if ready else out
+
+    def events(self, pid: int) -> list[dict[str, Any]]:
+        """Objects of the process that gained the focus, oldest first."""
+        return [e for e in self._lines() if e.get("pid") == pid]
+
+    def wait_new(self, pid: int, after: int, timeout: float) -> Optional[dict[str, Any]]:
+        """The newest focus of the process once there are more than ``after`` events,
+        None if none came within ``timeout`` seconds."""
+        try:
+            return harness.wait_for(lambda: self.events(pid)[after:] and self.events(pid)[-1],
+                                    timeout=timeout, interval=0.03, message="a focus event")
+        except TimeoutError:
+            return None
+
+
+def choose(h: harness.Harness, watcher: FocusWatcher, pid: int, wid: int, *path: str,
+           tray: bool = False, point: Optional[tuple[int, int]] = None,
+           click: bool = False) -> None:
+    """Open the popup menu (right click on the clock's background at ``point``,
+    or on the tray icon) and choose the item at ``path`` ("変更", "時計の大きさ",
+    "小"): Down until the item has the focus, Right into a submenu, then Return
+    (or a left click on the item with click=True).  Each step waits for the focus
+    to arrive, so a key pressed before the menu took the keyboard is repeated."""
+    seen = len(watcher.events(pid))
+    if tray:
+        open_tray_menu(h, pid)
+    else:
+        open_menu(h, pid, *at(h, wid, *(point or BACKGROUND_POINTS[0])))
+    step = 1.0 * harness.timeout_scale()
+    focused: Optional[dict[str, Any]] = None
+    names: list[str] = []
+    for depth, caption in enumerate(path):
+        for _ in range(24):
+            if focused is not None and focused["name"] == caption:
+                break
+            h.key("Down")
+            event = watcher.wait_new(pid, seen, step)
+            if event is not None:
+                seen = len(watcher.events(pid))
+                focused = event
+                names.append(event["name"])
+        else:
+            raise AssertionError(f"menu item {caption!r} never got the focus; seen {names}")
+        if depth < len(path) - 1:
+            h.key("Right")
+            event = watcher.wait_new(pid, seen, 5 * step)
+            if event is None or event["name"] == caption:
+                raise AssertionError(f"the submenu of {caption!r} did not open")
+            seen = len(watcher.events(pid))
+            focused = event
+            names.append(event["name"])
+    if click and focused and focused.get("extents"):
+        x, y, width, height = focused["extents"]
+        click(h, x + width // 2, y + height // 2)
+    else:
+        h.key("Return")
+    wait_no_popup(h, pid)
+
+
+def settle(h: harness.Harness, pid: int, wid: int) -> None:
+    """Make sure every input sent so far has been handled: open the menu with a
+    right click on the clock (its press handler runs after the earlier events)
+    and close it again with Escape."""
+    open_menu(h, pid, *at(h, wid, *BACKGROUND_POINTS[0]))
+    h.key("Escape")
+    wait_no_popup(h, pid)
+
+
+def drag_following(h: harness.Harness, wid: int, grab: tuple[int, int],
+                   delta: tuple[int, int], steps: int = 4) -> tuple[int, int]:
+    """A slow left drag: press at the window-relative point ``grab``, move by
+    ``delta`` in steps, waiting after each step until the window has followed,
+    release.  Returns the window's new position."""
+    g = h.window_geometry(wid)
+    x0, y0 = g.x + grab[0], g.y + grab[1]
+    move_pointer(h, x0, y0)
+    h.mouse_down(1)
+    for i in range(1, steps + 1):
+        dx, dy = delta[0] * i // steps, delta[1] * i // steps
+        h.mouse_move(x0 + dx, y0 + dy)
+        wait_geometry(h, wid, pos=(g.x + dx, g.y + dy))
+    h.mouse_up(1)
+    return g.x + delta[0], g.y + delta[1]
+
+
+TIME_RE = r"^\d\d:\d\d:\d\d$"
+
+
+def label_time(h: harness.Harness, pid: int, timeout: float = 10.0) -> str:
+    """The text of Label1 while it shows the time, as a screen reader reads it."""
+    return h.find_accessible(pid, role="label", name_regex=TIME_RE, timeout=timeout)["name"]
+
+
+def accessible(h: harness.Harness, pid: int, role: str, name: Optional[str] = None,
+               name_regex: Optional[str] = None, timeout: float = 10.0) -> dict[str, Any]:
+    return h.find_accessible(pid, role=role, name=name, name_regex=name_regex, timeout=timeout)
+
+
+def click_accessible(h: harness.Harness, node: dict[str, Any]) -> None:
+    x, y, width, height = node["extents"]
+    click(h, x + width // 2, y + height // 2)
+
+
+# ----------------------------------------------------------------------------
+# Sound recorded from the null sink
+
+def make_tone(path: str | os.PathLike, seconds: float = 1.0, hz: int = 880) -> Path:
+    """A real WAV file (16-bit mono 44.1 kHz sine tone) made with sox."""
+    path = Path(path)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "1", "-b", "16", str(path),
+                    "synth", str(seconds), "sine", str(hz), "vol", "0.5"],
+                   check=True, capture_output=True, timeout=60)
+    return path
+
+
+def wav_samples(path: str | os.PathLike) -> tuple[int, list[int]]:
+    """(rate, first-channel samples) of a 16-bit PCM WAV file, also while it is
+    still being written (the sizes in its header are not trusted)."""
+    data = Path(path).read_bytes()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        return 44100, []
+    pos, rate, channels, bits = 12, 44100, 1, 16
+    while pos + 8 <= len(data):
+        kind, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
+        body = pos + 8
+        if kind == b"fmt ":
+            _fmt, channels, rate, _bps, _align, bits = struct.unpack("<HHIIHH", data[body:body + 16])
+        elif kind == b"data":
+            if bits != 16:
+                raise ValueError(f"{bits}-bit recording")
+            end = len(data) if size in (0, 0xFFFFFFFF) or body + size > len(data) else body + size
+            frame = 2 * channels
+            usable = (end - body) // frame * frame
+            samples = struct.unpack(f"<{usable // 2}h", data[body:body + usable])
+            return rate, list(samples[::channels])
+        pos = body + size + (size & 1)
+    return rate, []
+
+
+def loud_runs(path: str | os.PathLike, window: float = 0.05,
+              threshold: int = 1000) -> tuple[float, list[tuple[float, float]]]:
+    """(length in seconds, [(start, duration), ...] of the stretches with sound)
+    of a recording, in steps of ``window`` seconds."""
+    rate, samples = wav_samples(path)
+    step = max(1, int(rate * window))
+    loud = [max(map(abs, samples[i:i + step])) > threshold
+            for i in range(0, len(samples) - step + 1, step)]
+    runs: list[list[int]] = []
+    for k, on in enumerate(loud):
+        if on and (k == 0 or not loud[k - 1]):
+            runs.append([k, k])
+        if on:
+            runs[-1][1] = k
+    return (len(loud) * window,
+            [(round(a * window, 3), round((b - a + 1) * window, 3)) for a, b in runs])
+
+
+# ----------------------------------------------------------------------------
+# Stacking
+
+def stacking(h: harness.Harness) -> list[int]:
+    """Managed windows from bottom to top (_NET_CLIENT_LIST_STACKING)."""
+    value = h.root_property("_NET_CLIENT_LIST_STACKING") or ""
+    return [int(v, 16) for v in re.findall(r"0x[0-9a-fA-F]+", value)]
+
+
+def is_above(h: harness.Harness, upper: int, lower: int) -> bool:
+    order = stacking(h)
+    return upper in order and lower in order and order.index(upper) > order.index(lower)
+
+
+# ----------------------------------------------------------------------------
+# Pictures
+
+def write_bmp(path: str | os.PathLike, width: int, height: int,
+              rgb: tuple[int, int, int]) -> Path:
+    """A 24-bit uncompressed BMP of one colour."""
+    row = bytes((rgb[2], rgb[1], rgb[0])) * width
+    row += b"\x00" * ((4 - len(row) % 4) % 4)
+    pixels = row * height
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    path = Path(path)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(header + info + pixels)
+    return path
+
+
+def window_pixels(h: harness.Harness, wid: int, points) -> dict[tuple[int, int], tuple[int, int, int]]:
+    """Colours on the screen at window-relative points."""
+    image = h.grab_window(wid)
+    return {p: image.pixel(*p) for p in points}
+
+
+def inset_corners(rect: tuple[int, int, int, int], inset: int) -> list[tuple[int, int]]:
+    """Four points ``inset`` pixels inside the corners of a rectangle."""
+    x, y, w, hgt = rect
+    return [(x + inset, y + inset), (x + w - 1 - inset, y + inset),
+            (x + inset, y + hgt - 1 - inset), (x + w - 1 - inset, y + hgt - 1 - inset)]

@@ -1,0 +1,143 @@
+"""Menu commands that end the clock or reset its settings, and the settings
+file across a kill -9, a restart and files that cannot be read."""
+
+import os
+import random
+import shutil
+import signal
+
+import clockdriver as cd
+import harness
+
+
+class MenuSettingsTest(harness.E2ETestCase):
+    harness_options = {"accessibility": True}
+
+    def setUp(self):
+        super().setUp()
+        self.focus = cd.FocusWatcher(self.h)
+
+    def choose(self, clock, wid, *path, **kwargs):
+        cd.choose(self.h, self.focus, clock.pid, wid, *path, **kwargs)
+
+    def test_exit_item_removes_tray_icon_and_ends_with_status_zero(self):
+        h = self.h
+        for way in ("clock menu, Return", "tray menu, click"):
+            with self.subTest(way=way):
+                clock, wid = cd.start_clock(h)
+                self.choose(clock, wid, "時計の終了", tray="tray" in way, click="click" in way)
+                self.assertEqual(clock.wait(10), 0)
+                self.assertEqual(h.tray_icons(), [], "a tray icon is left in the systray")
+                self.assertEqual(h.windows(cls="pikora"), [])
+
+    def test_change_survives_kill_9_and_restart(self):
+        h = self.h
+
+        def drag(clock, wid):
+            cd.drag_following(h, wid, cd.BACKGROUND_BIG, (140, 90))
+
+        def small_button(clock, wid):
+            cd.click(h, *cd.at(h, wid, *cd.PICTURE2_CENTER))
+            cd.wait_geometry(h, wid, size=cd.SMALL_SIZE)
+
+        def on_top(clock, wid):
+            self.choose(clock, wid, "常に手前に表示")
+
+        cases = [
+            (drag, (140, 90), cd.BIG_SIZE, False, cd.default_snapshot(140, 90)),
+            (small_button, (0, 0), cd.SMALL_SIZE, False, {"DspPoint": cd.SMALL_TWIPS}),
+            (on_top, (0, 0), cd.BIG_SIZE, True, cd.default_snapshot(temae=True)),
+        ]
+        for change, pos, size, above, stored in cases:
+            with self.subTest(change=change.__name__):
+                h.settings_path.unlink(missing_ok=True)
+                clock, wid = cd.start_clock(h)
+                change(clock, wid)
+                # The menu opens only after every earlier event was handled.
+                cd.settle(h, clock.pid, wid)
+                clock.signal(signal.SIGKILL)
+                self.assertEqual(clock.wait(10), -signal.SIGKILL)
+                self.assertEqual(cd.stored_keys(h.settings()), stored)
+                clock, wid = cd.start_clock(h)
+                g = cd.wait_geometry(h, wid, pos=pos, size=size)
+                self.assertEqual((g.pos, g.size), (pos, size))
+                self.assertEqual("_NET_WM_STATE_ABOVE" in h.wm_state(wid), above)
+                clock.stop()
+
+    def test_unreadable_settings_file_gives_default_clock(self):
+        h = self.h
+        path = h.settings_path
+        placing = "[DspPoint]\nLeft=1500\nTop=1500\n"
+
+        def random_bytes():
+            path.write_bytes(random.Random(20261220).randbytes(8192))
+
+        def folder():
+            path.mkdir()
+
+        def fifo():
+            os.mkfifo(path)
+
+        def larger_than_1_mb():
+            path.write_text(placing + ("; padding\n" * 110_000))
+
+        def readable():  # the same keys in a small file do move the clock
+            path.write_text(placing)
+
+        cases = [(random_bytes, (0, 0)), (folder, (0, 0)), (fifo, (0, 0)),
+                 (larger_than_1_mb, (0, 0)), (readable, (100, 100))]
+        for make, pos in cases:
+            with self.subTest(settings=make.__name__):
+                path.parent.mkdir(parents=True, exist_ok=True)
+                if path.is_dir():
+                    shutil.rmtree(path)
+                else:
+                    path.unlink(missing_ok=True)
+                make()
+                clock, wid = cd.start_clock(h)
+                g = cd.wait_geometry(h, wid, pos=pos, size=cd.BIG_SIZE)
+                self.assertTrue(g.viewable)
+                harness.wait_for(
+                    lambda: cd.window_pixels(h, wid, [cd.BACKGROUND_BIG])[cd.BACKGROUND_BIG]
+                    == cd.FACE_RGB, timeout=10, message="the face in its default colour")
+                self.assertTrue(clock.alive())
+                clock.stop()
+
+    def test_reset_then_exit_leaves_no_keys_and_next_start_has_defaults(self):
+        h = self.h
+        h.write_settings(
+            "[DspPoint]\nLeft=1500\nTop=750\nHeight=720\nWidth=2925\nTemae=True\n\n"
+            "[DspColor]\nFormBackColor=255\n\n"
+            "[Alarm]\nTime=12:00:00\nFileName=/nowhere/alarm.wav\nAlmSwitch=1\n\n"
+            "[form]\nBackStyle=0\nBorderStyle=0\n\n[Form]\nPic=\n")
+        red = (0xFF, 0x00, 0x00)
+        point = cd.BACKGROUND_POINTS[0]
+        clock, wid = cd.start_clock(h)
+        g = cd.wait_geometry(h, wid, pos=(100, 50), size=cd.SMALL_SIZE)
+        self.assertIn("_NET_WM_STATE_ABOVE", h.wm_state(wid))
+        self.assertEqual(cd.window_pixels(h, wid, [point])[point], red)
+
+        self.choose(clock, wid, "設定を初期化")
+        harness.wait_for(lambda: not cd.stored_keys(h.settings()), timeout=10,
+                         message="the settings to be deleted")
+        # The reset applies nothing to the clock on the screen.
+        cd.settle(h, clock.pid, wid)
+        self.assertEqual(h.window_geometry(wid), g)
+        self.assertIn("_NET_WM_STATE_ABOVE", h.wm_state(wid))
+        self.assertEqual(cd.window_pixels(h, wid, [point])[point], red)
+
+        self.choose(clock, wid, "時計の終了")
+        self.assertEqual(clock.wait(10), 0)
+        self.assertEqual(cd.stored_keys(h.settings()), {})
+
+        clock, wid = cd.start_clock(h)
+        g = cd.wait_geometry(h, wid, pos=(0, 0), size=cd.BIG_SIZE)
+        self.assertNotIn("_NET_WM_STATE_ABOVE", h.wm_state(wid))
+        harness.wait_for(
+            lambda: cd.window_pixels(h, wid, [point])[point] == cd.FACE_RGB, timeout=10,
+            message="the face in its default colour")
+        self.assertEqual(cd.stored_keys(h.settings()), {}, "a start wrote settings")
+
+
+if __name__ == "__main__":
+    harness.main()
