@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -53,15 +54,15 @@ ClockFace::ClockFace(QWidget *form, Clock &clock, Sound &sound, const Module1 &m
 
 void ClockFace::start()
 {
-    m_lastSecond = m_clock.now().toSecsSinceEpoch();
+    m_lastSecond = m_clock.msecsSinceEpoch() / 1000;
     armTimer1();
     Timer3.start();
 }
 
 void ClockFace::armTimer1()
 {
-    const int msec = m_clock.now().time().msec();
-    Timer1.start(1000 - msec + kTickDelayMs);
+    const qint64 msec = m_clock.msecsSinceEpoch() % 1000;
+    Timer1.start(static_cast<int>(1000 - msec) + kTickDelayMs);
 }
 
 void ClockFace::onTimer1()
@@ -69,7 +70,7 @@ void ClockFace::onTimer1()
     // A tick that arrives before the wall clock reached the next second (the
     // system time was set back, or the timer fired early) waits for it, so
     // that every second is shown exactly once.
-    const qint64 second = m_clock.now().toSecsSinceEpoch();
+    const qint64 second = m_clock.msecsSinceEpoch() / 1000;
     if (second != m_lastSecond) {
         m_lastSecond = second;
         Timer1_Timer();
@@ -79,7 +80,15 @@ void ClockFace::onTimer1()
 
 QString ClockFace::timeText() const
 {
-    return m_clock.now().time().toString(u"HH:mm:ss");
+    const QTime time = m_clock.now().time();
+    // hh:mm:ss by hand: the locale-aware formatter costs more than the rest of the tick.
+    const std::array<int, 3> parts{time.hour(), time.minute(), time.second()};
+    QString text(8, u':');
+    for (size_t i = 0; i < parts.size(); ++i) {
+        text[static_cast<qsizetype>(i * 3)] = QChar(u'0' + parts[i] / 10);
+        text[static_cast<qsizetype>(i * 3 + 1)] = QChar(u'0' + parts[i] % 10);
+    }
+    return text;
 }
 
 void ClockFace::Command1_Click()
@@ -106,7 +115,16 @@ void ClockFace::Timer2_Timer()
 
 void ClockFace::Timer3_Timer()
 {
-    const int index = weekdayIndex(m_clock.now().date());
+    // Within the span known to be the shown day the weekday cannot have
+    // changed: no time-zone work, no repaint. The span ends at the next local
+    // midnight, or a minute on, so that a change of time zone is seen too.
+    const qint64 ms = m_clock.msecsSinceEpoch();
+    if (ms >= m_weekdayFrom && ms < m_weekdayUntil)
+        return;
+    const QDateTime now = m_clock.now();
+    const int index = weekdayIndex(now.date());
+    m_weekdayFrom = ms;
+    m_weekdayUntil = std::min(QDateTime(now.date().addDays(1), QTime(0, 0)).toMSecsSinceEpoch(), ms + 60'000);
     if (index == m_weekday)
         return;
     m_weekday = index;

@@ -50,4 +50,7 @@ private:
     const Module1 &m_module;
     qint64 m_lastSecond = -1; // seconds since the epoch of the last shown time
     int m_weekday = -1;       // table index shown in Label2
+    // The span of epoch milliseconds known to fall on the day shown in Label2.
+    qint64 m_weekdayFrom = 0;
+    qint64 m_weekdayUntil = 0;
 };

@@ -4,7 +4,11 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <cmath>
 
 namespace {
 
@@ -28,6 +32,9 @@ QAccessibleInterface *clockLabelAccessibleFactory(const QString &className, QObj
     return nullptr;
 }
 
+// Room around a character's ink for antialiasing and italic overhang.
+constexpr int kGlyphMargin = 2;
+
 } // namespace
 
 ClockLabel::ClockLabel(QWidget *parent) : QWidget(parent)
@@ -44,8 +51,23 @@ void ClockLabel::setText(const QString &text)
 {
     if (text == m_text)
         return;
-    m_text = text;
-    update();
+    if (drawnPerCharacter(text) && drawnPerCharacter(m_text) && text.size() == m_text.size()) {
+        // Only the characters that changed are drawn again, when the others
+        // keep their places.
+        const Positions before = penPositions(m_text);
+        const Positions after = penPositions(text);
+        QRect dirty;
+        bool samePlaces = before == after;
+        for (qsizetype i = 0; samePlaces && i < text.size(); ++i) {
+            if (text.at(i) != m_text.at(i))
+                dirty |= glyphRect(m_text.at(i), before[i]) | glyphRect(text.at(i), after[i]);
+        }
+        m_text = text;
+        samePlaces ? update(dirty & textArea()) : update();
+    } else {
+        m_text = text;
+        update();
+    }
     if (QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
@@ -63,6 +85,7 @@ void ClockLabel::setForeColor(quint32 color)
 {
     m_foreColor = color;
     m_fore = ColorValue::toQColor(color);
+    invalidateGlyphs();
     update();
 }
 
@@ -74,6 +97,8 @@ void ClockLabel::setLabelFont(const LabelFont &font)
     qfont.setBold(font.bold);
     qfont.setItalic(font.italic);
     setFont(qfont);
+    m_ascent = static_cast<int>(std::lround(QFontMetricsF(qfont).ascent()));
+    invalidateGlyphs();
     update();
 }
 
@@ -91,17 +116,106 @@ void ClockLabel::setBorderStyle(int style)
     update();
 }
 
-void ClockLabel::paintEvent(QPaintEvent * /*event*/)
+void ClockLabel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    update();
+}
+
+void ClockLabel::invalidateGlyphs()
+{
+    m_glyphs.clear();
+}
+
+bool ClockLabel::drawnPerCharacter(const QString &text)
+{
+    // Combining marks and surrogate pairs need the full text layout.
+    for (const QChar c : text) {
+        if (c.isSurrogate() || c.isMark())
+            return false;
+    }
+    return true;
+}
+
+QRect ClockLabel::textArea() const
+{
+    const int inset = m_borderStyle == 1 ? 1 : 0;
+    return rect().adjusted(inset, inset, -inset, -inset);
+}
+
+const ClockLabel::Glyph &ClockLabel::glyph(QChar c) const
+{
+    const auto found = m_glyphs.constFind(c.unicode());
+    if (found != m_glyphs.cend())
+        return *found;
+
+    const QFontMetricsF metrics(font());
+    const QString text(c);
+    const QRect ink = metrics.boundingRect(text).toAlignedRect().adjusted(-kGlyphMargin, -kGlyphMargin,
+                                                                          kGlyphMargin, kGlyphMargin);
+    Glyph glyph;
+    glyph.advance = static_cast<int>(std::lround(metrics.horizontalAdvance(text)));
+    glyph.offset = ink.topLeft();
+    const qreal ratio = devicePixelRatioF();
+    glyph.image = QImage((QSizeF(ink.size()) * ratio).toSize().expandedTo({1, 1}),
+                         QImage::Format_ARGB32_Premultiplied);
+    glyph.image.setDevicePixelRatio(ratio);
+    glyph.image.fill(Qt::transparent);
+    QPainter painter(&glyph.image);
+    painter.setFont(font());
+    painter.setPen(m_fore);
+    painter.drawText(QPointF(-ink.left(), -ink.top()), text);
+    painter.end();
+    return *m_glyphs.insert(c.unicode(), std::move(glyph));
+}
+
+ClockLabel::Positions ClockLabel::penPositions(const QString &text) const
+{
+    Positions positions;
+    int width = 0;
+    for (const QChar c : text) {
+        positions.append(width);
+        width += glyph(c).advance;
+    }
+    const QRect area = textArea();
+    const int start = area.left() + (area.width() - width) / 2;
+    for (int &x : positions)
+        x += start;
+    return positions;
+}
+
+QRect ClockLabel::glyphRect(QChar c, int penX) const
+{
+    const Glyph &g = glyph(c);
+    return QRect(QPoint(penX, textArea().top() + m_ascent) + g.offset, g.image.deviceIndependentSize().toSize());
+}
+
+void ClockLabel::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    const QRect clip = event->rect();
     if (m_backStyle == 1)
-        painter.fillRect(rect(), m_back);
-    const int inset = m_borderStyle == 1 ? 1 : 0;
-    if (inset != 0) {
-        painter.setPen(Qt::black);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        painter.fillRect(clip, m_back);
+    const QRect area = textArea();
+    if (m_borderStyle == 1) {
+        // Four filled lines are far cheaper than a stroked rectangle.
+        const QRect r = rect();
+        painter.fillRect(r.left(), r.top(), r.width(), 1, Qt::black);
+        painter.fillRect(r.left(), r.bottom(), r.width(), 1, Qt::black);
+        painter.fillRect(r.left(), r.top(), 1, r.height(), Qt::black);
+        painter.fillRect(r.right(), r.top(), 1, r.height(), Qt::black);
     }
-    painter.setPen(m_fore);
-    painter.setFont(font());
-    painter.drawText(rect().adjusted(inset, inset, -inset, -inset), Qt::AlignHCenter | Qt::AlignTop, m_text);
+    painter.setClipRect(area & clip);
+    if (!drawnPerCharacter(m_text)) {
+        painter.setPen(m_fore);
+        painter.setFont(font());
+        painter.drawText(area, Qt::AlignHCenter | Qt::AlignTop, m_text);
+        return;
+    }
+    const Positions positions = penPositions(m_text);
+    for (qsizetype i = 0; i < m_text.size(); ++i) {
+        const QRect target = glyphRect(m_text.at(i), positions[i]);
+        if (target.intersects(clip))
+            painter.drawImage(target.topLeft(), glyph(m_text.at(i)).image);
+    }
 }

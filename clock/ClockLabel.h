@@ -4,12 +4,19 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
 #include <QString>
+#include <QVarLengthArray>
 #include <QWidget>
 
 // A label of the clock face: centred text, an opaque or transparent
 // background and an optional one-pixel border. Setting the text it already
-// shows costs nothing; a new text repaints this label alone.
+// shows costs nothing; a new text repaints only the characters that changed.
+// Characters are drawn from images rendered once per font and colour, so a
+// tick lays out and shapes no text.
 class ClockLabel final : public QWidget {
     Q_OBJECT
 public:
@@ -34,8 +41,23 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct Glyph {
+        QImage image;   // the character in the text colour on transparency
+        QPoint offset;  // of the image from the pen position on the baseline
+        int advance = 0;
+    };
+    using Positions = QVarLengthArray<int, 16>;
+
+    [[nodiscard]] const Glyph &glyph(QChar c) const;
+    [[nodiscard]] Positions penPositions(const QString &text) const;
+    [[nodiscard]] QRect glyphRect(QChar c, int penX) const;
+    [[nodiscard]] QRect textArea() const;
+    [[nodiscard]] static bool drawnPerCharacter(const QString &text);
+    void invalidateGlyphs();
+
     QString m_text;
     quint32 m_backColor = 0;
     quint32 m_foreColor = 0;
@@ -44,4 +66,6 @@ private:
     LabelFont m_labelFont;
     int m_backStyle = 1;
     int m_borderStyle = 1;
+    int m_ascent = 0;
+    mutable QHash<char16_t, Glyph> m_glyphs;
 };
