@@ -365,6 +365,8 @@ private slots:
         c.form.face().Timer3_Timer(); // same day: nothing to draw
         QCoreApplication::processEvents();
         QCOMPARE(time.paints, 1);
+        // 07:05:09 to 07:05:10: only the last two characters are drawn again.
+        QVERIFY(time.region.boundingRect().width() < c.form.face().Label1->width() / 2);
         QCOMPARE(weekday.paints, 0);
         if (backStyle == 1)
             QCOMPARE(form.paints, 0);

@@ -155,6 +155,21 @@ def click(h: harness.Harness, x: int, y: int, button: int = 1) -> None:
     h.x(["xdotool", "click", str(button)])
 
 
+def drag(h: harness.Harness, x0: int, y0: int, x1: int, y1: int, button: int = 1,
+         steps: int = 8) -> None:
+    """Press at (x0, y0), move in ``steps`` steps to (x1, y1) as fast as xdotool
+    goes, release there."""
+    move_pointer(h, x0, y0)
+    args = ["xdotool", "mousedown", str(button)]
+    last = (x0, y0)
+    for i in range(1, steps + 1):
+        point = (x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
+        if point != last:
+            args += ["mousemove", "--sync", str(point[0]), str(point[1])]
+        last = point
+    h.x(args + ["mouseup", str(button)])
+
+
 def open_menu(h: harness.Harness, pid: int, x: int, y: int) -> tuple[int, harness.Geometry]:
     """Right click at the screen point (x, y) and wait for the popup menu."""
     before = popups(h, pid)
@@ -242,11 +257,11 @@ class FocusWatcher:
 
 def choose(h: harness.Harness, watcher: FocusWatcher, pid: int, wid: int, *path: str,
            tray: bool = False, point: Optional[tuple[int, int]] = None,
-           click: bool = False) -> None:
+           by_click: bool = False) -> None:
     """Open the popup menu (right click on the clock's background at ``point``,
     or on the tray icon) and choose the item at ``path`` ("変更", "時計の大きさ",
     "小"): Down until the item has the focus, Right into a submenu, then Return
-    (or a left click on the item with click=True).  Each step waits for the focus
+    (or a left click on the item with by_click=True).  Each step waits for the focus
     to arrive, so a key pressed before the menu took the keyboard is repeated."""
     seen = len(watcher.events(pid))
     if tray:
@@ -276,7 +291,7 @@ def choose(h: harness.Harness, watcher: FocusWatcher, pid: int, wid: int, *path:
             seen = len(watcher.events(pid))
             focused = event
             names.append(event["name"])
-    if click and focused and focused.get("extents"):
+    if by_click and focused and focused.get("extents"):
         x, y, width, height = focused["extents"]
         click(h, x + width // 2, y + height // 2)
     else:
@@ -286,28 +301,67 @@ def choose(h: harness.Harness, watcher: FocusWatcher, pid: int, wid: int, *path:
 
 def settle(h: harness.Harness, pid: int, wid: int) -> None:
     """Make sure every input sent so far has been handled: open the menu with a
-    right click on the clock (its press handler runs after the earlier events)
-    and close it again with Escape."""
-    open_menu(h, pid, *at(h, wid, *BACKGROUND_POINTS[0]))
+    right click on the clock's background (its press handler runs after the
+    earlier events) and close it again with Escape."""
+    g = h.window_geometry(wid)
+    for dx, dy in BACKGROUND_POINTS + (BACKGROUND_BIG,):
+        x, y = g.x + dx, g.y + dy
+        if dx < g.width and dy < g.height and 0 <= x < harness.SCREEN_WIDTH \
+                and 0 <= y < harness.SCREEN_HEIGHT:
+            break
+    else:
+        raise harness.HarnessError(f"no background of the clock on the screen: {g}")
+    open_menu(h, pid, x, y)
     h.key("Escape")
     wait_no_popup(h, pid)
 
 
-def drag_following(h: harness.Harness, wid: int, grab: tuple[int, int],
-                   delta: tuple[int, int], steps: int = 4) -> tuple[int, int]:
-    """A slow left drag: press at the window-relative point ``grab``, move by
-    ``delta`` in steps, waiting after each step until the window has followed,
-    release.  Returns the window's new position."""
+def left_drag(h: harness.Harness, wid: int, grab: tuple[int, int], delta: tuple[int, int],
+              steps: int = 8, follow: bool = False):
+    """A drag with the left button: press at the window-relative point ``grab``,
+    move the pointer by ``delta`` in ``steps`` steps, release.
+
+    The clock reads the pointer's position when it handles the press, so a
+    pointer that moves before then takes the window along only from there.  So
+    the pointer first creeps sideways one pixel at a time until the window has
+    moved: from that moment on (returned as (window position, pointer position))
+    the window must follow the pointer exactly.  The rest of the way goes as
+    fast as xdotool moves, or with follow=True one step at a time, each step
+    waiting until the window has followed exactly."""
     g = h.window_geometry(wid)
     x0, y0 = g.x + grab[0], g.y + grab[1]
     move_pointer(h, x0, y0)
     h.mouse_down(1)
+    ux = -1 if delta[0] < 0 else 1
+    synced = None
+    for k in range(1, 9):
+        h.mouse_move(x0 + k * ux, y0)
+        try:
+            moved = harness.wait_for(lambda: h.window_geometry(wid).pos != g.pos and
+                                     h.window_geometry(wid).pos, timeout=1.0,
+                                     message="the window to follow the pointer")
+        except TimeoutError:
+            continue
+        synced = (moved, (x0 + k * ux, y0))
+        break
+    if synced is None:
+        h.mouse_up(1)
+        raise AssertionError(f"the window does not follow a left drag; it stays at {g.pos}")
+    (wx, wy), (px, py) = synced
+    x1, y1 = x0 + delta[0], y0 + delta[1]
+    args, last = ["xdotool"], (px, py)
     for i in range(1, steps + 1):
-        dx, dy = delta[0] * i // steps, delta[1] * i // steps
-        h.mouse_move(x0 + dx, y0 + dy)
-        wait_geometry(h, wid, pos=(g.x + dx, g.y + dy))
-    h.mouse_up(1)
-    return g.x + delta[0], g.y + delta[1]
+        point = (px + (x1 - px) * i // steps, py + (y1 - py) * i // steps)
+        if point == last:
+            continue
+        if follow:
+            h.mouse_move(*point)
+            wait_geometry(h, wid, pos=(wx + point[0] - px, wy + point[1] - py))
+        else:
+            args += ["mousemove", "--sync", str(point[0]), str(point[1])]
+        last = point
+    h.x(args + ["mouseup", "1"])
+    return synced
 
 
 TIME_RE = r"^\d\d:\d\d:\d\d$"

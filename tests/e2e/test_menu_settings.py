@@ -12,6 +12,7 @@ import harness
 
 class MenuSettingsTest(harness.E2ETestCase):
     harness_options = {"accessibility": True}
+    maxDiff = None
 
     def setUp(self):
         super().setUp()
@@ -25,7 +26,7 @@ class MenuSettingsTest(harness.E2ETestCase):
         for way in ("clock menu, Return", "tray menu, click"):
             with self.subTest(way=way):
                 clock, wid = cd.start_clock(h)
-                self.choose(clock, wid, "時計の終了", tray="tray" in way, click="click" in way)
+                self.choose(clock, wid, "時計の終了", tray="tray" in way, by_click="click" in way)
                 self.assertEqual(clock.wait(10), 0)
                 self.assertEqual(h.tray_icons(), [], "a tray icon is left in the systray")
                 self.assertEqual(h.windows(cls="pikora"), [])
@@ -34,30 +35,34 @@ class MenuSettingsTest(harness.E2ETestCase):
         h = self.h
 
         def drag(clock, wid):
-            cd.drag_following(h, wid, cd.BACKGROUND_BIG, (140, 90))
+            cd.left_drag(h, wid, cd.BACKGROUND_BIG, (140, 90), steps=4, follow=True)
+            return h.window_geometry(wid).pos
 
         def small_button(clock, wid):
             cd.click(h, *cd.at(h, wid, *cd.PICTURE2_CENTER))
             cd.wait_geometry(h, wid, size=cd.SMALL_SIZE)
+            return 0, 0
 
         def on_top(clock, wid):
             self.choose(clock, wid, "常に手前に表示")
+            return 0, 0
 
+        # (change, size, always on top, what the settings hold for a position)
         cases = [
-            (drag, (140, 90), cd.BIG_SIZE, False, cd.default_snapshot(140, 90)),
-            (small_button, (0, 0), cd.SMALL_SIZE, False, {"DspPoint": cd.SMALL_TWIPS}),
-            (on_top, (0, 0), cd.BIG_SIZE, True, cd.default_snapshot(temae=True)),
+            (drag, cd.BIG_SIZE, False, lambda pos: cd.default_snapshot(*pos)),
+            (small_button, cd.SMALL_SIZE, False, lambda pos: {"DspPoint": cd.SMALL_TWIPS}),
+            (on_top, cd.BIG_SIZE, True, lambda pos: cd.default_snapshot(*pos, temae=True)),
         ]
-        for change, pos, size, above, stored in cases:
+        for change, size, above, stored in cases:
             with self.subTest(change=change.__name__):
                 h.settings_path.unlink(missing_ok=True)
                 clock, wid = cd.start_clock(h)
-                change(clock, wid)
+                pos = change(clock, wid)
                 # The menu opens only after every earlier event was handled.
                 cd.settle(h, clock.pid, wid)
                 clock.signal(signal.SIGKILL)
                 self.assertEqual(clock.wait(10), -signal.SIGKILL)
-                self.assertEqual(cd.stored_keys(h.settings()), stored)
+                self.assertEqual(cd.stored_keys(h.settings()), stored(pos))
                 clock, wid = cd.start_clock(h)
                 g = cd.wait_geometry(h, wid, pos=pos, size=size)
                 self.assertEqual((g.pos, g.size), (pos, size))
