@@ -173,8 +173,9 @@ QRect Form1::desktopRect() const
 
 void Form1::place(const QRect &pixels, bool topmost)
 {
+    winId();
+    Desktop::setStaysOnTop(this, topmost);
     if (!m_nativeReady) {
-        winId();
         Desktop::setSkipTaskbar(this);
         m_nativeReady = true;
     }
@@ -186,7 +187,6 @@ void Form1::place(const QRect &pixels, bool topmost)
     // Asks the window manager for exactly this place, also when it equals
     // the window's initial position.
     windowHandle()->setPosition(pixels.topLeft());
-    Desktop::setStaysOnTop(this, topmost);
     show();
 }
 

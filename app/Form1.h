@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class Clock;
 class FrmMenus;
@@ -119,6 +120,10 @@ protected:
 private:
     void buildControls();
     void press();
+    // The pointer where the event being handled happened; the live position
+    // may already be further on, and a drag would lose that distance.
+    [[nodiscard]] QPoint pointerPosition() const;
+    void handleMouse(QMouseEvent *event, void (Form1::*handler)(int), int button);
     void dragStep(int button);
     void openPopup(QPoint topLeft);
     void applyGeometry();
@@ -141,4 +146,5 @@ private:
     QColor m_back;
     QPixmap m_picture;
     bool m_nativeReady = false;
+    std::optional<QPoint> m_eventPointer;
 };

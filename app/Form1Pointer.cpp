@@ -28,9 +28,21 @@ int heldButtons(const QMouseEvent *event)
 
 } // namespace
 
+QPoint Form1::pointerPosition() const
+{
+    return m_eventPointer ? *m_eventPointer : m_services.pointer.position();
+}
+
+void Form1::handleMouse(QMouseEvent *event, void (Form1::*handler)(int), int button)
+{
+    m_eventPointer = event->globalPosition().toPoint();
+    (this->*handler)(button);
+    m_eventPointer.reset();
+}
+
 void Form1::press()
 {
-    m_drag.anchorAt(m_services.pointer.position());
+    m_drag.anchorAt(pointerPosition());
 }
 
 void Form1::openPopup(QPoint topLeft)
@@ -43,7 +55,7 @@ void Form1::Form_MouseDown(int button)
 {
     press();
     if (button & ButtonState::kRight)
-        openPopup(m_services.pointer.position());
+        openPopup(pointerPosition());
 }
 
 void Form1::Label1_MouseDown(int button)
@@ -60,7 +72,7 @@ void Form1::dragStep(int button)
 {
     if (button != ButtonState::kLeft)
         return;
-    const QPoint delta = m_drag.step(m_services.pointer.position());
+    const QPoint delta = m_drag.step(pointerPosition());
     setTop(m_top + delta.y() * double(kTwipsPerPixel));
     setLeft(m_left + delta.x() * double(kTwipsPerPixel));
 }
@@ -87,12 +99,13 @@ void Form1::Form_TrayMessage(int code)
             return;
         const auto px = [](double twips) { return static_cast<int>(std::lround(twips)) / kTwipsPerPixel; };
         setGeometry(px(m_left), px(m_top), px(m_width), px(m_height));
-        // In front of every ordinary window, then an ordinary window again.
+        // Through the topmost group and back, then raised: in front of every
+        // ordinary window and an ordinary window again.
         Desktop::setStaysOnTop(this, true);
-        Desktop::raiseAndActivate(this);
         Desktop::setStaysOnTop(this, false);
+        Desktop::raiseAndActivate(this);
     } else if (code == TrayIcon::kRightDown) {
-        const QPoint pos = m_services.pointer.position();
+        const QPoint pos = pointerPosition();
         openPopup(QPoint(pos.x(), pos.y() - kTrayPopupRaisePx));
     }
 }
@@ -124,17 +137,17 @@ void Form1::Picture2_Click()
 
 void Form1::mousePressEvent(QMouseEvent *event)
 {
-    Form_MouseDown(pressedButton(event));
+    handleMouse(event, &Form1::Form_MouseDown, pressedButton(event));
 }
 
 void Form1::mouseMoveEvent(QMouseEvent *event)
 {
-    Form_MouseMove(heldButtons(event));
+    handleMouse(event, &Form1::Form_MouseMove, heldButtons(event));
 }
 
 void Form1::mouseReleaseEvent(QMouseEvent *event)
 {
-    Form_MouseUp(pressedButton(event));
+    handleMouse(event, &Form1::Form_MouseUp, pressedButton(event));
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
@@ -142,18 +155,18 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     const bool isLabel1 = watched == m_face.Label1;
     if (!isLabel1 && watched != m_face.Label2)
         return QWidget::eventFilter(watched, event);
-    const auto button = [event] { return pressedButton(static_cast<QMouseEvent *>(event)); };
-    const auto held = [event] { return heldButtons(static_cast<QMouseEvent *>(event)); };
+    // Only mouse events are cast: the labels also get font and paint events.
+    const auto mouse = [event] { return static_cast<QMouseEvent *>(event); };
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        isLabel1 ? Label1_MouseDown(button()) : Label2_MouseDown(button());
+        handleMouse(mouse(), isLabel1 ? &Form1::Label1_MouseDown : &Form1::Label2_MouseDown, pressedButton(mouse()));
         return true;
     case QEvent::MouseMove:
-        isLabel1 ? Label1_MouseMove(held()) : Label2_MouseMove(held());
+        handleMouse(mouse(), isLabel1 ? &Form1::Label1_MouseMove : &Form1::Label2_MouseMove, heldButtons(mouse()));
         return true;
     case QEvent::MouseButtonRelease:
-        isLabel1 ? Label1_MouseUp(button()) : Label2_MouseUp(button());
+        handleMouse(mouse(), isLabel1 ? &Form1::Label1_MouseUp : &Form1::Label2_MouseUp, pressedButton(mouse()));
         return true;
     default:
         return QWidget::eventFilter(watched, event);

@@ -50,10 +50,11 @@ struct Clock1 {
     }
 };
 
-void sendMouse(QWidget *target, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held)
+// A mouse event where the fake pointer stands.
+void sendMouse(const Clock1 &c, QWidget *target, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held)
 {
-    const QPointF local(5, 5);
-    QMouseEvent event(type, local, target->mapToGlobal(local), button, held, Qt::NoModifier);
+    const QPointF global = c.pointer.position();
+    QMouseEvent event(type, target->mapFromGlobal(global), global, button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &event);
 }
 
@@ -158,17 +159,17 @@ private slots:
         QWidget *w = target(c, where);
 
         c.pointer.moveTo({100, 100});
-        sendMouse(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(c, w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
         c.pointer.moveTo({130, 90});
-        sendMouse(w, QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons(held));
+        sendMouse(c, w, QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons(held));
         c.pointer.moveTo({125, 95});
-        sendMouse(w, QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons(held));
+        sendMouse(c, w, QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons(held));
         const QPoint expected = moves ? QPoint(25, -5) : QPoint(0, 0);
         QCOMPARE(c.form.pos(), expected);
         QCOMPARE(c.form.Left(), expected.x() * 15.0);
         QCOMPARE(c.form.Top(), expected.y() * 15.0);
 
-        sendMouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        sendMouse(c, w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
         QCOMPARE(c.stored(u"DspPoint/Left"_s), QString::number(expected.x() * 15));
         QCOMPARE(c.stored(u"DspPoint/Top"_s), QString::number(expected.y() * 15));
         QCOMPARE(c.storedKeys().size(), 18);
@@ -179,10 +180,10 @@ private slots:
         Clock1 c;
         QVERIFY(c.form.Form_Load());
         c.pointer.moveTo({10, 10});
-        sendMouse(&c.form, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(c, &c.form, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
         // 3000 px times 15 does not fit in 16 bits.
         c.pointer.moveTo({10, 3010});
-        sendMouse(&c.form, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        sendMouse(c, &c.form, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
         QCOMPARE(c.form.Top(), 45000.0);
         QCOMPARE(c.form.y(), 3000);
     }
@@ -198,8 +199,8 @@ private slots:
         QFETCH(int, button);
         Clock1 c;
         QVERIFY(c.form.Form_Load());
-        sendMouse(c.form.face().Label1, QEvent::MouseButtonPress, Qt::MouseButton(button), Qt::MouseButtons(button));
-        sendMouse(c.form.face().Label1, QEvent::MouseButtonRelease, Qt::MouseButton(button), Qt::NoButton);
+        sendMouse(c, c.form.face().Label1, QEvent::MouseButtonPress, Qt::MouseButton(button), Qt::MouseButtons(button));
+        sendMouse(c, c.form.face().Label1, QEvent::MouseButtonRelease, Qt::MouseButton(button), Qt::NoButton);
         QCOMPARE(c.stored(u"DspPoint/Width"_s), u"4125"_s);
         QCOMPARE(c.stored(u"DspPoint/Height"_s), u"1740"_s);
         QCOMPARE(c.stored(u"DspPoint/Temae"_s), u"False"_s);
@@ -219,7 +220,7 @@ private slots:
         QVERIFY(c.form.Form_Load());
         c.pointer.moveTo({200, 180});
         ModalAnswer answer;
-        sendMouse(target(c, where), QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
+        sendMouse(c, target(c, where), QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
         QVERIFY(answer.seen);
         QCOMPARE(answer.position, QPoint(200, 180));
         QVERIFY(c.form.face().Timer1.isActive());
