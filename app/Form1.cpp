@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -125,21 +126,16 @@ void Form1::closeEvent(QCloseEvent *event)
 
 // ---- geometry -------------------------------------------------------------
 
-void Form1::applyGeometry()
-{
-    setGeometry(twipsToPixels(m_left), twipsToPixels(m_top), twipsToPixels(m_width), twipsToPixels(m_height));
-}
-
 void Form1::setLeft(double twips)
 {
     m_left = twips;
-    move(twipsToPixels(m_left), twipsToPixels(m_top));
+    requestPosition({twipsToPixels(m_left), twipsToPixels(m_top)});
 }
 
 void Form1::setTop(double twips)
 {
     m_top = twips;
-    move(twipsToPixels(m_left), twipsToPixels(m_top));
+    requestPosition({twipsToPixels(m_left), twipsToPixels(m_top)});
 }
 
 void Form1::setWidth(double twips)
@@ -154,15 +150,28 @@ void Form1::setHeight(double twips)
     resize(twipsToPixels(m_width), twipsToPixels(m_height));
 }
 
+void Form1::rememberRequest(QPoint pixels)
+{
+    m_requested[m_requestedNext] = pixels;
+    m_requestedNext = (m_requestedNext + 1) % m_requested.size();
+}
+
+void Form1::requestPosition(QPoint pixels)
+{
+    rememberRequest(pixels);
+    move(pixels);
+}
+
 void Form1::moveEvent(QMoveEvent *event)
 {
-    // The window manager may have placed the window itself: follow it, but
-    // keep the twips of our own moves, which the pixels only truncate.
+    // The window manager reports our own moves late, one by one, while a drag
+    // has long gone on: those are not news. A place we never asked for is the
+    // window manager's doing, and the window's position follows it.
     const QPoint pos = event->pos();
-    if (pos.x() != twipsToPixels(m_left))
+    if (std::find(m_requested.cbegin(), m_requested.cend(), pos) == m_requested.cend()) {
         m_left = pos.x() * double(kTwipsPerPixel);
-    if (pos.y() != twipsToPixels(m_top))
         m_top = pos.y() * double(kTwipsPerPixel);
+    }
     QWidget::moveEvent(event);
 }
 
@@ -174,7 +183,6 @@ QRect Form1::desktopRect() const
 void Form1::place(const QRect &pixels, bool topmost)
 {
     winId();
-    Desktop::setStaysOnTop(this, topmost);
     if (!m_nativeReady) {
         Desktop::setSkipTaskbar(this);
         m_nativeReady = true;
@@ -183,11 +191,15 @@ void Form1::place(const QRect &pixels, bool topmost)
     m_top = pixels.y() * double(kTwipsPerPixel);
     m_width = pixels.width() * double(kTwipsPerPixel);
     m_height = pixels.height() * double(kTwipsPerPixel);
+    rememberRequest(pixels.topLeft());
     setGeometry(pixels);
     // Asks the window manager for exactly this place, also when it equals
     // the window's initial position.
     windowHandle()->setPosition(pixels.topLeft());
     show();
+    // Set on the shown window: before the first show Qt would replace the
+    // window's states, the taskbar hint among them, with its own.
+    Desktop::setStaysOnTop(this, topmost);
 }
 
 void Form1::setTopmost(bool topmost)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -120,13 +121,15 @@ protected:
 private:
     void buildControls();
     void press();
-    // The pointer where the event being handled happened; the live position
-    // may already be further on, and a drag would lose that distance.
+    // The pointer where the press being handled happened, else the live position.
     [[nodiscard]] QPoint pointerPosition() const;
     void handleMouse(QMouseEvent *event, void (Form1::*handler)(int), int button);
     void dragStep(int button);
     void openPopup(QPoint topLeft);
-    void applyGeometry();
+    // Our own moves are remembered, to tell them from the window manager's
+    // when they are reported.
+    void rememberRequest(QPoint pixels);
+    void requestPosition(QPoint pixels);
     [[nodiscard]] ClockLabel *label(LabelId id) const;
 
     Services m_services;
@@ -147,4 +150,6 @@ private:
     QPixmap m_picture;
     bool m_nativeReady = false;
     std::optional<QPoint> m_eventPointer;
+    std::array<QPoint, 64> m_requested{};
+    size_t m_requestedNext = 0;
 };

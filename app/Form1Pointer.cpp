@@ -35,7 +35,13 @@ QPoint Form1::pointerPosition() const
 
 void Form1::handleMouse(QMouseEvent *event, void (Form1::*handler)(int), int button)
 {
-    m_eventPointer = event->globalPosition().toPoint();
+    // A press anchors where it happened: by the time it is handled the pointer
+    // may be further on, and the drag would lose that distance. Moves read the
+    // live position, since Qt also sends moves of its own with an older one
+    // when the window moves under the pointer.
+    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (press)
+        m_eventPointer = event->globalPosition().toPoint();
     (this->*handler)(button);
     m_eventPointer.reset();
 }
@@ -98,7 +104,9 @@ void Form1::Form_TrayMessage(int code)
         if (topmostChecked())
             return;
         const auto px = [](double twips) { return static_cast<int>(std::lround(twips)) / kTwipsPerPixel; };
-        setGeometry(px(m_left), px(m_top), px(m_width), px(m_height));
+        const QRect pixels(px(m_left), px(m_top), px(m_width), px(m_height));
+        rememberRequest(pixels.topLeft());
+        setGeometry(pixels);
         // Through the topmost group and back, then raised: in front of every
         // ordinary window and an ordinary window again.
         Desktop::setStaysOnTop(this, true);

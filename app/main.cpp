@@ -2,12 +2,12 @@
 #include "app/Startup.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
-#include "platform/MediaSound.h"
 #include "platform/MessageBox.h"
 #include "platform/MountedVolumes.h"
 #include "platform/Pointer.h"
 #include "platform/SettingsBackend.h"
 #include "platform/SingleInstance.h"
+#include "platform/SoundModule.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 
@@ -24,7 +24,7 @@ int main(int argc, char *argv[])
 
     SystemClock clock;
     CursorPointer pointer;
-    MediaSound sound;
+    LazySound sound(Desktop::programFolder());
     MountedVolumes volumes;
     IniSettingsFile settingsFile(IniSettingsFile::defaultPath());
     Settings::SettingsStore store(settingsFile);

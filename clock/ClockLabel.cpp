@@ -97,7 +97,7 @@ void ClockLabel::setLabelFont(const LabelFont &font)
     qfont.setBold(font.bold);
     qfont.setItalic(font.italic);
     setFont(qfont);
-    m_ascent = static_cast<int>(std::lround(QFontMetricsF(qfont).ascent()));
+    m_ascent = -1;
     invalidateGlyphs();
     update();
 }
@@ -135,6 +135,13 @@ bool ClockLabel::drawnPerCharacter(const QString &text)
             return false;
     }
     return true;
+}
+
+int ClockLabel::ascent() const
+{
+    if (m_ascent < 0)
+        m_ascent = static_cast<int>(std::lround(QFontMetricsF(font()).ascent()));
+    return m_ascent;
 }
 
 QRect ClockLabel::textArea() const
@@ -187,7 +194,7 @@ ClockLabel::Positions ClockLabel::penPositions(const QString &text) const
 QRect ClockLabel::glyphRect(QChar c, int penX) const
 {
     const Glyph &g = glyph(c);
-    return QRect(QPoint(penX, textArea().top() + m_ascent) + g.offset, g.image.deviceIndependentSize().toSize());
+    return QRect(QPoint(penX, textArea().top() + ascent()) + g.offset, g.image.deviceIndependentSize().toSize());
 }
 
 void ClockLabel::paintEvent(QPaintEvent *event)

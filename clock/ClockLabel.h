@@ -56,6 +56,7 @@ private:
     [[nodiscard]] QRect glyphRect(QChar c, int penX) const;
     [[nodiscard]] QRect textArea() const;
     [[nodiscard]] static bool drawnPerCharacter(const QString &text);
+    [[nodiscard]] int ascent() const;
     void invalidateGlyphs();
 
     QString m_text;
@@ -66,6 +67,6 @@ private:
     LabelFont m_labelFont;
     int m_backStyle = 1;
     int m_borderStyle = 1;
-    int m_ascent = 0;
+    mutable int m_ascent = -1; // measured when first needed: not for a font replaced at start-up
     mutable QHash<char16_t, Glyph> m_glyphs;
 };

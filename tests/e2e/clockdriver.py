@@ -39,12 +39,8 @@ BACKGROUND_BIG = (200, 80)      # only inside the big size
 
 TWIPS_PER_PIXEL = 15
 
-# ----------------------------------------------------------------------------
-# The popup menu: top level from top to bottom ("-": a separator, skipped by
-# the arrow keys).
-
-TOP_MENU = ("変更", "-", "アラームの設定", "常に手前に表示", "日付と時刻の調整", "-",
-            "ﾍﾙﾌﾟ", "設定を初期化", "時計の終了")
+# The popup menu opened from the tray icon has its top-left corner this far
+# above the pointer.
 MENU_TOP_LEFT_ABOVE_TRAY = 128
 
 # ----------------------------------------------------------------------------
@@ -71,10 +67,6 @@ def default_snapshot(left: int = 0, top: int = 0, size: tuple[int, int] = BIG_SI
 def stored_keys(settings: dict) -> dict:
     """The settings without empty sections (Qt may leave "[General]" behind)."""
     return {section: keys for section, keys in settings.items() if keys}
-
-
-def twips(px: int) -> str:
-    return str(px * TWIPS_PER_PIXEL)
 
 
 # ----------------------------------------------------------------------------
@@ -135,7 +127,17 @@ def wait_popup(h: harness.Harness, pid: int, before: list[int] = (),
     def new():
         fresh = [w for w in popups(h, pid) if w not in before]
         return fresh[0] if len(fresh) == 1 else None
-    wid = harness.wait_for(new, timeout=timeout, message="the popup menu")
+    try:
+        wid = harness.wait_for(new, timeout=timeout, message="the popup menu")
+    except TimeoutError as e:
+        shown = []
+        for w in h.windows(pid=pid, managed=False, viewable=True):
+            try:
+                shown.append(f"{w:#x} {h.window_name(w)!r} {h.window_geometry(w)}")
+            except harness.ToolError:
+                pass
+        raise AssertionError(f"{e}; popups before {[hex(w) for w in before]}; windows of the "
+                             f"process now {shown}; pointer at {h.pointer()}") from None
     return wid, h.window_geometry(wid)
 
 
@@ -170,11 +172,12 @@ def drag(h: harness.Harness, x0: int, y0: int, x1: int, y1: int, button: int = 1
     h.x(args + ["mouseup", str(button)])
 
 
-def open_menu(h: harness.Harness, pid: int, x: int, y: int) -> tuple[int, harness.Geometry]:
+def open_menu(h: harness.Harness, pid: int, x: int, y: int,
+              timeout: float = 10.0) -> tuple[int, harness.Geometry]:
     """Right click at the screen point (x, y) and wait for the popup menu."""
     before = popups(h, pid)
     click(h, x, y, button=3)
-    return wait_popup(h, pid, before)
+    return wait_popup(h, pid, before, timeout=timeout)
 
 
 def open_tray_menu(h: harness.Harness, pid: int) -> tuple[int, harness.Geometry]:
@@ -302,16 +305,24 @@ def choose(h: harness.Harness, watcher: FocusWatcher, pid: int, wid: int, *path:
 def settle(h: harness.Harness, pid: int, wid: int) -> None:
     """Make sure every input sent so far has been handled: open the menu with a
     right click on the clock's background (its press handler runs after the
-    earlier events) and close it again with Escape."""
-    g = h.window_geometry(wid)
-    for dx, dy in BACKGROUND_POINTS + (BACKGROUND_BIG,):
-        x, y = g.x + dx, g.y + dy
-        if dx < g.width and dy < g.height and 0 <= x < harness.SCREEN_WIDTH \
-                and 0 <= y < harness.SCREEN_HEIGHT:
+    earlier events) and close it again with Escape.  A window still on its way
+    after a fast drag may leave the click on the desktop; then it clicks again
+    where the window is now."""
+    for attempt in range(3):
+        g = h.window_geometry(wid)
+        for dx, dy in BACKGROUND_POINTS + (BACKGROUND_BIG,):
+            x, y = g.x + dx, g.y + dy
+            if dx < g.width and dy < g.height and 0 <= x < harness.SCREEN_WIDTH \
+                    and 0 <= y < harness.SCREEN_HEIGHT:
+                break
+        else:
+            raise harness.HarnessError(f"no background of the clock on the screen: {g}")
+        try:
+            open_menu(h, pid, x, y, timeout=5.0 if attempt < 2 else 10.0)
             break
-    else:
-        raise harness.HarnessError(f"no background of the clock on the screen: {g}")
-    open_menu(h, pid, x, y)
+        except AssertionError:
+            if attempt == 2 or h.window_geometry(wid) == g:
+                raise
     h.key("Escape")
     wait_no_popup(h, pid)
 
@@ -338,7 +349,7 @@ def left_drag(h: harness.Harness, wid: int, grab: tuple[int, int], delta: tuple[
         h.mouse_move(x0 + k * ux, y0)
         try:
             moved = harness.wait_for(lambda: h.window_geometry(wid).pos != g.pos and
-                                     h.window_geometry(wid).pos, timeout=1.0,
+                                     h.window_geometry(wid).pos, timeout=3.0,
                                      message="the window to follow the pointer")
         except TimeoutError:
             continue
@@ -384,6 +395,21 @@ def click_accessible(h: harness.Harness, node: dict[str, Any]) -> None:
 
 # ----------------------------------------------------------------------------
 # Sound recorded from the null sink
+
+def record_sink(h: harness.Harness, path: str | os.PathLike) -> harness.Proc:
+    """Record what the null sink plays into a WAV file until the Proc is stopped.
+    With parecord's default latency the null sink's monitor loses the first
+    ~0.3 s of a stream that starts while the sink is idle (the sink rewinds to
+    mix it in, which its monitor cannot follow): ask for a short latency."""
+    if h.pulse_socket is None:
+        raise harness.HarnessError("start the Harness with pulse=True")
+    path = Path(path)
+    proc = h.start(["parecord", f"--device={harness.NULL_SINK}.monitor", "--latency-msec=50",
+                    "--file-format=wav", str(path)], name="parecord")
+    harness.wait_for(lambda: path.exists() and path.stat().st_size > 44, timeout=10,
+                     message="the recording to start")
+    return proc
+
 
 def make_tone(path: str | os.PathLike, seconds: float = 1.0, hz: int = 880) -> Path:
     """A real WAV file (16-bit mono 44.1 kHz sine tone) made with sox."""

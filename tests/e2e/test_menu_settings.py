@@ -64,8 +64,7 @@ class MenuSettingsTest(harness.E2ETestCase):
                 self.assertEqual(clock.wait(10), -signal.SIGKILL)
                 self.assertEqual(cd.stored_keys(h.settings()), stored(pos))
                 clock, wid = cd.start_clock(h)
-                g = cd.wait_geometry(h, wid, pos=pos, size=size)
-                self.assertEqual((g.pos, g.size), (pos, size))
+                cd.wait_geometry(h, wid, pos=pos, size=size)
                 self.assertEqual("_NET_WM_STATE_ABOVE" in h.wm_state(wid), above)
                 clock.stop()
 

@@ -1,4 +1,4 @@
-#include "platform/MediaSound.h"
+#include "platform/mediasound/MediaSound.h"
 
 #include "platform/FileCheck.h"
 

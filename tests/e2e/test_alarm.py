@@ -1,0 +1,170 @@
+"""The alarm really plays: a WAV file made here, a PulseAudio null sink, the
+clock's time from libfaketime (or the real time), and the alarm dialog that
+arms it."""
+
+import datetime
+import math
+import time
+
+import clockdriver as cd
+import harness
+
+FAKE_START = datetime.datetime(2026, 12, 20, 7, 59, 57)
+ALARM = FAKE_START + datetime.timedelta(seconds=4)   # over the turn of the hour
+
+
+def hms(moment: datetime.datetime) -> str:
+    return moment.strftime("%H:%M:%S")
+
+
+class AlarmCase(harness.E2ETestCase):
+    harness_options = {"pulse": True, "accessibility": True}
+    maxDiff = None
+
+    def watch_label(self, clock, alarm: str, until: str, streams_before: int):
+        """Read Label1 until it shows ``until``; fail if a stream appeared while it
+        still showed a time before ``alarm``.  Returns the new streams."""
+        h = self.h
+        early = []
+
+        def passed():
+            streams = len(h.sound_events())   # counted before the label is read
+            shown = cd.label_time(h, clock.pid)
+            if shown < alarm and streams > streams_before:
+                early.append(shown)
+            return shown >= until
+        harness.wait_for(passed, timeout=30, interval=0.1, message=f"Label1 to show {until}")
+        self.assertEqual(early, [], f"the alarm of {alarm} sounded at {early[:1]}")
+        return h.sound_events()[streams_before:]
+
+
+class AlarmSoundTest(AlarmCase):
+
+    def test_alarm_plays_at_its_second_and_not_before(self):
+        h = self.h
+        tone = cd.make_tone(h.tmp / "sounds" / "alarm tone.wav")
+        for switch, rings in (("1", True), ("0", False)):
+            with self.subTest(AlmSwitch=switch):
+                h.write_settings(f"[Alarm]\nTime={hms(ALARM)}\nFileName={tone}\n"
+                                 f"AlmSwitch={switch}\n")
+                before = len(h.sound_events())
+                launched = time.monotonic()
+                clock, _ = cd.start_clock(h, faketime=FAKE_START.strftime("%Y-%m-%d %H:%M:%S"))
+                later = hms(ALARM + datetime.timedelta(seconds=2))
+                streams = self.watch_label(clock, hms(ALARM), later, before)
+                if rings:
+                    self.assertTrue(streams, "no sound at the alarm time")
+                    lead = (ALARM - FAKE_START).total_seconds()
+                    started = streams[0][0] - launched
+                    self.assertGreaterEqual(started, lead, "the alarm sounded early")
+                    self.assertLess(started, lead + 1 + 3 * harness.timeout_scale(),
+                                    "the alarm sounded late")
+                else:
+                    self.assertEqual(streams, [], "an alarm that is off sounded")
+                clock.stop()
+
+    def test_whole_file_is_heard_once_at_the_real_time(self):
+        h = self.h
+        tone = cd.make_tone(h.tmp / "音 ファイル" / "アラーム.wav", seconds=1.0)
+        recording = h.tmp / "sink.wav"
+        cd.record_sink(h, recording)
+        alarm = math.ceil(time.time()) + 3 + math.ceil(2 * harness.timeout_scale())
+        h.write_settings(f"[Alarm]\nTime={time.strftime('%H:%M:%S', time.localtime(alarm))}\n"
+                         f"FileName={tone}\nAlmSwitch=1\n")
+        before = len(h.sound_events())
+        cd.start_clock(h)
+        seen, _ = h.wait_for_sound(before, timeout=alarm - time.time() + 10)
+        started = time.time() - (time.monotonic() - seen)
+        self.assertGreaterEqual(started, alarm - 0.02, "the alarm sounded before its second")
+        self.assertLess(started, alarm + 1 + 3 * harness.timeout_scale())
+
+        def tone_ended():
+            length, runs = cd.loud_runs(recording)
+            return runs and length - sum(runs[-1]) >= 1.0 and runs
+        runs = harness.wait_for(tone_ended, timeout=15, interval=0.2,
+                                message="the tone on the sink to end")
+        self.assertEqual(len(runs), 1, f"sounds on the sink (start, length): {runs}")
+        self.assertGreaterEqual(runs[0][1], 0.9, f"only part of the file was heard: {runs}")
+        self.assertLessEqual(runs[0][1], 1.25, f"more than the file was heard: {runs}")
+
+
+class AlarmDialogTest(AlarmCase):
+
+    def setUp(self):
+        super().setUp()
+        self.focus = cd.FocusWatcher(self.h)
+
+    def open_dialog(self, clock, wid):
+        cd.choose(self.h, self.focus, clock.pid, wid, "アラームの設定")
+        return self.h.find_window(pid=clock.pid, name="アラームの設定")
+
+    def time_box(self, clock):
+        return cd.accessible(self.h, clock.pid, "text", name_regex="^指定時間")
+
+    def type_time(self, clock, dialog, text):
+        h = self.h
+        h.activate(dialog)
+        cd.click_accessible(h, self.time_box(clock))
+        h.key("ctrl+a")
+        h.type_text(text)
+        harness.wait_for(lambda: self.time_box(clock)["text"] == text, timeout=10,
+                         message=f"the time box to hold {text!r}")
+
+    def dialogs(self, clock):
+        return self.h.windows(pid=clock.pid, managed=False, viewable=False,
+                              name="アラームの設定")
+
+    def test_choosing_twice_keeps_one_dialog_and_cancel_closes_it(self):
+        h = self.h
+        clock, wid = cd.start_clock(h)
+        dialog = self.open_dialog(clock, wid)
+        self.assertEqual(self.time_box(clock)["text"], "0")
+        self.type_time(clock, dialog, "12:34:56")
+
+        cd.choose(h, self.focus, clock.pid, wid, "アラームの設定")
+        cd.settle(h, clock.pid, wid)
+        self.assertEqual(self.dialogs(clock), [dialog])
+        self.assertEqual(h.windows(pid=clock.pid, name="アラームの設定"), [dialog])
+        self.assertEqual(self.time_box(clock)["text"], "12:34:56",
+                         "the second choice loaded the dialog anew")
+
+        cd.click_accessible(h, cd.accessible(h, clock.pid, "push button", name="キャンセル"))
+        h.wait_window_gone(dialog)
+        self.assertNotIn("Alarm", h.settings())
+        dialog = self.open_dialog(clock, wid)
+        self.assertEqual(self.time_box(clock)["text"], "0")
+
+    def test_ok_stores_the_alarm_which_then_plays(self):
+        h = self.h
+        tone = cd.make_tone(h.tmp / "sounds" / "alarm.wav")
+        h.write_settings(f"[Alarm]\nFileName={tone}\n")
+        before = len(h.sound_events())
+        clock, wid = cd.start_clock(h, faketime="2026-12-20 06:59:50")
+        dialog = self.open_dialog(clock, wid)
+        self.assertEqual(cd.accessible(h, clock.pid, "text", name_regex="ＷＡＶＥ$")["text"],
+                         str(tone))
+        switch = cd.accessible(h, clock.pid, "check box", name_regex="^アラーム")
+        self.assertNotIn("checked", switch["states"])
+        cd.click_accessible(h, switch)
+        harness.wait_for(lambda: "checked" in cd.accessible(
+            h, clock.pid, "check box", name_regex="^アラーム")["states"], timeout=10,
+            message="the alarm switch ticked")
+
+        now = datetime.datetime.strptime("2026-12-20 " + cd.label_time(h, clock.pid),
+                                         "%Y-%m-%d %H:%M:%S")
+        alarm = now + datetime.timedelta(seconds=6 + math.ceil(4 * harness.timeout_scale()))
+        self.type_time(clock, dialog, f"{alarm.hour}:{alarm:%M:%S}")   # 7:00:05, no zero
+        cd.click_accessible(h, cd.accessible(h, clock.pid, "push button", name="ＯＫ"))
+        h.wait_window_gone(dialog)
+        self.assertEqual(h.settings().get("Alarm"),
+                         {"Time": hms(alarm), "FileName": str(tone), "AlmSwitch": "1"})
+
+        shown = cd.label_time(h, clock.pid)
+        self.assertLess(shown, hms(alarm), "typing the alarm took too long")
+        streams = self.watch_label(clock, hms(alarm),
+                                   hms(alarm + datetime.timedelta(seconds=2)), before)
+        self.assertTrue(streams, "the alarm set in the dialog did not sound")
+
+
+if __name__ == "__main__":
+    harness.main()
