@@ -14,7 +14,6 @@ enum class Kind {
     Text,     // taken unchanged
     Int16,    // decimal text of a 16-bit integer
     Int32,    // decimal text of a 32-bit integer
-    Single,   // decimal text of a single-precision number, read as a whole number
     Bool,     // "True" / "False"
     FontSize, // fixed point, at most four decimals
 };

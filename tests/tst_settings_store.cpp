@@ -69,7 +69,6 @@ QVariant readTyped(const SettingsStore &store, const Key &key)
     case Kind::Int16:
         return int{store.readInt16(key)};
     case Kind::Int32:
-    case Kind::Single:
         return store.readInt32(key);
     case Kind::FontSize:
         return store.readFontSize(key);
