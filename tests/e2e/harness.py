@@ -1263,8 +1263,15 @@ class Harness:
 
     # -- input ----------------------------------------------------------------
 
+    def _move_words(self, x: int, y: int, current: Optional[tuple[int, int]] = None) -> list[str]:
+        """xdotool words that move the pointer to (x, y). ``--sync`` waits for
+        the motion, which never comes when the pointer is already there."""
+        if current is None:
+            current = self.pointer()
+        return ["mousemove"] + (["--sync"] if (x, y) != current else []) + [str(x), str(y)]
+
     def mouse_move(self, x: int, y: int) -> None:
-        self.x(["xdotool", "mousemove", "--sync", str(x), str(y)])
+        self.x(["xdotool"] + self._move_words(x, y))
 
     def pointer(self) -> tuple[int, int]:
         out = self.x(["xdotool", "getmouselocation", "--shell"])
@@ -1273,7 +1280,7 @@ class Harness:
 
     def click(self, x: int, y: int, button: int = 1, repeat: int = 1) -> None:
         """Move the pointer to (x, y) and click (repeat=2: a double click)."""
-        args = ["xdotool", "mousemove", "--sync", str(x), str(y), "click"]
+        args = ["xdotool"] + self._move_words(x, y) + ["click"]
         if repeat > 1:
             args += ["--repeat", str(repeat), "--delay", "80"]
         self.x(args + [str(button)])
@@ -1291,21 +1298,23 @@ class Harness:
     def mouse_down(self, button: int = 1, x: Optional[int] = None, y: Optional[int] = None) -> None:
         args = ["xdotool"]
         if x is not None and y is not None:
-            args += ["mousemove", "--sync", str(x), str(y)]
+            args += self._move_words(x, y)
         self.x(args + ["mousedown", str(button)])
 
     def mouse_up(self, button: int = 1, x: Optional[int] = None, y: Optional[int] = None) -> None:
         args = ["xdotool"]
         if x is not None and y is not None:
-            args += ["mousemove", "--sync", str(x), str(y)]
+            args += self._move_words(x, y)
         self.x(args + ["mouseup", str(button)])
 
     def drag(self, x0: int, y0: int, x1: int, y1: int, button: int = 1, steps: int = 8) -> None:
         """Press at (x0, y0), move in ``steps`` steps to (x1, y1), release there."""
-        args = ["xdotool", "mousemove", "--sync", str(x0), str(y0), "mousedown", str(button)]
+        args = ["xdotool"] + self._move_words(x0, y0) + ["mousedown", str(button)]
+        at = (x0, y0)
         for i in range(1, steps + 1):
-            args += ["mousemove", "--sync", str(x0 + (x1 - x0) * i // steps),
-                     str(y0 + (y1 - y0) * i // steps)]
+            step = (x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
+            args += self._move_words(*step, current=at)
+            at = step
         self.x(args + ["mouseup", str(button)])
 
     def activate(self, wid: int) -> None:
@@ -1417,7 +1426,8 @@ class Harness:
         """Record what the null sink plays into a WAV file until the Proc is stopped."""
         if self.pulse_socket is None:
             raise HarnessError("start the Harness with pulse=True")
-        return self.start(["parecord", f"--device={NULL_SINK}.monitor", "--file-format=wav",
+        # A short latency: with the default one the start of every stream is lost.
+        return self.start(["parecord", f"--device={NULL_SINK}.monitor", "--latency-msec=50", "--file-format=wav",
                            str(path)], name="parecord")
 
     # -- accessibility ----------------------------------------------------------
