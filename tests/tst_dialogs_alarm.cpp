@@ -1,4 +1,5 @@
 // The alarm dialog: load step, check box, file click, "ＯＫ" and "キャンセル".
+#include "support/FileListClick.h"
 #include "support/FakeVolumes.h"
 #include "support/ModalAnswer.h"
 #include "support/RecordingSound.h"
@@ -87,13 +88,7 @@ struct Alarm {
     }
     void open() { open(store); }
 
-    void clickFile(const QString &name) const
-    {
-        QListWidget *list = form->chooser->File1;
-        const QList<QListWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
-        QCOMPARE(found.size(), 1);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
-    }
+    void clickFile(const QString &name) const { clickFileEntry(form->chooser->File1, name); }
 
     // The alarm section as the settings file holds it.
     [[nodiscard]] QStringList storedAlarm() const

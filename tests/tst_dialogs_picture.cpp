@@ -1,4 +1,5 @@
 // The picture dialog: load step, preview by a file click, "ＯＫ" and "キャンセル".
+#include "support/FileListClick.h"
 #include "support/FakeClockView.h"
 #include "support/FakeVolumes.h"
 #include "support/ModalAnswer.h"
@@ -58,13 +59,7 @@ struct Picture {
         QTRY_COMPARE(form->chooser->File1->count(), listed);
     }
 
-    void clickFile(const QString &name) const
-    {
-        QListWidget *list = form->chooser->File1;
-        const QList<QListWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
-        QCOMPARE(found.size(), 1);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
-    }
+    void clickFile(const QString &name) const { clickFileEntry(form->chooser->File1, name); }
 
     // The stored picture as the settings file holds it; null when absent.
     [[nodiscard]] QString storedPic() const
