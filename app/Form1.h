@@ -150,6 +150,6 @@ private:
     QPixmap m_picture;
     bool m_nativeReady = false;
     std::optional<QPoint> m_eventPointer;
-    std::array<QPoint, 64> m_requested{};
+    std::array<std::optional<QPoint>, 64> m_requested{};
     size_t m_requestedNext = 0;
 };
