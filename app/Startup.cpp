@@ -58,6 +58,22 @@ void preferXcbOnWayland(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+LeanQt::LeanQt()
+{
+    for (const char *name : {"QT_NO_GLIB", "QT_XCB_NO_MITSHM"}) {
+        if (!qEnvironmentVariableIsSet(name)) {
+            qputenv(name, "1");
+            m_set.append(name);
+        }
+    }
+}
+
+void LeanQt::restore() const
+{
+    for (const QByteArray &name : m_set)
+        qunsetenv(name.constData());
+}
+
 void configure(QApplication &app)
 {
     QCoreApplication::setOrganizationName(u"Pikora"_s);

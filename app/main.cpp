@@ -19,7 +19,9 @@ using namespace Qt::StringLiterals;
 int main(int argc, char *argv[])
 {
     Startup::preferXcbOnWayland(argc, argv);
+    const Startup::LeanQt leanQt;
     QApplication app(argc, argv);
+    leanQt.restore();
     Startup::configure(app);
 
     SystemClock clock;

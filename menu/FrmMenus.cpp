@@ -7,6 +7,7 @@
 #include "menu/ClockWindow.h"
 #include "platform/DateTimePanel.h"
 #include "platform/HelpViewer.h"
+#include "platform/Memory.h"
 #include "platform/MessageBox.h"
 #include "settings/SettingsStore.h"
 
@@ -61,6 +62,14 @@ void tell(QWidget *parent, const QString &text)
     MessageBox::show(parent, text, MessageBox::kExclamation, QString::fromUtf16(MessageBox::kAppTitle));
 }
 
+// A window deleted when closed gives its memory back to the system.
+template <typename Window>
+Window *givesBackMemory(Window *window)
+{
+    QObject::connect(window, &QObject::destroyed, &Memory::giveBackFreedSoon);
+    return window;
+}
+
 // Brings an open dialog forward; otherwise makes a new one, loads and shows
 // it. A dialog that was closed but not yet deleted (its deferred delete may
 // wait for an outer event loop) is deleted now and replaced.
@@ -73,7 +82,7 @@ void showModeless(QPointer<Dialog> &dialog, Make make)
         return;
     }
     delete dialog.data();
-    dialog = make();
+    dialog = givesBackMemory(make());
     dialog->Form_Load();
     dialog->show();
 }
@@ -163,6 +172,7 @@ FrmMenus::~FrmMenus()
     // Dialogs still open at the end go with the menu that opened them.
     delete m_almFrm.data();
     delete m_picFrm.data();
+    delete m_help.data();
 }
 
 QMenu *FrmMenus::popupMenu() const
@@ -192,7 +202,7 @@ PicFrm *FrmMenus::picFrm() const
 
 HelpViewer *FrmMenus::helpViewer() const
 {
-    return m_help.get();
+    return m_help;
 }
 
 void FrmMenus::mnuAlm_Click()
@@ -219,11 +229,18 @@ void FrmMenus::mnuDayTime_Click()
 
 void FrmMenus::mnuHlp_Click(qint16 /*index*/)
 {
-    if (!m_help)
-        m_help = std::make_unique<HelpViewer>();
+    // An open help window comes forward at its topics; a closed one was
+    // deleted, or its deferred delete is still waiting: it is built anew.
+    if (!m_help || !m_help->isVisible()) {
+        delete m_help.data();
+        m_help = givesBackMemory(new HelpViewer);
+    }
     QString error;
-    if (!m_help->showTopics(QDir(m_services.programFolder).filePath(kHelpFileName.toString()), &error))
+    if (!m_help->showTopics(QDir(m_services.programFolder).filePath(kHelpFileName.toString()), &error)) {
+        if (!m_help->isVisible())
+            delete m_help.data();
         tell(m_form1.window(), error);
+    }
 }
 
 void FrmMenus::mnuDefault_Click()

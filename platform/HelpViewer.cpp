@@ -59,6 +59,7 @@ std::optional<QString> readDocument(const QString &path, QString &reason)
 HelpViewer::HelpViewer(QWidget *parent) : QWidget(parent, Qt::Window), m_browser(new QTextBrowser)
 {
     setObjectName(u"HelpViewer"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kTitle.toString());
     m_browser->setObjectName(u"topics"_s);
     // Links inside the document move within it; nothing outside is opened.
