@@ -66,11 +66,6 @@ void ClockLabel::setText(const QString &text)
             if (text.at(i) == m_text.at(i))
                 continue;
             dirty |= before[i].rect | after[i].rect;
-            // A cell holds its neighbours' ink too.
-            if (afterInCells) {
-                dirty |= after[std::max<qsizetype>(i - 1, 0)].rect;
-                dirty |= after[std::min(i + 1, text.size() - 1)].rect;
-            }
         }
         m_text = text;
         m_places = std::move(after);
@@ -189,8 +184,6 @@ const ClockLabel::Glyph &ClockLabel::glyph(QChar c) const
     Glyph glyph;
     glyph.advance = static_cast<int>(std::lround(metrics.horizontalAdvance(text)));
     glyph.offset = ink.topLeft();
-    glyph.inkLeft = tight.isEmpty() ? 0 : tight.left();
-    glyph.inkRight = tight.isEmpty() ? 0 : tight.right() + 1;
     const qreal ratio = devicePixelRatioF();
     glyph.image = QImage((QSizeF(ink.size()) * ratio).toSize().expandedTo({1, 1}),
                          QImage::Format_ARGB32_Premultiplied);
@@ -201,24 +194,40 @@ const ClockLabel::Glyph &ClockLabel::glyph(QChar c) const
     painter.setPen(m_fore);
     painter.drawText(QPointF(-ink.left(), -ink.top()), text);
     painter.end();
+    measureInk(glyph);
     return *m_glyphs.insert(c.unicode(), std::move(glyph));
+}
+
+void ClockLabel::measureInk(Glyph &glyph)
+{
+    // The columns that hold ink, from the pixels drawn: the font's bounding
+    // boxes are often wider than the ink.
+    const QImage &image = glyph.image;
+    int first = image.width();
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) != 0) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    if (last < 0)
+        return;
+    const qreal ratio = image.devicePixelRatio();
+    glyph.inkLeft = glyph.offset.x() + static_cast<int>(std::floor(first / ratio));
+    glyph.inkRight = glyph.offset.x() + static_cast<int>(std::ceil((last + 1) / ratio));
 }
 
 const QImage &ClockLabel::cell(const QString &text, qsizetype i) const
 {
-    // Absent neighbours count as a character of their own.
-    const auto code = [&text](qsizetype at) -> quint64 {
-        return at >= 0 && at < text.size() ? text.at(at).unicode() : 0x10000;
-    };
-    const quint64 key = code(i) | code(i - 1) << 17 | code(i + 1) << 34;
+    // The first and the last cell are wider when ink reaches past the text.
+    const quint64 key = quint64(text.at(i).unicode()) | quint64(i == 0) << 16 | quint64(i + 1 == text.size()) << 17;
     const auto found = m_cells.constFind(key);
     if (found != m_cells.cend())
         return *found;
-    // A day's texts use a few hundred cells; a label showing other texts
-    // starts again rather than growing.
-    constexpr qsizetype kMaxCells = 512;
-    if (m_cells.size() >= kMaxCells)
-        m_cells.clear();
 
     // Blended once here, the cell is copied, not blended, at each tick.
     const Glyph &g = glyph(text.at(i));
@@ -230,16 +239,7 @@ const QImage &ClockLabel::cell(const QString &text, qsizetype i) const
     image.fill(m_back);
     QPainter painter(&image);
     painter.translate(-span.left(), 0);
-    // In text order, as a whole text would be drawn.
-    if (i > 0) {
-        const Glyph &before = glyph(text.at(i - 1));
-        painter.drawImage(QPoint(-before.advance, ascent()) + before.offset, before.image);
-    }
     painter.drawImage(QPoint(0, ascent()) + g.offset, g.image);
-    if (i + 1 < text.size()) {
-        const Glyph &after = glyph(text.at(i + 1));
-        painter.drawImage(QPoint(g.advance, ascent()) + after.offset, after.image);
-    }
     painter.end();
     return *m_cells.insert(key, std::move(image));
 }
@@ -257,12 +257,10 @@ bool ClockLabel::drawnInCells(const QString &text) const
 {
     if (m_backStyle != 1 || !drawnPerCharacter(text))
         return false;
-    // Each character's ink stays within its own cell and its neighbours'.
+    // Each character's ink stays within its cell: cells do not overlap.
     for (qsizetype i = 0; i < text.size(); ++i) {
         const Glyph &g = glyph(text.at(i));
-        const int before = i > 0 ? glyph(text.at(i - 1)).advance : -g.inkLeft;
-        const int after = i + 1 < text.size() ? glyph(text.at(i + 1)).advance : g.inkRight;
-        if (g.advance <= 0 || g.inkLeft < -before || g.inkRight > g.advance + after)
+        if (g.advance <= 0 || (i > 0 && g.inkLeft < 0) || (i + 1 < text.size() && g.inkRight > g.advance))
             return false;
     }
     return true;

@@ -60,6 +60,7 @@ private:
     using Places = QVarLengthArray<Place, 16>;
 
     [[nodiscard]] const Glyph &glyph(QChar c) const;
+    static void measureInk(Glyph &glyph);
     [[nodiscard]] const QImage &cell(const QString &text, qsizetype i) const;
     // The horizontal extent of character i's cell from its pen position.
     [[nodiscard]] QRect cellSpan(const QString &text, qsizetype i) const;
@@ -83,8 +84,8 @@ private:
     mutable int m_ascent = -1; // measured when first needed: not for a font replaced at start-up
     mutable QHash<char16_t, Glyph> m_glyphs;
     // On an opaque background: a character's cell, its advance wide and the
-    // text area high, with it and its neighbours' ink already blended onto
-    // the background; by the character and its two neighbours.
+    // text area high, with the character already blended onto the background;
+    // by the character and whether it starts or ends the text.
     mutable QHash<quint64, QImage> m_cells;
     mutable Places m_places; // of m_text, while m_placesValid
     mutable bool m_placesValid = false;
