@@ -66,6 +66,11 @@ void ClockLabel::setText(const QString &text)
             if (text.at(i) == m_text.at(i))
                 continue;
             dirty |= before[i].rect | after[i].rect;
+            // A cell holds its neighbours' ink too.
+            if (afterInCells) {
+                dirty |= after[std::max<qsizetype>(i - 1, 0)].rect;
+                dirty |= after[std::min(i + 1, text.size() - 1)].rect;
+            }
         }
         m_text = text;
         m_places = std::move(after);
@@ -223,11 +228,26 @@ void ClockLabel::measureInk(Glyph &glyph)
 
 const QImage &ClockLabel::cell(const QString &text, qsizetype i) const
 {
-    // The first and the last cell are wider when ink reaches past the text.
-    const quint64 key = quint64(text.at(i).unicode()) | quint64(i == 0) << 16 | quint64(i + 1 == text.size()) << 17;
+    // A neighbour counts only where its ink reaches into the cell; the first
+    // and the last cell are wider where ink reaches past the text.
+    const Glyph *before = i > 0 ? &glyph(text.at(i - 1)) : nullptr;
+    const Glyph *after = i + 1 < text.size() ? &glyph(text.at(i + 1)) : nullptr;
+    if (before && before->inkRight <= before->advance)
+        before = nullptr;
+    if (after && after->inkLeft >= 0)
+        after = nullptr;
+    constexpr quint64 kNone = 0x10000;
+    const quint64 key = quint64(text.at(i).unicode()) | (before ? text.at(i - 1).unicode() : kNone) << 17 |
+                        (after ? text.at(i + 1).unicode() : kNone) << 34 | quint64(i == 0) << 51 |
+                        quint64(i + 1 == text.size()) << 52;
     const auto found = m_cells.constFind(key);
     if (found != m_cells.cend())
         return *found;
+    // A day's times need a few hundred cells at most; a label showing other
+    // texts starts again rather than growing.
+    constexpr qsizetype kMaxCells = 400;
+    if (m_cells.size() >= kMaxCells)
+        m_cells.clear();
 
     // Blended once here, the cell is copied, not blended, at each tick.
     const Glyph &g = glyph(text.at(i));
@@ -239,7 +259,12 @@ const QImage &ClockLabel::cell(const QString &text, qsizetype i) const
     image.fill(m_back);
     QPainter painter(&image);
     painter.translate(-span.left(), 0);
+    // In text order, as a whole text is drawn.
+    if (before)
+        painter.drawImage(QPoint(-before->advance, ascent()) + before->offset, before->image);
     painter.drawImage(QPoint(0, ascent()) + g.offset, g.image);
+    if (after)
+        painter.drawImage(QPoint(g.advance, ascent()) + after->offset, after->image);
     painter.end();
     return *m_cells.insert(key, std::move(image));
 }
@@ -257,10 +282,12 @@ bool ClockLabel::drawnInCells(const QString &text) const
 {
     if (m_backStyle != 1 || !drawnPerCharacter(text))
         return false;
-    // Each character's ink stays within its cell: cells do not overlap.
+    // Each character's ink stays within its own cell and its neighbours'.
     for (qsizetype i = 0; i < text.size(); ++i) {
         const Glyph &g = glyph(text.at(i));
-        if (g.advance <= 0 || (i > 0 && g.inkLeft < 0) || (i + 1 < text.size() && g.inkRight > g.advance))
+        const int before = i > 0 ? glyph(text.at(i - 1)).advance : -g.inkLeft;
+        const int after = i + 1 < text.size() ? glyph(text.at(i + 1)).advance : g.inkRight;
+        if (g.advance <= 0 || g.inkLeft < -before || g.inkRight > g.advance + after)
             return false;
     }
     return true;

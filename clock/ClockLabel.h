@@ -84,8 +84,8 @@ private:
     mutable int m_ascent = -1; // measured when first needed: not for a font replaced at start-up
     mutable QHash<char16_t, Glyph> m_glyphs;
     // On an opaque background: a character's cell, its advance wide and the
-    // text area high, with the character already blended onto the background;
-    // by the character and whether it starts or ends the text.
+    // text area high, with the character and the ink its neighbours reach
+    // into it with already blended onto the background.
     mutable QHash<quint64, QImage> m_cells;
     mutable Places m_places; // of m_text, while m_placesValid
     mutable bool m_placesValid = false;

@@ -36,6 +36,7 @@ private slots:
         QTest::newRow("opaque, no border") << 1 << 0 << false << u"07:05:09"_s << u"07:05:10"_s;
         QTest::newRow("opaque, every digit") << 1 << 1 << false << u"09:59:59"_s << u"10:00:00"_s;
         QTest::newRow("opaque, italic overhang") << 1 << 1 << true << u"07:05:19"_s << u"07:05:20"_s;
+        QTest::newRow("opaque, italic, into a kept neighbour") << 1 << 1 << true << u"07:15:20"_s << u"07:25:20"_s;
         QTest::newRow("transparent, border") << 0 << 1 << false << u"07:05:09"_s << u"07:05:10"_s;
         QTest::newRow("transparent, italic") << 0 << 0 << true << u"09:59:59"_s << u"10:00:00"_s;
     }
