@@ -73,6 +73,20 @@ HelperPictures::Done recordInto(Decoded &decoded)
     };
 }
 
+// A sound whose helper is a script that can write to $LOG, with one empty WAV.
+struct ScriptedSound {
+    explicit ScriptedSound(const QByteArray &body)
+        : sound(writeHelper(dir, u"helper"_s, "LOG='" + QFile::encodeName(log) + "'\n" + body))
+    {
+        QFile(wav).open(QIODevice::WriteOnly);
+    }
+
+    QTemporaryDir dir;
+    const QString log = dir.filePath(u"log"_s);
+    const QString wav = dir.filePath(u"アラーム.wav"_s);
+    HelperSound sound;
+};
+
 int g_noSoundWarnings = 0;
 
 void countNoSound(QtMsgType type, const QMessageLogContext &, const QString &message)
@@ -171,60 +185,50 @@ private slots:
     {
         QFETCH(QString, file);
         QFETCH(bool, starts);
-        QTemporaryDir dir;
-        const QString log = dir.filePath(u"log"_s);
-        HelperSound sound(writeHelper(dir, u"helper"_s, "printf '%s|%s\\n' \"$1\" \"$2\" >> \"" + log.toUtf8() + '"'));
-        QFile(dir.filePath(u"アラーム.wav"_s)).open(QIODevice::WriteOnly);
-        QDir(dir.path()).mkdir(u"folder.wav"_s);
+        ScriptedSound s("printf '%s|%s\\n' \"$1\" \"$2\" >> \"$LOG\"");
+        const QDir dir(s.dir.path());
+        dir.mkdir(u"folder.wav"_s);
         ::mkfifo(QFile::encodeName(dir.filePath(u"fifo.wav"_s)).constData(), 0600);
         QFile huge(dir.filePath(u"huge.wav"_s));
         QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(64LL * 1024 * 1024 + 1));
         QFile locked(dir.filePath(u"locked.wav"_s));
         QVERIFY(locked.open(QIODevice::WriteOnly));
         locked.setPermissions(QFile::WriteOwner);
-        const bool root = ::geteuid() == 0;
-        if (file == u"locked.wav"_s && root)
+        if (file == u"locked.wav"_s && ::geteuid() == 0)
             QSKIP("root reads any file");
 
-        const QString path = QDir(dir.path()).filePath(file);
-        sound.play(path);
-        QCOMPARE(sound.playing(), starts);
+        const QString path = dir.filePath(file);
+        s.sound.play(path);
+        QCOMPARE(s.sound.playing(), starts);
         if (starts) {
-            QTRY_VERIFY(!sound.playing());
-            QCOMPARE(lines(log), QStringList{u"play|"_s + path});
+            QTRY_VERIFY(!s.sound.playing());
+            QCOMPARE(lines(s.log), QStringList{u"play|"_s + path});
+        } else {
+            QVERIFY(!QFile::exists(s.log));
         }
-        QVERIFY(!QFile::exists(log) || starts);
     }
 
     void newPlayEndsThePreviousPlayer()
     {
-        QTemporaryDir dir;
-        const QString log = dir.filePath(u"pids"_s);
-        HelperSound sound(writeHelper(dir, u"helper"_s, "echo $$ >> \"" + log.toUtf8() + "\"; exec sleep 60"));
-        const QString wav = dir.filePath(u"a.wav"_s);
-        QFile(wav).open(QIODevice::WriteOnly);
-        sound.play(wav);
-        QTRY_COMPARE(lines(log).size(), 1);
-        sound.play(wav);
-        QTRY_COMPARE(lines(log).size(), 2);
-        const QStringList pids = lines(log);
+        ScriptedSound s("echo $$ >> \"$LOG\"; exec sleep 60");
+        s.sound.play(s.wav);
+        QTRY_COMPARE(lines(s.log).size(), 1);
+        s.sound.play(s.wav);
+        QTRY_COMPARE(lines(s.log).size(), 2);
+        const QStringList pids = lines(s.log);
         QTRY_VERIFY(ended(pids[0]));
         QVERIFY(!ended(pids[1]));
-        QVERIFY(sound.playing());
+        QVERIFY(s.sound.playing());
     }
 
     void crashingPlayerIsForgotten()
     {
-        QTemporaryDir dir;
-        const QString log = dir.filePath(u"log"_s);
-        HelperSound sound(writeHelper(dir, u"helper"_s, "echo run >> \"" + log.toUtf8() + "\"; kill -SEGV $$"));
-        const QString wav = dir.filePath(u"a.wav"_s);
-        QFile(wav).open(QIODevice::WriteOnly);
-        sound.play(wav);
-        QTRY_VERIFY(!sound.playing());
-        sound.play(wav);
-        QTRY_VERIFY(!sound.playing());
-        QCOMPARE(lines(log).size(), 2);
+        ScriptedSound s("echo run >> \"$LOG\"; kill -SEGV $$");
+        s.sound.play(s.wav);
+        QTRY_VERIFY(!s.sound.playing());
+        s.sound.play(s.wav);
+        QTRY_VERIFY(!s.sound.playing());
+        QCOMPARE(lines(s.log).size(), 2);
     }
 
     void missingHelperIsToldOnce()

@@ -970,7 +970,7 @@ class Harness:
             if runtime:
                 # GStreamer's plugin scanner helper would inherit the preloaded
                 # sanitizer runtime and libfaketime and hang, and the first sound
-                # with it: scan the plugins inside the clock process instead.
+                # with it: scan the plugins inside the media helper instead.
                 env["GST_REGISTRY_FORK"] = "no"
         if preload:
             env["LD_PRELOAD"] = " ".join(preload)
