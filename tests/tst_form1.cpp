@@ -347,6 +347,11 @@ private slots:
         c.showPicture(writePicture(c.dir, {20, 10}, Qt::red));
         c.showPicture(c.dir.filePath(u"missing.jpg"_s));
         QVERIFY(c.form.picture().isNull());
+        // Clearing ends a decode still running: its picture never comes.
+        c.form.setPicture(writePicture(c.dir, {20, 10}, Qt::red));
+        c.form.setPicture(QString());
+        QVERIFY(!c.form.pictureDecoding());
+        QVERIFY(c.form.picture().isNull());
     }
 
     void secondTickRepaintsTimeLabelAlone_data()
