@@ -18,10 +18,11 @@ constexpr int kFailure = 1;
 
 // Options of QGuiApplication, QApplication and the xcb platform, without the
 // leading dash, that take a value as the next argument or after '='.
-constexpr std::array<std::string_view, 13> kQtValueOptions = {
+constexpr std::array<std::string_view, 17> kQtValueOptions = {
     "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
-    "qwindowtitle", "session", "display", "geometry", "style", "stylesheet", "qmljsdebugger"};
-constexpr std::array<std::string_view, 2> kQtFlags = {"reverse", "widgetcount"};
+    "qwindowtitle", "session", "display", "geometry", "title", "icon", "name", "visual", "style", "stylesheet",
+    "qmljsdebugger"};
+constexpr std::array<std::string_view, 4> kQtFlags = {"reverse", "widgetcount", "nograb", "dograb"};
 
 constexpr std::string_view kHelp =
     "使い方 / Usage: pikora [オプション / option]\n"
