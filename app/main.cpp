@@ -19,6 +19,7 @@ using namespace Qt::StringLiterals;
 int main(int argc, char *argv[])
 {
     Startup::preferXcbOnWayland(argc, argv);
+    Startup::drawWithoutSharedMemory();
     QApplication app(argc, argv);
     Startup::configure(app);
 

@@ -1,5 +1,7 @@
 #include "platform/HelpViewer.h"
 
+#include "platform/Desktop.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,10 +91,9 @@ bool HelpViewer::showTopics(const QString &path, QString *error)
     m_browser->setHtml(*text);
     const QString title = m_browser->documentTitle();
     setWindowTitle(title.isEmpty() ? kTitle.toString() : title);
-    // A new document opens at its top, the list of topics.
-    show();
-    raise();
-    activateWindow();
+    // A new document opens at its top, the list of topics; a minimised
+    // window comes back.
+    Desktop::raiseAndActivate(this);
     return true;
 }
 
