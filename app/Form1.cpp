@@ -49,7 +49,7 @@ Form1::Form1(Services services, QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     buildControls();
     setBackColor(kDesignedBackColor);
-    requestGeometry();
+    resize(twipsToPixels(m_width), twipsToPixels(m_height));
 }
 
 Form1::~Form1() = default;
@@ -174,14 +174,18 @@ void Form1::requestGeometry()
     // The position goes with every size change: a resize alone would take
     // Qt's last known position, which may be a stale report.
     m_moves.requested(m_position);
+    // Qt reports the new geometry to the window at once, before the window
+    // manager has seen the request: that is no report of where it is.
+    m_requesting = true;
     setGeometry(QRect(m_position, size));
+    m_requesting = false;
     setMinimumSize(size);
     setMaximumSize(size);
 }
 
 void Form1::moveEvent(QMoveEvent *event)
 {
-    if (m_moves.isWindowManagerMove(event->pos())) {
+    if (!m_requesting && m_moves.isWindowManagerMove(event->pos())) {
         m_position = event->pos();
         m_left = m_position.x() * double(kTwipsPerPixel);
         m_top = m_position.y() * double(kTwipsPerPixel);

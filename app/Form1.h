@@ -156,5 +156,6 @@ private:
     // stored position could not be shown as it is.
     QPoint m_position;
     bool m_shownElsewhere = false;
+    bool m_requesting = false;
     MoveReports m_moves;
 };
