@@ -40,7 +40,10 @@ const LabelFont kDesignedLabelFont{u"ＭＳ Ｐゴシック"_s, 11.25, true, fal
 } // namespace
 
 Form1::Form1(Services services, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_services(std::move(services)),
+    // Not Qt::Tool: Qt restacks a tool window before its first map, which
+    // weston's XWayland takes for a window that asks for no place. The
+    // platform code gives it the utility type instead.
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_services(std::move(services)),
       m_face(this, m_services.clock, m_services.sound, m_services.module)
 {
     setObjectName(u"Form1"_s);
@@ -228,9 +231,8 @@ void Form1::place(const QRect &pixels, QPoint shownAt, bool topmost)
         Desktop::prepareDesktopClock(this);
         m_nativeReady = true;
     }
-    // Asks the window manager for exactly this place, also when it equals
-    // the window's initial position.
-    windowHandle()->setPosition(m_position);
+    // No request to move it goes before the first map: weston's XWayland
+    // takes any configure request then for a window that asks for no place.
     show();
     // Set on the shown window: before the first show Qt would replace the
     // window's states, the taskbar hint among them, with its own.

@@ -141,6 +141,15 @@ void setMoveOnly(QWidget *window)
     const std::optional<X11> x = x11();
     if (!x)
         return;
+    // A utility window: kept out of task lists and floating on tiling window
+    // managers. Set here, not through Qt::Tool, whose first show restacks
+    // the window before it is mapped.
+    const xcb_atom_t type = internAtom(x->connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t utility = internAtom(x->connection, "_NET_WM_WINDOW_TYPE_UTILITY");
+    if (type != XCB_ATOM_NONE && utility != XCB_ATOM_NONE) {
+        xcb_change_property(x->connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), type,
+                            XCB_ATOM_ATOM, 32, 1, &utility);
+    }
     const xcb_atom_t motif = internAtom(x->connection, "_MOTIF_WM_HINTS");
     if (motif == XCB_ATOM_NONE)
         return;

@@ -14,9 +14,9 @@ namespace Desktop {
 // and before the window is first shown.
 void prepareDesktopClock(QWidget *window);
 
-// Offers the window manager moving and closing only: no minimise, maximise
-// or resize. Qt rewrites these hints whenever the window's flags change, so
-// call it again after each such change.
+// Makes the window a utility window that offers the window manager moving
+// and closing only: no minimise, maximise or resize. Qt rewrites these hints
+// whenever the window's flags change, so call it again after each change.
 void setMoveOnly(QWidget *window);
 
 // Toggles always-on-top on the existing native window, without moving,
