@@ -20,7 +20,7 @@ PIKORA_HEADLESS_PACKAGES=(xvfb xauth openbox tint2 imagemagick x11-utils)
 PIKORA_TEST_PACKAGES=(xvfb xauth openbox tint2 xdotool x11-utils wmctrl imagemagick x11-apps
                       dbus-x11 at-spi2-core python3 python3-pyatspi pulseaudio pulseaudio-utils
                       sox alsa-utils faketime libclang-rt-14-dev valgrind
-                      lxqt-panel xfce4-panel xfwm4 xfconf weston xwayland)
+                      lxqt-panel xfce4-panel xfwm4 xfconf weston xwayland x11-xserver-utils)
 
 PIKORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 

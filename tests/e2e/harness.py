@@ -28,12 +28,13 @@ Typical use::
         harness.main()
 
 Harness(tray=True, window_manager=True, dbus=False, accessibility=False, pulse=False,
-        desktop="openbox+tint2", workspaces=1)
+        desktop="openbox+tint2", workspaces=1, screen=(1280, 800))
   desktops   desktop= one of DESKTOPS: "openbox+tint2" (XEmbed tray), "openbox+lxqt-panel"
              and "xfwm4+xfce4-panel" (StatusNotifierItem trays over a D-Bus session),
              "weston" (weston headless with XWayland, no tray); workspaces= how many
              workspaces the window manager keeps (openbox and xfwm4)
   workspaces workspace(), switch_workspace(n), window_workspace(wid)
+  monitors   set_monitors([(x, y, w, h), ...]) (RandR monitors on the one X screen)
   SNI tray   sni_items(), wait_sni_item(), sni_icon_center() (the icon's place in the panel),
              popup_windows() (open menus of any client)
   programs   start_pikora(extra_env=, program_dir_copy=, program_dir=, faketime=, args=)
@@ -750,11 +751,13 @@ class Harness:
     def __init__(self, *, tray: bool = True, window_manager: bool = True, dbus: bool = False,
                  accessibility: bool = False, pulse: bool = False,
                  pikora_bin: Optional[str] = None, name: str = "e2e",
-                 desktop: str = DESKTOP_TINT2, workspaces: int = 1):
+                 desktop: str = DESKTOP_TINT2, workspaces: int = 1,
+                 screen: tuple[int, int] = (SCREEN_WIDTH, SCREEN_HEIGHT)):
         if desktop not in DESKTOPS:
             raise HarnessError(f"unknown desktop {desktop!r}; one of {DESKTOPS}")
         self.desktop = desktop
         self.workspaces = workspaces
+        self.screen_size = screen
         self.marker = f"{name}-{uuid.uuid4().hex[:12]}"
         self.tmp = Path(tempfile.mkdtemp(prefix="pikora-e2e-"))
         self.home = self._mkdir("home")
@@ -872,7 +875,7 @@ class Harness:
         read_fd, write_fd = os.pipe()
         try:
             proc = self.start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                               f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x{SCREEN_DEPTH}",
+                               f"{self.screen_size[0]}x{self.screen_size[1]}x{SCREEN_DEPTH}",
                                "-nolisten", "tcp", "-noreset", "-dpi", "96"],
                               name="Xvfb", pass_fds=(write_fd,))
             os.close(write_fd)
@@ -1002,6 +1005,15 @@ class Harness:
             if g.viewable and g.override_redirect and g.width > min_size and g.height > min_size:
                 found.append(wid)
         return found
+
+    def set_monitors(self, rects: list[tuple[int, int, int, int]]) -> None:
+        """Split the X screen into RandR monitors (x, y, width, height), as a
+        desktop of several screens shows to its programs."""
+        for n, (x, y, w, h) in enumerate(rects):
+            self.x(["xrandr", "--setmonitor", f"m{n}", f"{w}/{w // 4}x{h}/{h // 4}+{x}+{y}",
+                    "screen" if n == 0 else "none"])
+        wait_for(lambda: f"Monitors: {len(rects)}" in self.x(["xrandr", "--listmonitors"]),
+                 timeout=10, message="the monitors")
 
     # -- workspaces ----------------------------------------------------------
 
