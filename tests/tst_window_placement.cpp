@@ -34,7 +34,8 @@ struct Clock1 {
     Settings::SettingsStore store{file};
     SingleInstance instance;
     Module1 module;
-    Form1 form{Form1::Services{clock, pointer, sound, volumes, store, instance, module, dir.path()}};
+    Form1 form{Form1::Services{clock, pointer, sound, volumes, store, instance, module, dir.path(),
+                               QStringLiteral(PIKORA_MEDIA_HELPER)}};
 };
 
 // One step of a case: the program moves the window as a drag step does (top,

@@ -55,7 +55,7 @@ public:
     void setLabelBorderStyle(LabelId label, int style) override;
     [[nodiscard]] bool topmostChecked() const override;
     void setTopmostChecked(bool checked) override;
-    bool setPicture(const QString &path) override;
+    void setPicture(const QString &path) override;
     [[nodiscard]] QRect desktopRect() const override { return view.desktopRect(); }
     [[nodiscard]] QList<QRect> screenRects() const override { return view.screenRects(); }
     void place(const QRect &pixels, QPoint shownAt, bool topmost) override;
