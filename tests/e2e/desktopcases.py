@@ -93,10 +93,16 @@ class DesktopCases:
         # A dialog opens on the workspace in use.
         self.choose_from_face(clock.pid, wid, ALARM_PATH)
         dialog = h.find_window(pid=clock.pid, name="アラームの設定")
-        self.assertIn(h.window_workspace(dialog), (1, harness.STICKY))
+        self.assertEqual(h.window_workspace(dialog), 1)
         h.switch_workspace(0)
         self.assertTrue(h.window_geometry(wid).viewable)
         self.assertEqual(h.window_workspace(wid), harness.STICKY)
+        # Chosen again from another workspace, the open dialog comes there.
+        self.choose_from_face(clock.pid, wid, ALARM_PATH)
+        harness.wait_for(lambda: h.window_workspace(dialog) == 0, timeout=10,
+                         message="the dialog on the workspace in use")
+        harness.wait_for(lambda: h.window_geometry(dialog).viewable, timeout=10,
+                         message="the dialog to show")
 
     def test_minimised_windows_come_back_with_their_command(self):
         h = self.h
