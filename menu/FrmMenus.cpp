@@ -228,8 +228,11 @@ void FrmMenus::mnuHlp_Click(qint16 /*index*/)
 
 void FrmMenus::mnuDefault_Click()
 {
-    // Nothing stored yet, or a delete that fails: silently nothing.
-    m_services.store.deleteEntry();
+    // Nothing stored yet is no failure; a delete that fails would bring the
+    // old settings back at the next start, so the user hears of it.
+    if (!m_services.store.deleteEntry())
+        MessageBox::show(m_form1.window(), u"設定を初期化できませんでした。\n%1"_s.arg(m_services.store.lastFailure()),
+                         MessageBox::kExclamation, u"ピコラ"_s);
 }
 
 void FrmMenus::mnuExitItem_Click(qint16 /*index*/)

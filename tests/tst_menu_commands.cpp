@@ -25,9 +25,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The build puts the help file beside the test, as beside the program.
 QString programDir()
 {
-    return qEnvironmentVariable("PIKORA_PROGRAM_DIR");
+    return QCoreApplication::applicationDirPath();
 }
 
 bool writeFile(const QString &path, const QByteArray &content, bool executable = false)
@@ -134,19 +135,24 @@ void TestMenuCommands::cleanup()
 void TestMenuCommands::resetDeletesTheEntryAndNothingElse_data()
 {
     QTest::addColumn<bool>("storedBefore");
-    QTest::newRow("first run, nothing stored") << false;
-    QTest::newRow("settings stored") << true;
+    QTest::addColumn<bool>("deletable"); // false: a folder stands where the file should be
+    QTest::newRow("first run, nothing stored") << false << true;
+    QTest::newRow("settings stored") << true << true;
+    QTest::newRow("cannot be deleted") << false << false;
 }
 
 void TestMenuCommands::resetDeletesTheEntryAndNothingElse()
 {
     QFETCH(bool, storedBefore);
+    QFETCH(bool, deletable);
     MenuFixture f;
     if (storedBefore) {
         QVERIFY(f.form.SaveSettings());
         QVERIFY(f.store.write(Settings::Keys::Pic, u"/pictures/cat.jpg"_s));
         QVERIFY(f.store.write(Settings::Keys::AlarmTime, u"07:00:00"_s));
     }
+    if (!deletable)
+        QVERIFY(QDir().mkpath(f.file.path() + u"/kept"_s));
     f.menus.Temae()->setChecked(true);
     f.module.AlarmTime = u"07:00:00"_s;
     f.module.AlarmSwitch = 1;
@@ -160,7 +166,15 @@ void TestMenuCommands::resetDeletesTheEntryAndNothingElse()
 
     QCOMPARE(f.file.operations, QStringList{u"removeAll"_s});
     QCOMPARE(f.stored(), (QMap<QString, QString>{}));
-    QVERIFY(!answer.seen);
+    // Only a delete that failed is told, with its reason.
+    QCOMPARE(answer.seen, !deletable);
+    if (!deletable) {
+        const QString told = u"設定を初期化できませんでした。\n"_s;
+        QVERIFY2(answer.text.startsWith(told) && answer.text.contains(f.file.path()), qPrintable(answer.text));
+        QCOMPARE(answer.title, u"ピコラ"_s);
+        QCOMPARE(answer.icon, QMessageBox::Warning);
+        QVERIFY(QFileInfo::exists(f.file.path() + u"/kept"_s));
+    }
     QCOMPARE(f.form.calls, QStringList{});
     QVERIFY(f.menus.Temae()->isChecked());
     QCOMPARE(f.module.AlarmTime, u"07:00:00"_s);
@@ -347,7 +361,7 @@ void TestMenuCommands::dateTimeTellsWhenNoToolStarts()
 void TestMenuCommands::helpOpensOnTheTopicsAndCloses()
 {
     MenuFixture f(programDir());
-    QVERIFY2(QFile::exists(QDir(programDir()).filePath(u"NUVARI.HLP"_s)), "the build copies NUVARI.HLP");
+    QVERIFY2(QFile::exists(QDir(programDir()).filePath(u"NUVARI.HLP"_s)), "the build copies NUVARI.HLP beside the test");
 
     ModalAnswer answer;
     QVERIFY(f.trigger(u"mnuHlp"_s));
