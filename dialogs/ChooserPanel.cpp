@@ -2,6 +2,7 @@
 
 #include "dialogs/FolderScan.h"
 #include "dialogs/Twips.h"
+#include "platform/Accessibility.h"
 #include "platform/MessageBox.h"
 #include "platform/Volumes.h"
 
@@ -25,6 +26,14 @@ constexpr int kPathRole = Qt::UserRole;
 // Style 272: the stop icon (16) and the second button as default (256), which
 // has no effect with the single OK button.
 constexpr int kNotReadyStyle = MessageBox::kCritical | 256;
+
+// A class of its own, so that screen readers hear it named "ドライブ" and
+// not by the drive it shows.
+class DriveBox final : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DriveBox(QWidget *parent) : QComboBox(parent) { Accessibility::setNamedComboBox(this); }
+};
 
 QStringList patternList(const QString &pattern)
 {
@@ -98,7 +107,7 @@ void setUpFileList(QListWidget *list, int heightTwips)
 
 ChooserPanel::ChooserPanel(QWidget *dialog, Volumes &volumes, const QString &pattern, int file1HeightTwips)
     : QObject(dialog),
-      Drive1(new QComboBox(dialog)),
+      Drive1(new DriveBox(dialog)),
       Dir1(new QTreeWidget(dialog)),
       File1(new QListWidget(dialog)),
       m_dialog(dialog),
@@ -161,7 +170,11 @@ bool ChooserPanel::openCurrentDrive()
     // Like a drive's current folder: the process's current folder on its own
     // drive, the root on any other.
     const QString current = QDir::currentPath();
-    setDir1Path(driveOf(current) == root ? current : root);
+    const QString target = QDir::cleanPath(driveOf(current) == root ? current : root);
+    // Already there (the alarm dialog's load step, right after the lists were
+    // made): the lists stay, and with them what screen readers were told.
+    if (target != m_path)
+        setDir1Path(target);
     return true;
 }
 
@@ -233,3 +246,5 @@ QString ChooserPanel::SelectedFilePath() const
         return {};
     return joinPath(m_path, selected.first()->text());
 }
+
+#include "ChooserPanel.moc"

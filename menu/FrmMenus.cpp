@@ -5,6 +5,7 @@
 #include "dialogs/AlmFrm.h"
 #include "dialogs/PicFrm.h"
 #include "menu/ClockWindow.h"
+#include "platform/Accessibility.h"
 #include "platform/DateTimePanel.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
@@ -143,6 +144,7 @@ FrmMenus::FrmMenus(ClockWindow &form1, MenuServices services, QObject *parent)
     QAction *temae = popup.addAction(u"常に手前に表示"_s);
     temae->setObjectName(u"Temae"_s);
     temae->setCheckable(true);
+    Accessibility::setCheckItem(temae);
     connect(temae, &QAction::triggered, this, [this, temae](bool flipped) {
         // Qt flips a checkable item before it reports the trigger; the
         // command reads the mark and flips it itself.
