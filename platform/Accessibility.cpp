@@ -170,6 +170,13 @@ void setPushButton(QWidget *button)
 void setCheckItem(QAction *item)
 {
     mark(item, QAccessible::CheckBox);
+    // Screen readers keep what they were told of the item until told again.
+    QObject::connect(item, &QAction::toggled, item, [item] {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(item, changed);
+        QAccessible::updateAccessibility(&event);
+    });
 }
 
 void setNamedComboBox(QComboBox *box)
