@@ -120,16 +120,19 @@ private slots:
 
 private:
     QByteArray m_path;
+    QByteArray m_desktop;
 };
 
 void TestMenuCommands::init()
 {
     m_path = qgetenv("PATH");
+    m_desktop = qgetenv("XDG_CURRENT_DESKTOP");
 }
 
 void TestMenuCommands::cleanup()
 {
     qputenv("PATH", m_path);
+    qputenv("XDG_CURRENT_DESKTOP", m_desktop);
 }
 
 void TestMenuCommands::resetDeletesTheEntryAndNothingElse_data()
@@ -290,17 +293,32 @@ void TestMenuCommands::dialogsStillOpenGoWithTheMenu()
 
 void TestMenuCommands::dateTimeStartsTheFirstToolOnPath_data()
 {
+    QTest::addColumn<QString>("desktop"); // XDG_CURRENT_DESKTOP
     QTest::addColumn<QStringList>("installed");
     QTest::addColumn<QStringList>("expected"); // the tool's name, then its arguments
-    const QStringList all{u"gnome-control-center"_s, u"systemsettings"_s, u"kcmshell5"_s, u"time-admin"_s};
-    QTest::newRow("GNOME before the others") << all << QStringList{u"gnome-control-center"_s, u"datetime"_s};
-    QTest::newRow("Plasma 6") << all.mid(1) << QStringList{u"systemsettings"_s, u"kcm_clock"_s};
-    QTest::newRow("Plasma 5") << all.mid(2) << QStringList{u"kcmshell5"_s, u"kcm_clock"_s};
-    QTest::newRow("system tools, no arguments") << all.mid(3) << QStringList{u"time-admin"_s};
+    const QStringList all{u"gnome-control-center"_s, u"systemsettings"_s, u"kcmshell5"_s, u"lxqt-admin-time"_s,
+                          u"time-admin"_s};
+    const QStringList gnome{u"gnome-control-center"_s, u"datetime"_s};
+    QTest::newRow("unknown desktop, GNOME's first") << QString() << all << gnome;
+    QTest::newRow("unknown desktop, Plasma 6") << QString() << all.mid(1) << QStringList{u"systemsettings"_s,
+                                                                                         u"kcm_clock"_s};
+    QTest::newRow("unknown desktop, Plasma 5") << QString() << all.mid(2) << QStringList{u"kcmshell5"_s,
+                                                                                         u"kcm_clock"_s};
+    QTest::newRow("GNOME") << u"GNOME"_s << all << gnome;
+    QTest::newRow("GNOME among others") << u"ubuntu:GNOME"_s << all << gnome;
+    QTest::newRow("KDE") << u"KDE"_s << all << QStringList{u"systemsettings"_s, u"kcm_clock"_s};
+    QTest::newRow("KDE with Plasma 5 only") << u"KDE"_s << QStringList{u"gnome-control-center"_s, u"kcmshell5"_s}
+                                            << QStringList{u"kcmshell5"_s, u"kcm_clock"_s};
+    QTest::newRow("LXQt, no arguments") << u"LXQt"_s << all << QStringList{u"lxqt-admin-time"_s};
+    QTest::newRow("XFCE in lower case") << u"xfce"_s << all << QStringList{u"time-admin"_s};
+    QTest::newRow("MATE") << u"MATE"_s << all << QStringList{u"time-admin"_s};
+    QTest::newRow("XFCE without its tool: another one") << u"XFCE"_s << QStringList{u"systemsettings"_s}
+                                                         << QStringList{u"systemsettings"_s, u"kcm_clock"_s};
 }
 
 void TestMenuCommands::dateTimeStartsTheFirstToolOnPath()
 {
+    QFETCH(QString, desktop);
     QFETCH(QStringList, installed);
     QFETCH(QStringList, expected);
     MenuFixture f;
@@ -309,6 +327,7 @@ void TestMenuCommands::dateTimeStartsTheFirstToolOnPath()
     for (const QString &name : installed)
         QVERIFY(writeFakeTool(bin, name));
     qputenv("PATH", QFile::encodeName(bin.path()));
+    qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
 
     ModalAnswer answer;
     QVERIFY(f.trigger(u"mnuDayTime"_s));
@@ -325,14 +344,29 @@ void TestMenuCommands::dateTimeStartsTheFirstToolOnPath()
 
 void TestMenuCommands::dateTimeTellsWhenNoToolStarts_data()
 {
+    QTest::addColumn<QString>("desktop");
     QTest::addColumn<bool>("broken"); // a gnome-control-center that cannot start, and a good time-admin
-    QTest::newRow("none on PATH") << false;
-    QTest::newRow("the first found cannot start") << true;
+    QTest::addColumn<QStringList>("mentions");
+    QTest::addColumn<QStringList>("notMentioned");
+    const QStringList all{u"gnome-control-center"_s, u"systemsettings"_s, u"kcmshell5"_s, u"lxqt-admin-time"_s,
+                          u"time-admin"_s, u"timedatectl"_s};
+    QTest::newRow("none on PATH, unknown desktop") << QString() << false << all << QStringList();
+    QTest::newRow("none on PATH, LXQt") << u"LXQt"_s << false
+                                        << QStringList{u"lxqt-admin-time"_s, u"timedatectl"_s}
+                                        << QStringList{u"gnome-control-center"_s, u"time-admin"_s};
+    QTest::newRow("none on PATH, KDE") << u"KDE"_s << false
+                                       << QStringList{u"systemsettings"_s, u"kcmshell5"_s, u"timedatectl"_s}
+                                       << QStringList{u"gnome-control-center"_s, u"lxqt-admin-time"_s};
+    QTest::newRow("the first found cannot start") << u"GNOME"_s << true << QStringList{u"gnome-control-center"_s}
+                                                  << QStringList{u"time-admin"_s};
 }
 
 void TestMenuCommands::dateTimeTellsWhenNoToolStarts()
 {
+    QFETCH(QString, desktop);
     QFETCH(bool, broken);
+    QFETCH(QStringList, mentions);
+    QFETCH(QStringList, notMentioned);
     MenuFixture f;
     const QDir bin(f.dir.filePath(u"bin"_s));
     QVERIFY(bin.mkpath(u"."_s));
@@ -342,17 +376,19 @@ void TestMenuCommands::dateTimeTellsWhenNoToolStarts()
         QVERIFY(writeFakeTool(bin, u"time-admin"_s));
     }
     qputenv("PATH", QFile::encodeName(bin.path()));
+    qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
 
     ModalAnswer answer;
     QVERIFY(f.trigger(u"mnuDayTime"_s));
     QVERIFY(answer.seen);
     QCOMPARE(answer.icon, QMessageBox::Warning);
-    // Names the tool that failed, or every tool looked for.
-    const QStringList mentions = broken ? QStringList{first}
-                                        : QStringList{u"gnome-control-center"_s, u"systemsettings"_s,
-                                                      u"kcmshell5"_s, u"time-admin"_s};
+    // Names the tool that failed, or the tools that fit the desktop.
     for (const QString &name : mentions)
         QVERIFY2(answer.text.contains(name), qPrintable(answer.text));
+    for (const QString &name : notMentioned)
+        QVERIFY2(!answer.text.contains(name), qPrintable(answer.text));
+    if (broken)
+        QVERIFY2(answer.text.contains(first), qPrintable(answer.text));
     QTest::qWait(100);
     QVERIFY(!QFile::exists(bin.filePath(u"time-admin.ran"_s)));
     QCOMPARE(f.form.calls, QStringList{});
