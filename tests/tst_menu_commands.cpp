@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
@@ -416,9 +417,21 @@ void TestMenuCommands::helpOpensOnTheTopicsAndCloses()
     QCOMPARE(f.menus.helpViewer(), viewer);
     QCOMPARE(browser->verticalScrollBar()->value(), 0);
 
+    QCOMPARE(viewer->windowTitle(), u"ピコラ ヘルプ"_s);
+
     viewer->quit();
     QVERIFY(!viewer->isVisible());
     QCOMPARE(f.form.calls, QStringList{});
+
+    // Shown again, Esc closes it, from wherever the keyboard is in it.
+    QVERIFY(f.trigger(u"mnuHlp"_s));
+    QPointer<HelpViewer> shown = f.menus.helpViewer();
+    QVERIFY(shown && shown->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    browser = shown->findChild<QTextBrowser *>();
+    browser->setFocus();
+    QTest::keyClick(browser, Qt::Key_Escape);
+    QTRY_VERIFY(!shown || !shown->isVisible());
 }
 
 void TestMenuCommands::helpTellsWhenTheFileCannotBeRead_data()
@@ -470,6 +483,11 @@ void TestMenuCommands::helpDocumentCoversTheClock()
     for (const QString &caption : captions(*f.menus.popupMenu()))
         QVERIFY2(html.contains(caption), qPrintable(caption));
     QVERIFY(html.contains(u"~/.config/Pikora/Pikora.ini"_s));
+    // And how to use it by keyboard, start it at login, and what each desktop allows.
+    for (const QString &topic : {u"Shift+F10"_s, u"pikora --autostart on"_s, u"pikora --autostart off"_s,
+                                 u"autostart/pikora.desktop"_s, u"StatusNotifierItem"_s, u"XWayland"_s,
+                                 u"timedatectl"_s})
+        QVERIFY2(html.contains(topic), qPrintable(topic));
     QVERIFY(!html.contains(u"テスト"_s) && !html.contains(u"１"_s));
 }
 
