@@ -39,7 +39,7 @@ class AccessibilityTreeTest(harness.E2ETestCase):
         dialogs = {"アラームの設定": {("text", "設定された ＷＡＶＥ"), ("text", "指定時間 ： 例  16:20:30"),
                                     ("check box", "アラーム\u3000ON-OFF")},
                    "画像ファイルの選択": {("text", "設定された画像")}}
-        common = {("combo box", "ドライブ"), ("tree", "フォルダー"), ("list", "ファイル"),
+        common = {("combo box", "ドライブ"), ("list", "フォルダー"), ("list", "ファイル"),
                   ("push button", "ＯＫ"), ("push button", "キャンセル")}
 
         def both_open():
@@ -53,6 +53,11 @@ class AccessibilityTreeTest(harness.E2ETestCase):
                 self.assertLessEqual(common | own, controls)
                 unnamed = [n["role"] for n in children(tree, dialog) if not n["name"]]
                 self.assertEqual(unnamed, [])
+                inside = [n for n in tree if n["path"][:len(dialog["path"])] == dialog["path"]]
+                self.assertEqual([n for n in inside if "header" in n["role"]], [],
+                                 "a column header in the dialog")
+                folders = node(children(tree, dialog), "list", "フォルダー")
+                self.assertIn("/", [n["name"] for n in children(tree, folders)])
         self.assertNotIn(INVALID, clock.log())
 
 
