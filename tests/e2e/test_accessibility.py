@@ -82,14 +82,21 @@ class KeyboardMenuTest(harness.E2ETestCase):
         focus = cd.FocusWatcher(h)
         g = h.window_geometry(wid)
         # (how the clock gets the keyboard, the key, the check mark of 常に手前に表示
-        # the item reads, then chosen with Return)
+        # the item reads; the first "Menu" after a click chooses it with Return)
         cases = [
+            ("the tray icon's left click", "Menu", False),
             ("a click on the clock", "Menu", False),
             ("a click on the clock", "shift+F10", True),
-            ("the tray icon's left click", "Menu", True),
         ]
         for how, key, checked in cases:
             with self.subTest(focused_by=how, key=key):
+                # Another window has the keyboard first: the help window.
+                cd.choose(h, focus, clock.pid, wid, "ﾍﾙﾌﾟ")
+                helpwin = h.find_window(pid=clock.pid, name="ピコラ ヘルプ")
+                h.x(["xdotool", "windowmove", "--sync", str(helpwin), "600", "200"])
+                h.activate(helpwin)
+                harness.wait_for(lambda: h.active_window() == helpwin, timeout=10,
+                                 message="the help window to have the keyboard")
                 if how.startswith("a click"):
                     cd.click(h, *cd.at(h, wid, *cd.BACKGROUND_POINTS[0]))
                 else:
