@@ -124,6 +124,7 @@ protected:
     void moveEvent(QMoveEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -147,7 +148,7 @@ private:
     std::unique_ptr<FrmMenus> m_menus;
     PictureBox *m_picture1 = nullptr;
     PictureBox *m_picture2 = nullptr;
-    QPushButton *m_command2 = nullptr;
+    std::unique_ptr<QPushButton> m_command2;
 
     double m_left = 0;
     double m_top = 0;

@@ -15,7 +15,7 @@ void preferXcbOnWayland(int argc, char **argv);
 // before the QApplication exists.
 void drawWithoutSharedMemory();
 
-// Names, translations and fonts; call right after the QApplication exists
+// Names, translations, fonts and Qt's own settings; call right after the QApplication exists
 // and before any setting is touched.
 void configure(QApplication &app);
 

@@ -1,5 +1,6 @@
 #include "platform/HelpViewer.h"
 
+#include "platform/Accessibility.h"
 #include "platform/Desktop.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStringDecoder>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -18,8 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The desktop adds the program's name to every window title.
-constexpr QStringView kTitle = u"ヘルプ";
+constexpr QStringView kTitle = u"ピコラ ヘルプ";
 constexpr QSize kInitialSize{520, 600};
 
 QPushButton *addButton(QHBoxLayout *row, const QString &caption)
@@ -60,9 +61,11 @@ std::optional<QString> readDocument(const QString &path, QString &reason)
 
 HelpViewer::HelpViewer(QWidget *parent) : QWidget(parent, Qt::Window), m_browser(new QTextBrowser)
 {
+    Accessibility::setWindowRole(this, QAccessible::Window);
     setObjectName(u"HelpViewer"_s);
     setWindowTitle(kTitle.toString());
     m_browser->setObjectName(u"topics"_s);
+    m_browser->setAccessibleName(u"ヘルプの本文"_s);
     // Links inside the document move within it; nothing outside is opened.
     m_browser->setOpenExternalLinks(false);
 
@@ -72,6 +75,8 @@ HelpViewer::HelpViewer(QWidget *parent) : QWidget(parent, Qt::Window), m_browser
     QPushButton *close = addButton(buttons, u"閉じる"_s);
     connect(contents, &QPushButton::clicked, this, &HelpViewer::showContents);
     connect(close, &QPushButton::clicked, this, &HelpViewer::quit);
+    // Esc closes it, as it closes a dialog.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &HelpViewer::quit);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
@@ -89,8 +94,6 @@ bool HelpViewer::showTopics(const QString &path, QString *error)
         return false;
     }
     m_browser->setHtml(*text);
-    const QString title = m_browser->documentTitle();
-    setWindowTitle(title.isEmpty() ? kTitle.toString() : title);
     // A new document opens at its top, the list of topics; a minimised
     // window comes back.
     Desktop::raiseAndActivate(this);
