@@ -15,10 +15,11 @@ void preferXcbOnWayland(int argc, char **argv);
 // An idle clock wakes up once a second. Qt's own event loop serves it with
 // fewer wake-ups than GLib's, which nothing in the clock needs; and the few
 // hundred pixels of a tick go through the X socket more cheaply than through
-// shared memory, which costs a round trip per frame. Each is chosen unless the
-// user set the variable. Qt reads them while the QApplication is made; restore()
-// then removes what was set, so that programs started from the clock see the
-// user's environment.
+// shared memory, which costs a round trip per frame (and XWayland leaves
+// windows drawn through shared-memory images black). Each is chosen unless
+// the user set Qt's variable. Qt reads them while the QApplication is made;
+// restore() then removes what was set, so that programs started from the
+// clock see the user's environment.
 class LeanQt {
 public:
     LeanQt();
@@ -28,7 +29,7 @@ private:
     QByteArrayList m_set;
 };
 
-// Names, translations and fonts; call right after the QApplication exists
+// Names, translations, fonts and Qt's own settings; call right after the QApplication exists
 // and before any setting is touched.
 void configure(QApplication &app);
 

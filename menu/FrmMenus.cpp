@@ -5,7 +5,9 @@
 #include "dialogs/AlmFrm.h"
 #include "dialogs/PicFrm.h"
 #include "menu/ClockWindow.h"
+#include "platform/Accessibility.h"
 #include "platform/DateTimePanel.h"
+#include "platform/Desktop.h"
 #include "platform/HelpViewer.h"
 #include "platform/Memory.h"
 #include "platform/MessageBox.h"
@@ -70,15 +72,15 @@ Window *givesBackMemory(Window *window)
     return window;
 }
 
-// Brings an open dialog forward; otherwise makes a new one, loads and shows
+// Brings an open dialog forward, also a minimised one or one on another
+// workspace; otherwise makes a new one, loads and shows
 // it. A dialog that was closed but not yet deleted (its deferred delete may
 // wait for an outer event loop) is deleted now and replaced.
 template <typename Dialog, typename Make>
 void showModeless(QPointer<Dialog> &dialog, Make make)
 {
     if (dialog && dialog->isVisible()) {
-        dialog->raise();
-        dialog->activateWindow();
+        Desktop::raiseAndActivate(dialog);
         return;
     }
     delete dialog.data();
@@ -152,6 +154,7 @@ FrmMenus::FrmMenus(ClockWindow &form1, MenuServices services, QObject *parent)
     QAction *temae = popup.addAction(u"常に手前に表示"_s);
     temae->setObjectName(u"Temae"_s);
     temae->setCheckable(true);
+    Accessibility::setCheckItem(temae);
     connect(temae, &QAction::triggered, this, [this, temae](bool flipped) {
         // Qt flips a checkable item before it reports the trigger; the
         // command reads the mark and flips it itself.
@@ -245,8 +248,11 @@ void FrmMenus::mnuHlp_Click(qint16 /*index*/)
 
 void FrmMenus::mnuDefault_Click()
 {
-    // Nothing stored yet, or a delete that fails: silently nothing.
-    m_services.store.deleteEntry();
+    // Nothing stored yet is no failure; a delete that fails would bring the
+    // old settings back at the next start, so the user hears of it.
+    if (!m_services.store.deleteEntry())
+        MessageBox::show(m_form1.window(), u"設定を初期化できませんでした。\n%1"_s.arg(m_services.store.lastFailure()),
+                         MessageBox::kExclamation, u"ピコラ"_s);
 }
 
 void FrmMenus::mnuExitItem_Click(qint16 /*index*/)

@@ -203,8 +203,12 @@ def report(event):
             extents = [e.x, e.y, e.width, e.height]
         except Exception:
             extents = None
+        try:
+            states = sorted(pyatspi.stateToString(s) for s in source.getState().getStates())
+        except Exception:
+            states = []
         print(json.dumps({"pid": pid, "role": source.getRoleName(), "name": source.name or "",
-                          "extents": extents}), flush=True)
+                          "extents": extents, "states": states}), flush=True)
     except Exception as e:
         print(json.dumps({"error": str(e)}), flush=True)
 
@@ -312,8 +316,8 @@ def settle(h: harness.Harness, pid: int, wid: int) -> None:
         g = h.window_geometry(wid)
         for dx, dy in BACKGROUND_POINTS + (BACKGROUND_BIG,):
             x, y = g.x + dx, g.y + dy
-            if dx < g.width and dy < g.height and 0 <= x < harness.SCREEN_WIDTH \
-                    and 0 <= y < harness.SCREEN_HEIGHT:
+            if dx < g.width and dy < g.height and 0 <= x < h.screen_size[0] \
+                    and 0 <= y < h.screen_size[1]:
                 break
         else:
             raise harness.HarnessError(f"no background of the clock on the screen: {g}")
