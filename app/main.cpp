@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 #include "app/Startup.h"
 #include "platform/Clock.h"
+#include "platform/CloseRequests.h"
 #include "platform/Desktop.h"
 #include "platform/MessageBox.h"
 #include "platform/MountedVolumes.h"
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
     LazySound sound(Desktop::programFolder());
     MountedVolumes volumes;
     IniSettingsFile settingsFile(IniSettingsFile::defaultPath());
+    settingsFile.removeLeftovers();
     Settings::SettingsStore store(settingsFile);
     SingleInstance instance;
     Module1 module;
@@ -41,5 +43,8 @@ int main(int argc, char *argv[])
     });
     if (!form.Form_Load())
         return 0;
+    // Form_QueryUnload: a close request ends the program at once, also while
+    // a box or dialog is open.
+    const CloseRequests closeRequests(&form, [] { QCoreApplication::exit(0); });
     return QApplication::exec();
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -82,11 +83,12 @@ qint32 keptOnDesktop(qint32 start, qint64 farEdgePixels, double currentSizeTwips
 
 bool SaveSettings(const ClockView &clock, SettingsStore &store)
 {
-    for (const SnapshotWrite &write : kSnapshotWrites) {
-        if (!store.write(write.key, write.text(clock)))
-            return false;
-    }
-    return true;
+    // Each value is read at its turn; the eighteen reach the disk as one change.
+    std::vector<SettingsStore::Change> changes;
+    changes.reserve(kSnapshotWrites.size());
+    for (const SnapshotWrite &write : kSnapshotWrites)
+        changes.push_back({&write.key, write.text(clock)});
+    return store.write(changes);
 }
 
 void LoadSettings(ClockView &clock, SettingsStore &store, Module1 &module, const QString &programFolder)

@@ -26,7 +26,7 @@ struct Stored {
 };
 using StoredSet = std::vector<Stored>;
 
-// The file as QSettings lays it out: sections and keys in the order given.
+// An INI file with the sections and keys in the order given.
 QByteArray iniText(const StoredSet &entries)
 {
     QByteArray text;
@@ -444,25 +444,27 @@ FakeClockView draggedClock()
 // Its snapshot, in the order of the file.
 StoredSet draggedSnapshot()
 {
+    // Grouped by section as a fresh file holds them: each section where its
+    // first key was written, its keys in the order written.
     return {
+        {&Keys::Left, "-300"},
+        {&Keys::Top, "1500"},
+        {&Keys::Height, "1740"},
+        {&Keys::Width, "4125"},
+        {&Keys::Temae, "False"},
         {&Keys::FormBackColor, "8454016"},
         {&Keys::Label1BackColor, "0"},
         {&Keys::Label1ForeColor, "16711935"},
         {&Keys::Label2BackColor, "16777215"},
         {&Keys::Label2ForeColor, "1"},
-        {&Keys::Height, "1740"},
-        {&Keys::Left, "-300"},
-        {&Keys::Temae, "False"},
-        {&Keys::Top, "1500"},
-        {&Keys::Width, "4125"},
         {&Keys::TFontBold, "True"},
-        {&Keys::TFontName, "ＭＳ ゴシック"},
-        {&Keys::TFontSize, "11.25"},
         {&Keys::TFontItalic, "False"},
+        {&Keys::TFontSize, "11.25"},
+        {&Keys::TFontName, "ＭＳ ゴシック"},
         {&Keys::YFontBold, "False"},
-        {&Keys::YFontName, "IPAGothic"},
-        {&Keys::YFontSize, "20"},
         {&Keys::YFontItalic, "True"},
+        {&Keys::YFontSize, "20"},
+        {&Keys::YFontName, "IPAGothic"},
     };
 }
 
