@@ -79,6 +79,14 @@ qint32 keptOnDesktop(qint32 start, qint64 farEdgePixels, double currentSizeTwips
     return static_cast<qint32>(std::lround(static_cast<double>(farEdgeTwips) - currentSizeTwips));
 }
 
+// A size larger than the desktop cannot be shown: the key's default.
+qint32 withinDesktop(qint32 twips, int desktopPixels, const Key &key)
+{
+    if (desktopPixels <= 0 || twips <= qint64{desktopPixels} * kTwipsPerPixel)
+        return twips;
+    return Text::toInt32(key.defaultText.toString()).value_or(twips);
+}
+
 } // namespace
 
 bool SaveSettings(const ClockView &clock, SettingsStore &store)
@@ -120,8 +128,8 @@ void LoadSettings(ClockView &clock, SettingsStore &store, Module1 &module, const
     module.StartLeft = keptOnDesktop(module.StartLeft, qint64{desktop.x()} + desktop.width(), clock.Width());
     module.StartTop = keptOnDesktop(module.StartTop, qint64{desktop.y()} + desktop.height(), clock.Height());
 
-    module.StartHeight = store.readInt32(Keys::Height);
-    module.StartWidth = store.readInt32(Keys::Width);
+    module.StartHeight = withinDesktop(store.readInt32(Keys::Height), desktop.height(), Keys::Height);
+    module.StartWidth = withinDesktop(store.readInt32(Keys::Width), desktop.width(), Keys::Width);
     clock.setWidth(module.StartWidth);
     clock.setHeight(module.StartHeight);
 
