@@ -153,7 +153,8 @@ std::optional<QString> IniSettingsFile::commit(std::span<const Value> values)
     if (!bytes)
         return cannotSave(m_path, tooLarge());
     if (dropped > 0) {
-        qWarning("pikora: %lld bytes of lines that hold no setting were left out of %s to keep it within 1 MB",
+        qWarning("pikora: %lld bytes that held no setting to keep were left out of %s, so that it stays within "
+                 "1 MB and every value written reads back",
                  static_cast<long long>(dropped), qPrintable(QDir::toNativeSeparators(m_path)));
     }
     m_parsed.reset();
