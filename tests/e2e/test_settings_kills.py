@@ -61,8 +61,11 @@ class SettingsKillTest(unittest.TestCase):
         return [WRITER, str(self.path), *[part for value in values for part in value]]
 
     def run_traced(self, values, *strace_args: str) -> subprocess.CompletedProcess:
+        # LeakSanitizer cannot work under ptrace; the untraced runs still check for leaks.
+        env = dict(os.environ)
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
         return subprocess.run(["strace", "-f", "-qq", *strace_args, *self.argv(values)],
-                              capture_output=True, timeout=60 * harness.timeout_scale())
+                              capture_output=True, env=env, timeout=60 * harness.timeout_scale())
 
     def steps_of_change(self, values) -> tuple[list[tuple[str, int]], bytes]:
         """Every system call of the change as (name, n: its count of that name
