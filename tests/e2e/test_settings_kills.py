@@ -67,9 +67,9 @@ class SettingsKillTest(unittest.TestCase):
         return subprocess.run(["strace", "-f", "-qq", *strace_args, *self.argv(values)],
                               capture_output=True, env=env, timeout=60 * harness.timeout_scale())
 
-    def steps_of_change(self, values) -> tuple[list[tuple[str, int]], bytes]:
+    def steps_of_change(self, values) -> tuple[list[tuple[str, int, str]], bytes]:
         """Every system call of the change as (name, n: its count of that name
-        since the start), and the file the change writes."""
+        since the start, strace's line), and the file the change writes."""
         self.reset()
         log = self.tmp / "strace.log"
         done = self.run_traced(values, "-o", str(log))
@@ -83,10 +83,10 @@ class SettingsKillTest(unittest.TestCase):
             name = m.group(1)
             counts[name] = counts.get(name, 0) + 1
             if in_change and name != "exit_group":
-                steps.append((name, counts[name]))
+                steps.append((name, counts[name], line))
             if name == "write" and '"commit\\n"' in line:
                 in_change = True
-        self.assertIn(("rename", 1), steps)
+        self.assertIn(("rename", 1), [(name, n) for name, n, _ in steps])
         return steps, self.path.read_bytes()
 
     def assert_old_or_new(self, new: bytes) -> bytes:
@@ -102,7 +102,7 @@ class SettingsKillTest(unittest.TestCase):
         runs = 0
         for change, values in CHANGES.items():
             steps, new = self.steps_of_change(values)
-            for name, n in steps:
+            for name, n, _ in steps:
                 with self.subTest(change=change, syscall=name, n=n):
                     self.reset()
                     done = self.run_traced(values, "-o", "/dev/null", f"--inject={name}:signal=KILL:when={n}")
@@ -117,8 +117,11 @@ class SettingsKillTest(unittest.TestCase):
         for change, values in CHANGES.items():
             steps, new = self.steps_of_change(values)
             renamed = False
-            for name, n in steps:
-                if name not in errors:
+            temporary = next(re.search(r"= (\d+)$", line).group(1) for name, _, line in steps
+                             if name == "openat" and ".pikora-new" in line)
+            for name, n, line in steps:
+                # Writes elsewhere are the sanitizer runtime's own, in a sanitizer build.
+                if name not in errors or (name == "write" and f"write({temporary}," not in line):
                     renamed = renamed or name == "rename"
                     continue
                 with self.subTest(change=change, syscall=name, n=n):
