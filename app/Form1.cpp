@@ -6,7 +6,6 @@
 #include "menu/FrmMenus.h"
 #include "platform/Desktop.h"
 #include "platform/MessageBox.h"
-#include "platform/PictureFile.h"
 #include "platform/SingleInstance.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
@@ -41,7 +40,8 @@ const LabelFont kDesignedLabelFont{u"ＭＳ Ｐゴシック"_s, 11.25, true, fal
 
 Form1::Form1(Services services, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_services(std::move(services)),
-      m_face(this, m_services.clock, m_services.sound, m_services.module)
+      m_face(this, m_services.clock, m_services.sound, m_services.module),
+      m_pictures(m_services.mediaHelper)
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(QString());
@@ -283,18 +283,19 @@ void Form1::setTopmostChecked(bool checked)
         m_menus->Temae()->setChecked(checked);
 }
 
-bool Form1::setPicture(const QString &path)
+void Form1::setPicture(const QString &path)
 {
-    m_picture = QPixmap();
-    bool loaded = path.isEmpty();
-    if (!loaded) {
-        if (const std::optional<QImage> image = PictureFile::load(path, kPictureKeep)) {
-            m_picture = QPixmap::fromImage(*image);
-            loaded = true;
-        }
+    // The picture shown stays until the new one is known, or known to fail.
+    const auto show = [this](const std::optional<QImage> &image) {
+        m_picture = image ? QPixmap::fromImage(*image) : QPixmap();
+        update();
+    };
+    if (path.isEmpty()) {
+        m_pictures.cancel();
+        show(std::nullopt);
+        return;
     }
-    update();
-    return loaded;
+    m_pictures.decode(path, show);
 }
 
 void Form1::paintEvent(QPaintEvent *event)

@@ -3,6 +3,8 @@
 #include "clock/ClockFace.h"
 #include "clock/WindowDrag.h"
 #include "menu/ClockWindow.h"
+#include "platform/HelperPictures.h"
+#include "platform/MediaHelper.h"
 #include "platform/TrayIcon.h"
 
 #include <QPixmap>
@@ -39,6 +41,8 @@ public:
         SingleInstance &instance;
         Module1 &module;
         QString programFolder;
+        // The media helper that decodes the pictures.
+        QString mediaHelper;
     };
 
     // The designed outer size and colours, before the settings apply.
@@ -74,6 +78,8 @@ public:
     [[nodiscard]] FrmMenus *menus() const { return m_menus.get(); }
     [[nodiscard]] TrayIcon &trayIcon() { return m_tray; }
     [[nodiscard]] const QPixmap &picture() const { return m_picture; }
+    // True while the latest picture asked for is still being decoded.
+    [[nodiscard]] bool pictureDecoding() const { return m_pictures.busy(); }
 
     // ClockView
     [[nodiscard]] double Left() const override { return m_left; }
@@ -96,7 +102,7 @@ public:
     void setLabelBorderStyle(LabelId label, int style) override;
     [[nodiscard]] bool topmostChecked() const override;
     void setTopmostChecked(bool checked) override;
-    bool setPicture(const QString &path) override;
+    void setPicture(const QString &path) override;
     [[nodiscard]] QRect desktopRect() const override;
     void place(const QRect &pixels, bool topmost) override;
 
@@ -107,7 +113,7 @@ public:
     bool SaveSettings() override;
 
     // The largest picture part that can show in the biggest window.
-    static constexpr QSize kPictureKeep{275, 116};
+    static constexpr QSize kPictureKeep = MediaHelper::kPictureKeep;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -152,4 +158,6 @@ private:
     std::optional<QPoint> m_eventPointer;
     std::array<std::optional<QPoint>, 64> m_requested{};
     size_t m_requestedNext = 0;
+    // Last, so that a decode still running ends before the rest goes.
+    HelperPictures m_pictures;
 };

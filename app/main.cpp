@@ -3,12 +3,13 @@
 #include "platform/Clock.h"
 #include "platform/CloseRequests.h"
 #include "platform/Desktop.h"
+#include "platform/HelperSound.h"
+#include "platform/MediaHelper.h"
 #include "platform/MessageBox.h"
 #include "platform/MountedVolumes.h"
 #include "platform/Pointer.h"
 #include "platform/SettingsBackend.h"
 #include "platform/SingleInstance.h"
-#include "platform/SoundModule.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 
@@ -25,7 +26,8 @@ int main(int argc, char *argv[])
 
     SystemClock clock;
     CursorPointer pointer;
-    LazySound sound(Desktop::programFolder());
+    const QString mediaHelper = MediaHelper::executablePath(Desktop::programFolder());
+    HelperSound sound(mediaHelper);
     MountedVolumes volumes;
     IniSettingsFile settingsFile(IniSettingsFile::defaultPath());
     settingsFile.removeLeftovers();
@@ -33,7 +35,8 @@ int main(int argc, char *argv[])
     SingleInstance instance;
     Module1 module;
 
-    Form1 form(Form1::Services{clock, pointer, sound, volumes, store, instance, module, Desktop::programFolder()});
+    Form1 form(Form1::Services{clock, pointer, sound, volumes, store, instance, module,
+                                 Desktop::programFolder(), mediaHelper});
     store.setFailureNotifier([&form](const QString &reason) {
         // Told after the handler that failed has finished.
         QTimer::singleShot(0, &form, [&form, reason] {

@@ -36,7 +36,7 @@ public:
     void setLabelBorderStyle(LabelId, int) override {}
     bool topmostChecked() const override { return false; }
     void setTopmostChecked(bool) override {}
-    bool setPicture(const QString &) override { return true; }
+    void setPicture(const QString &) override {}
     QRect desktopRect() const override { return {0, 0, 1920, 1080}; }
     void place(const QRect &, bool) override {}
 };

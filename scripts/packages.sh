@@ -15,10 +15,12 @@ PIKORA_RUN_PACKAGES=(qt6-translations-l10n fonts-ipafont-gothic gstreamer1.0-plu
 PIKORA_HEADLESS_PACKAGES=(xvfb xauth openbox tint2 imagemagick x11-utils)
 
 # The tests: X server, window manager, tray host, X tools, AT-SPI, a sound server,
-# libfaketime, strace (kills at chosen system calls), and the sanitizer/valgrind tooling.
+# libfaketime, strace (kills at chosen system calls), the sanitizer/valgrind tooling,
+# and Python's image and process libraries for the hostile pictures and the
+# clock's process figures.
 PIKORA_TEST_PACKAGES=(xvfb xauth openbox tint2 xdotool x11-utils wmctrl imagemagick x11-apps
                       dbus-x11 at-spi2-core python3 python3-pyatspi pulseaudio pulseaudio-utils
-                      sox alsa-utils faketime strace libclang-rt-14-dev valgrind)
+                      sox alsa-utils faketime strace libclang-rt-14-dev valgrind python3-pil python3-psutil)
 
 PIKORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 

@@ -45,9 +45,10 @@ public:
     [[nodiscard]] virtual bool topmostChecked() const = 0;
     virtual void setTopmostChecked(bool checked) = 0;
 
-    // Loads the background picture; the empty path clears it. False when the
-    // file cannot be loaded (the window then has no picture).
-    virtual bool setPicture(const QString &path) = 0;
+    // Shows the background picture, which may come later; the latest call
+    // wins. The empty path clears it; a file that cannot be loaded leaves the
+    // window without a picture.
+    virtual void setPicture(const QString &path) = 0;
 
     // The bounding rectangle of all screens, in pixels.
     [[nodiscard]] virtual QRect desktopRect() const = 0;

@@ -36,7 +36,15 @@ struct Clock1 {
     Settings::SettingsStore store{file};
     SingleInstance instance;
     Module1 module;
-    Form1 form{Form1::Services{clock, pointer, sound, volumes, store, instance, module, dir.path()}};
+    Form1 form{Form1::Services{clock, pointer, sound, volumes, store, instance, module, dir.path(),
+                               QStringLiteral(PIKORA_MEDIA_HELPER)}};
+
+    // Shows the picture and waits for its decoding to end.
+    void showPicture(const QString &path)
+    {
+        form.setPicture(path);
+        QTRY_VERIFY(!form.pictureDecoding());
+    }
 
     [[nodiscard]] QStringList storedKeys() const
     {
@@ -304,7 +312,7 @@ private slots:
     {
         Clock1 c;
         QVERIFY(c.form.Form_Load());
-        QVERIFY(c.form.setPicture(writePicture(c.dir, {400, 300}, Qt::red)));
+        c.showPicture(writePicture(c.dir, {400, 300}, Qt::red));
         // Only the part that can show is kept.
         QCOMPARE(c.form.picture().size(), Form1::kPictureKeep);
         ClockLabel *label1 = c.form.face().Label1;
@@ -329,14 +337,20 @@ private slots:
     {
         Clock1 c;
         QVERIFY(c.form.Form_Load());
-        QVERIFY(c.form.setPicture(writePicture(c.dir, {20, 10}, Qt::red)));
+        c.showPicture(writePicture(c.dir, {20, 10}, Qt::red));
         const QImage face = c.form.grab().toImage();
         QCOMPARE(face.pixelColor(0, 0), QColor(Qt::black)); // the border
         QCOMPARE(face.pixelColor(1, 1), QColor(Qt::red));   // the picture from the client area's corner
         QCOMPARE(face.pixelColor(25, 60), QColor(0x80, 0xFF, 0x80)); // the colour beyond it
-        QVERIFY(c.form.setPicture(QString()));
+        c.showPicture(QString());
         QVERIFY(c.form.picture().isNull());
-        QVERIFY(!c.form.setPicture(c.dir.filePath(u"missing.jpg"_s)));
+        c.showPicture(writePicture(c.dir, {20, 10}, Qt::red));
+        c.showPicture(c.dir.filePath(u"missing.jpg"_s));
+        QVERIFY(c.form.picture().isNull());
+        // Clearing ends a decode still running: its picture never comes.
+        c.form.setPicture(writePicture(c.dir, {20, 10}, Qt::red));
+        c.form.setPicture(QString());
+        QVERIFY(!c.form.pictureDecoding());
         QVERIFY(c.form.picture().isNull());
     }
 
@@ -351,7 +365,7 @@ private slots:
         QFETCH(int, backStyle);
         Clock1 c;
         QVERIFY(c.form.Form_Load());
-        c.form.setPicture(writePicture(c.dir, {400, 300}, Qt::red));
+        c.showPicture(writePicture(c.dir, {400, 300}, Qt::red));
         c.form.setLabelBackStyle(LabelId::Time, backStyle);
         c.form.face().Timer1_Timer();
         c.form.face().Timer3_Timer();

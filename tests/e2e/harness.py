@@ -709,7 +709,7 @@ class Harness:
             if accessibility:
                 self._start_atspi()
             if pulse:
-                self._start_pulse()
+                self.start_pulse()
             if tray:
                 self._start_tint2()
         except BaseException:
@@ -870,7 +870,8 @@ class Harness:
             return r.returncode == 0 and "unix:" in r.stdout
         wait_for(bus_ready, timeout=20, interval=0.1, message="the AT-SPI bus")
 
-    def _start_pulse(self) -> None:
+    def start_pulse(self) -> None:
+        """Start the sound server (at set-up with pulse=True, or later by a test)."""
         pulse_dir = self._mkdir("pulse", 0o700)
         self.pulse_socket = pulse_dir / "native"
         env = dict(self.env)
@@ -969,7 +970,7 @@ class Harness:
             if runtime:
                 # GStreamer's plugin scanner helper would inherit the preloaded
                 # sanitizer runtime and libfaketime and hang, and the first sound
-                # with it: scan the plugins inside the clock process instead.
+                # with it: scan the plugins inside the media helper instead.
                 env["GST_REGISTRY_FORK"] = "no"
         if preload:
             env["LD_PRELOAD"] = " ".join(preload)

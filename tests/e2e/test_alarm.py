@@ -4,10 +4,16 @@ arms it."""
 
 import datetime
 import math
+import re
 import time
+from pathlib import Path
+
+import psutil
 
 import clockdriver as cd
 import harness
+
+MEDIA_LIBRARIES = re.compile(r"libQt6Multimedia|gstreamer|libpulse")
 
 FAKE_START = datetime.datetime(2026, 12, 20, 7, 59, 57)
 ALARM = FAKE_START + datetime.timedelta(seconds=4)   # over the turn of the hour
@@ -36,6 +42,11 @@ class AlarmCase(harness.E2ETestCase):
         harness.wait_for(passed, timeout=30, interval=0.1, message=f"Label1 to show {until}")
         self.assertEqual(early, [], f"the alarm of {alarm} sounded at {early[:1]}")
         return h.sound_events()[streams_before:]
+
+
+def media_libraries(pid: int) -> set[str]:
+    maps = Path(f"/proc/{pid}/maps").read_text()
+    return {line.split()[-1] for line in maps.splitlines() if MEDIA_LIBRARIES.search(line)}
 
 
 class AlarmSoundTest(AlarmCase):
@@ -72,7 +83,9 @@ class AlarmSoundTest(AlarmCase):
         h.write_settings(f"[Alarm]\nTime={time.strftime('%H:%M:%S', time.localtime(alarm))}\n"
                          f"FileName={tone}\nAlmSwitch=1\n")
         before = len(h.sound_events())
-        cd.start_clock(h)
+        clock, _ = cd.start_clock(h)
+        idle = psutil.Process(clock.pid)
+        threads = idle.num_threads()
         seen, _ = h.wait_for_sound(before, timeout=alarm - time.time() + 10)
         started = time.time() - (time.monotonic() - seen)
         self.assertGreaterEqual(started, alarm - 0.02, "the alarm sounded before its second")
@@ -86,6 +99,29 @@ class AlarmSoundTest(AlarmCase):
         self.assertEqual(len(runs), 1, f"sounds on the sink (start, length): {runs}")
         self.assertGreaterEqual(runs[0][1], 0.9, f"only part of the file was heard: {runs}")
         self.assertLessEqual(runs[0][1], 1.25, f"more than the file was heard: {runs}")
+
+        # The sound played in a helper process: nothing of it stays in the clock.
+        self.assertEqual(media_libraries(clock.pid), set())
+        harness.wait_for(lambda: idle.num_threads() == threads and not idle.children(),
+                         timeout=5 * harness.timeout_scale(),
+                         message=f"the clock back to {threads} threads and no player")
+
+
+class LateSoundServerTest(AlarmCase):
+    harness_options = {"accessibility": True}
+
+    def test_alarm_sounds_on_a_server_started_after_the_clock(self):
+        h = self.h
+        tone = cd.make_tone(h.tmp / "sounds" / "alarm.wav")
+        alarm = math.ceil(time.time()) + 4 + math.ceil(4 * harness.timeout_scale())
+        h.write_settings(f"[Alarm]\nTime={time.strftime('%H:%M:%S', time.localtime(alarm))}\n"
+                         f"FileName={tone}\nAlmSwitch=1\n")
+        # The address the server will have: the clock starts while nothing answers there.
+        clock, _ = cd.start_clock(h, extra_env={"PULSE_SERVER": f"unix:{h.tmp}/pulse/native"})
+        h.start_pulse()
+        self.assertLess(time.time(), alarm, "the sound server took too long to start")
+        h.wait_for_sound(0, timeout=alarm - time.time() + 10)
+        self.assertEqual(media_libraries(clock.pid), set())
 
 
 class AlarmDialogTest(AlarmCase):

@@ -16,12 +16,10 @@ const FakeClockView::Label &FakeClockView::label(LabelId id) const
     return labels.at(id == LabelId::Time ? 0 : 1);
 }
 
-bool FakeClockView::setPicture(const QString &path)
+void FakeClockView::setPicture(const QString &path)
 {
     pictureRequests.append(path);
-    const bool loaded = path.isEmpty() || pictureLoads;
-    picture = loaded ? path : QString();
-    return loaded;
+    picture = path.isEmpty() || pictureLoads ? path : QString();
 }
 
 void FakeClockView::place(const QRect &pixels, bool topmost)

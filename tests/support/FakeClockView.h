@@ -39,7 +39,7 @@ public:
     std::array<Label, 2> labels{};
     bool topmostCheck = false;
 
-    // What setPicture() answers for a path that is not empty.
+    // Whether a picture that is not empty loads.
     bool pictureLoads = true;
     // The picture shown; empty for none.
     QString picture;
@@ -76,7 +76,7 @@ public:
     [[nodiscard]] bool topmostChecked() const override { return topmostCheck; }
     void setTopmostChecked(bool checked) override { topmostCheck = checked; }
 
-    bool setPicture(const QString &path) override;
+    void setPicture(const QString &path) override;
 
     [[nodiscard]] QRect desktopRect() const override { return desktop; }
     void place(const QRect &pixels, bool topmost) override;

@@ -108,10 +108,10 @@ void FakeClockWindow::setTopmostChecked(bool checked)
         menus->Temae()->setChecked(checked);
 }
 
-bool FakeClockWindow::setPicture(const QString &path)
+void FakeClockWindow::setPicture(const QString &path)
 {
     calls.append(u"setPicture(%1)"_s.arg(path));
-    return view.setPicture(path);
+    view.setPicture(path);
 }
 
 void FakeClockWindow::place(const QRect &pixels, bool topmost)

@@ -55,7 +55,7 @@ public:
     void setLabelBorderStyle(LabelId label, int style) override;
     [[nodiscard]] bool topmostChecked() const override;
     void setTopmostChecked(bool checked) override;
-    bool setPicture(const QString &path) override;
+    void setPicture(const QString &path) override;
     [[nodiscard]] QRect desktopRect() const override { return view.desktopRect(); }
     void place(const QRect &pixels, bool topmost) override;
 

@@ -1,16 +1,28 @@
-#include "platform/PictureFile.h"
+#include "platform/media/PictureFile.h"
 
 #include "platform/FileCheck.h"
 
 #include <QBuffer>
 #include <QImageReader>
 
+#include <algorithm>
+
 namespace PictureFile {
+
+int jpegScanCount(const QByteArray &data)
+{
+    if (!data.startsWith("\xFF\xD8"))
+        return 0;
+    int scans = 0;
+    for (qsizetype at = data.indexOf("\xFF\xDA"); at >= 0; at = data.indexOf("\xFF\xDA", at + 2))
+        ++scans;
+    return scans;
+}
 
 std::optional<QImage> load(const QString &path, QSize keep)
 {
     const std::optional<QByteArray> data = FileCheck::readRegularFile(path, FileCheck::kMaxMediaBytes);
-    if (!data)
+    if (!data || jpegScanCount(*data) > kMaxJpegScans)
         return std::nullopt;
     QBuffer buffer;
     buffer.setData(*data);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -7,6 +8,14 @@
 #include <optional>
 
 namespace PictureFile {
+
+// A progressive JPEG may repeat its scans without end, each one costing a
+// pass over the whole picture: more scans than this are refused unread.
+inline constexpr int kMaxJpegScans = 300;
+
+// The start-of-scan markers of a JPEG file (0 for other formats). Entropy-coded
+// data stuffs every 0xFF byte, so the pair FF DA only stands for a marker.
+[[nodiscard]] int jpegScanCount(const QByteArray &data);
 
 // Loads a BMP, JPEG or GIF picture (any format Qt reads). Only regular files
 // within the media size limit are opened, and a picture whose decoded size

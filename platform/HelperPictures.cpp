@@ -1,0 +1,23 @@
+#include "platform/HelperPictures.h"
+
+#include "platform/FileCheck.h"
+#include "platform/MediaHelper.h"
+
+HelperPictures::HelperPictures(QString executable) : m_process(std::move(executable)) {}
+
+void HelperPictures::decode(const QString &path, Done done)
+{
+    m_process.stop();
+    const bool started = FileCheck::isRegularFileWithin(path, FileCheck::kMaxMediaBytes)
+        && m_process.start({QString::fromLatin1(MediaHelper::kPictureMode), path}, kTimeLimit,
+                           MediaHelper::kMaxPictureBytes, [done](std::optional<QByteArray> output) {
+                               done(output ? MediaHelper::decodePicture(*output) : std::nullopt);
+                           });
+    if (!started)
+        done(std::nullopt);
+}
+
+void HelperPictures::cancel()
+{
+    m_process.stop();
+}

@@ -1,0 +1,18 @@
+#include "platform/HelperSound.h"
+
+#include "platform/FileCheck.h"
+#include "platform/MediaHelper.h"
+
+HelperSound::HelperSound(QString executable) : m_process(std::move(executable)) {}
+
+void HelperSound::play(const QString &path)
+{
+    m_process.stop();
+    if (!FileCheck::opensAsRegularFileWithin(path, FileCheck::kMaxMediaBytes))
+        return;
+    QString error;
+    const QStringList arguments{QString::fromLatin1(MediaHelper::kPlayMode), path};
+    if (!m_process.start(arguments, kPlayLimit, 0, [](std::optional<QByteArray>) {}, &error)
+        && !std::exchange(m_missingTold, true))
+        qWarning("pikora: no sound: %s", qPrintable(error));
+}

@@ -1,0 +1,125 @@
+"""Background pictures are decoded by the media helper: a hostile file costs
+the clock nothing (it keeps ticking every second and shows its colours), and a
+good one shows."""
+
+import datetime
+import os
+import random
+import struct
+import time
+import zlib
+from pathlib import Path
+
+from PIL import Image
+
+import clockdriver as cd
+import harness
+
+FACE = (5, 5)   # a point of the window's own face, outside the labels
+
+
+def png_chunk(kind: bytes, data: bytes) -> bytes:
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def huge_png(path: Path, side: int = 30000) -> Path:
+    """A real 1-bit PNG of side x side pixels (about 100 KB on disk)."""
+    packer = zlib.compressobj(9)
+    row = b"\x00" * (1 + (side + 7) // 8)
+    rows = 1000
+    idat = b"".join(packer.compress(row * rows) for _ in range(side // rows)) + packer.flush()
+    path.write_bytes(b"\x89PNG\r\n\x1a\n"
+                     + png_chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 1, 0, 0, 0, 0))
+                     + png_chunk(b"IDAT", idat) + png_chunk(b"IEND", b""))
+    return path
+
+
+def jpeg(path: Path, side: int = 200, **options) -> Path:
+    Image.new("RGB", (side, side), (0, 0, 255)).save(path, "JPEG", **options)
+    return path
+
+
+def scan_bomb(path: Path, scans: int, side: int = 200) -> Path:
+    """A progressive JPEG whose last scan repeats: each repetition is one more
+    pass over the whole picture for a decoder."""
+    data = jpeg(path, side, progressive=True).read_bytes()
+    last = data.rindex(b"\xff\xda")
+    end = data.rindex(b"\xff\xd9")
+    path.write_bytes(data[:end] + data[last:end] * scans + data[end:])
+    return path
+
+
+def hostile_pictures(folder: Path) -> dict[str, Path]:
+    folder.mkdir()
+    truncated = jpeg(folder / "truncated.jpg")
+    truncated.write_bytes(truncated.read_bytes()[:400])
+    noise = folder / "noise.jpg"
+    noise.write_bytes(random.Random(11).randbytes(200_000))
+    fifo = folder / "fifo.jpg"
+    os.mkfifo(fifo)
+    (folder / "folder.jpg").mkdir()
+    return {
+        "truncated": truncated,
+        "random bytes": noise,
+        "JPEG scan bomb": scan_bomb(folder / "bomb.jpg", 2000),
+        # Few enough scans to be decoded, but for longer than the time limit.
+        "slow JPEG": scan_bomb(folder / "slow.jpg", 290, side=5000),
+        "30000 x 30000 PNG": huge_png(folder / "huge.png"),
+        "FIFO": fifo,
+        "folder": folder / "folder.jpg",
+        "/dev/zero": Path("/dev/zero"),
+        "missing": folder / "missing.jpg",
+    }
+
+
+class HostilePictureTest(harness.E2ETestCase):
+    harness_options = {"accessibility": True}
+
+    def start_with_picture(self, picture: Path):
+        self.h.write_settings(f"[Form]\nPic={picture}\n")
+        return cd.start_clock(self.h, wait_tray=False)
+
+    def assert_ticks_every_second(self, clock, seconds: int = 3):
+        """Label1 shows every second in turn: a freeze of more than one second
+        would make it skip one."""
+        h = self.h
+        shown = []
+
+        def enough():
+            name = cd.label_time(h, clock.pid, timeout=5)
+            if not shown or shown[-1] != name:
+                shown.append(name)
+            return len(shown) > seconds
+        harness.wait_for(enough, timeout=seconds + 5 * harness.timeout_scale(), interval=0.1,
+                         message="Label1 to go on changing")
+        times = [datetime.datetime.strptime(s, "%H:%M:%S") for s in shown]
+        steps = [(b - a).total_seconds() for a, b in zip(times, times[1:])]
+        self.assertEqual(steps, [1.0] * len(steps), f"Label1 showed {shown}")
+
+    def test_hostile_pictures_leave_the_clock_ticking_in_its_colours(self):
+        h = self.h
+        clock, wid = self.start_with_picture(h.tmp / "none.jpg")
+        colours = cd.window_pixels(h, wid, [FACE])[FACE]
+        clock.stop()
+        for name, picture in hostile_pictures(h.tmp / "hostile").items():
+            with self.subTest(picture=name):
+                clock, wid = self.start_with_picture(picture)
+                self.assert_ticks_every_second(clock)
+                self.assertEqual(cd.window_pixels(h, wid, [FACE])[FACE], colours,
+                                 "something of the file shows")
+                self.assertTrue(clock.alive())
+                clock.stop()
+
+    def test_good_picture_shows_soon(self):
+        h = self.h
+        picture = cd.write_bmp(h.tmp / "背景.bmp", 400, 300, (255, 0, 0))
+        launched = time.monotonic()
+        clock, wid = self.start_with_picture(picture)
+        harness.wait_for(lambda: cd.window_pixels(h, wid, [FACE])[FACE] == (255, 0, 0),
+                         timeout=10, interval=0.02, message="the picture to show")
+        print(f"picture shown {time.monotonic() - launched:.3f} s after the start")
+        self.assert_ticks_every_second(clock, seconds=1)
+
+
+if __name__ == "__main__":
+    harness.main()
