@@ -1,4 +1,5 @@
 #include "support/FakeClockView.h"
+#include "support/TypedRead.h"
 
 #include "platform/SettingsBackend.h"
 #include "settings/Module1.h"
@@ -80,23 +81,6 @@ QVariant typedDefault(const Key &key)
     return text;
 }
 
-QVariant typedRead(const SettingsStore &store, const Key &key)
-{
-    switch (key.kind) {
-    case Kind::Int16:
-        return int{store.readInt16(key)};
-    case Kind::Int32:
-        return store.readInt32(key);
-    case Kind::FontSize:
-        return store.readFontSize(key);
-    case Kind::Bool:
-        return store.readBool(key);
-    case Kind::Text:
-        break;
-    }
-    return store.readText(key);
-}
-
 QStringList entriesBeside(const QString &path)
 {
     return QFileInfo(path).dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -166,7 +150,7 @@ void TestSettingsCorpus::everyKeyWithABadValue()
     for (const Key *key : kAllKeys) {
         const QString name = key->section.toString() + u'/' + key->name.toString();
         if (key->kind != Kind::Text)
-            QVERIFY2(typedRead(store, *key) == typedDefault(*key), qPrintable(name));
+            QVERIFY2(readTyped(store, *key) == typedDefault(*key), qPrintable(name));
         else if (text.isNull())
             QVERIFY2(store.stored(*key) == std::nullopt, qPrintable(name));
         else

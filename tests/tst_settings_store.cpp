@@ -1,4 +1,5 @@
 #include "support/FakeClockView.h"
+#include "support/TypedRead.h"
 
 #include "platform/SettingsBackend.h"
 #include "settings/Module1.h"
@@ -70,23 +71,6 @@ public:
         return std::nullopt;
     }
 };
-
-QVariant readTyped(const SettingsStore &store, const Key &key)
-{
-    switch (key.kind) {
-    case Kind::Int16:
-        return int{store.readInt16(key)};
-    case Kind::Int32:
-        return store.readInt32(key);
-    case Kind::FontSize:
-        return store.readFontSize(key);
-    case Kind::Bool:
-        return store.readBool(key);
-    case Kind::Text:
-        break;
-    }
-    return store.readText(key);
-}
 
 struct Entry {
     const Key *key;
