@@ -548,7 +548,7 @@ IniDocument IniDocument::rebuilt() const
 std::optional<QByteArray> IniDocument::bytesToWrite(qsizetype maxBytes, qsizetype &dropped) const
 {
     const qsizetype fullSize = bytes().size();
-    const auto fitted = [this, maxBytes](const IniDocument &doc) -> std::optional<QByteArray> {
+    const auto fitted = [maxBytes](const IniDocument &doc) -> std::optional<QByteArray> {
         std::vector<bool> drop(doc.m_records.size(), false);
         QByteArray out = doc.joined(drop);
         if (out.size() <= maxBytes)
