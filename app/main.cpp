@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/Form1.h"
 #include "app/Startup.h"
 #include "platform/Clock.h"
@@ -20,6 +21,8 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    if (const auto request = CommandLine::parse(argc, argv); request.action != CommandLine::Action::StartClock)
+        return CommandLine::execute(request);
     Startup::preferXcbOnWayland(argc, argv);
     QApplication app(argc, argv);
     Startup::configure(app);

@@ -2,8 +2,14 @@
 # Debian 12 packages and build steps shared by scripts/run and scripts/test.
 # Source this file; it defines lists and functions only.
 
-# Compiler, build tools and the libraries pikora is built against.
-PIKORA_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-multimedia-dev libxcb1-dev)
+# Compiler, build tools and the libraries pikora is built against
+# (libxkbcommon-dev: Qt6Gui's CMake files look for XKB; python3: the
+# configuration of the end-to-end tests looks for it).
+PIKORA_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-multimedia-dev libxcb1-dev
+                       libxkbcommon-dev python3)
+
+# cpack -G DEB: dpkg-shlibdeps computes the dependencies, file finds the binaries.
+PIKORA_PACKAGE_PACKAGES=(dpkg-dev file)
 
 # What the program needs at run time: Qt's Japanese translations, a Japanese
 # font, and GStreamer with PulseAudio output for the alarm sound.
@@ -16,11 +22,12 @@ PIKORA_HEADLESS_PACKAGES=(xvfb xauth openbox tint2 imagemagick x11-utils)
 
 # The tests: X server, window manager, tray host, X tools, AT-SPI, a sound server,
 # libfaketime, strace (kills at chosen system calls), the sanitizer/valgrind tooling,
-# and Python's image and process libraries for the hostile pictures and the
-# clock's process figures.
+# Python's image and process libraries for the hostile pictures and the clock's
+# process figures, and the checkers of the Debian package.
 PIKORA_TEST_PACKAGES=(xvfb xauth openbox tint2 xdotool x11-utils wmctrl imagemagick x11-apps
-                      dbus-x11 at-spi2-core python3 python3-pyatspi pulseaudio pulseaudio-utils
-                      sox alsa-utils faketime strace libclang-rt-14-dev valgrind python3-pil python3-psutil)
+                      dbus-x11 at-spi2-core python3 python3-pyatspi python3-psutil pulseaudio pulseaudio-utils
+                      sox alsa-utils faketime strace libclang-rt-14-dev valgrind python3-pil
+                      "${PIKORA_PACKAGE_PACKAGES[@]}" lintian appstream desktop-file-utils man-db)
 
 PIKORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -49,9 +56,9 @@ pikora_install_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${unique[@]}"
 }
 
-# pikora_build DIR [CMAKE-ARG...]: configure (Ninja, RelWithDebInfo, Debian's
-# python3 for the end-to-end tests) and build into DIR under the source tree.
-pikora_build() {
+# pikora_configure DIR [CMAKE-ARG...]: configure DIR under the source tree
+# (Ninja, RelWithDebInfo, Debian's python3 for the end-to-end tests).
+pikora_configure() {
   local dir="$PIKORA_ROOT/$1"
   shift
   # A tree configured with another generator cannot be reused by Ninja.
@@ -62,6 +69,11 @@ pikora_build() {
   echo "== configuring $dir"
   cmake -S "$PIKORA_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DPython3_EXECUTABLE=/usr/bin/python3 "$@"
-  echo "== building $dir"
-  cmake --build "$dir"
+}
+
+# pikora_build DIR [CMAKE-ARG...]: configure and build everything in DIR.
+pikora_build() {
+  pikora_configure "$@"
+  echo "== building $PIKORA_ROOT/$1"
+  cmake --build "$PIKORA_ROOT/$1"
 }

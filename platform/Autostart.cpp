@@ -1,0 +1,117 @@
+#include "platform/Autostart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Escapes a string value of a desktop entry.
+QString escapeValue(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c == u'\\')
+            out += u"\\\\"_s;
+        else if (c == u'\n')
+            out += u"\\n"_s;
+        else if (c == u'\t')
+            out += u"\\t"_s;
+        else if (c == u'\r')
+            out += u"\\r"_s;
+        else
+            out += c;
+    }
+    return out;
+}
+
+// One argument of an Exec key: quoted, so that any character of a path is
+// taken literally, with % doubled for the field codes.
+QString execArgument(const QString &argument)
+{
+    QString quoted = u"\""_s;
+    for (const QChar c : argument) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    quoted += u'"';
+    return escapeValue(quoted).replace(u'%', u"%%"_s);
+}
+
+QString entryText(const QString &program)
+{
+    return u"[Desktop Entry]\n"
+           u"Type=Application\n"
+           u"Name=Pikora\n"
+           u"Name[ja]=ピコラ\n"
+           u"Comment=Starts the desktop clock at login\n"
+           u"Comment[ja]=ログイン時にデスクトップ時計を起動します\n"
+           u"Exec=%1\n"
+           u"TryExec=%2\n"
+           u"Icon=pikora\n"
+           u"Terminal=false\n"_s.arg(execArgument(program), escapeValue(program));
+}
+
+} // namespace
+
+namespace Autostart {
+
+QString entryPath()
+{
+    // The XDG base directory rules ignore a relative XDG_CONFIG_HOME.
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(config)) {
+        const QString home = qEnvironmentVariable("HOME");
+        if (!QDir::isAbsolutePath(home))
+            return {};
+        config = home + u"/.config"_s;
+    }
+    return QDir::cleanPath(config + u"/autostart/pikora.desktop"_s);
+}
+
+bool isEnabled()
+{
+    const QString path = entryPath();
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+std::optional<QString> enable(const QString &program)
+{
+    const QString path = entryPath();
+    if (path.isEmpty())
+        return u"HOME is not an absolute path"_s;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return u"cannot make the folder %1"_s.arg(folder);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    const QByteArray text = entryText(program).toUtf8();
+    if (file.write(text) != text.size() || !file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+std::optional<QString> disable()
+{
+    const QString path = entryPath();
+    if (path.isEmpty())
+        return u"HOME is not an absolute path"_s;
+    QFile file(path);
+    if (!QFileInfo(path).isSymLink() && !file.exists())
+        return std::nullopt;
+    if (!file.remove())
+        return file.errorString();
+    return std::nullopt;
+}
+
+QString runningProgram()
+{
+    return QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
+}
+
+} // namespace Autostart

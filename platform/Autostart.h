@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The XDG autostart entry that starts the clock at login. Works before any
+// QCoreApplication exists and needs no display.
+namespace Autostart {
+
+// $XDG_CONFIG_HOME/autostart/pikora.desktop (~/.config when XDG_CONFIG_HOME
+// is unset, empty or relative); empty when there is no absolute home folder.
+[[nodiscard]] QString entryPath();
+
+// Whether the entry exists.
+[[nodiscard]] bool isEnabled();
+
+// Writes the entry so that it starts program (an absolute path) at login.
+// Returns the reason when it could not be written.
+[[nodiscard]] std::optional<QString> enable(const QString &program);
+
+// Removes the entry; a missing entry is no failure. Returns the reason when
+// it could not be removed.
+[[nodiscard]] std::optional<QString> disable();
+
+// The absolute path of the running executable, links resolved.
+[[nodiscard]] QString runningProgram();
+
+} // namespace Autostart
