@@ -11,6 +11,7 @@
 #include "platform/Pointer.h"
 #include "platform/SettingsBackend.h"
 #include "platform/SingleInstance.h"
+#include "platform/XdgPaths.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
     if (const auto request = CommandLine::parse(argc, argv); request.action != CommandLine::Action::StartClock)
         return CommandLine::execute(request);
     Startup::preferXcbOnWayland(argc, argv);
+    XdgPaths::dropRelative();
     QApplication app(argc, argv);
     Startup::configure(app);
 

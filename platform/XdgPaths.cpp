@@ -19,6 +19,14 @@ std::optional<QString> absoluteVariable(const char *name)
 
 namespace XdgPaths {
 
+void dropRelative()
+{
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+        if (qEnvironmentVariableIsSet(name) && !QDir::isAbsolutePath(qEnvironmentVariable(name)))
+            qunsetenv(name);
+    }
+}
+
 QString configHome()
 {
     if (const std::optional<QString> set = absoluteVariable("XDG_CONFIG_HOME"))

@@ -9,6 +9,11 @@
 // change of the working folder does not move it.
 namespace XdgPaths {
 
+// Removes a relative XDG_CONFIG_HOME or XDG_RUNTIME_DIR from the process's
+// environment, so that Qt and the programs the clock starts ignore it too.
+// Call before the QApplication exists.
+void dropRelative();
+
 // $XDG_CONFIG_HOME, else $HOME/.config.
 [[nodiscard]] QString configHome();
 

@@ -5,6 +5,7 @@ clock's, and a close request that ends the clock while a box is open."""
 import os
 import random
 import urllib.parse
+from pathlib import Path
 
 import clockdriver as cd
 import harness
@@ -80,6 +81,27 @@ class InstanceLockTest(harness.E2ETestCase):
                 self.assertEqual(second.wait(10), 0)
         self.assertEqual(len(h.tray_icons()), 1)
         self.assertTrue(first.alive())
+
+    def test_relative_xdg_folders_are_ignored(self):
+        h = self.h
+        tmp = h.tmp / "tmp"
+        tmp.mkdir()
+        env = {"XDG_CONFIG_HOME": "relative-config", "XDG_RUNTIME_DIR": "relative-runtime", "TMPDIR": tmp}
+        clock, wid = cd.start_clock(h, extra_env=env, program_dir_copy=True)
+        h.click(*cd.at(h, wid, *cd.PICTURE2_CENTER))
+        cd.wait_geometry(h, wid, size=cd.SMALL_SIZE)
+        stored = h.home / ".config" / "Pikora" / "Pikora.ini"
+        harness.wait_for(lambda: stored.exists() and "Height=720" in stored.read_text(), timeout=5,
+                         message="the settings in ~/.config")
+        for folder in (Path(clock.program_dir), h.home):
+            self.assertFalse((folder / "relative-config").exists(), folder)
+            self.assertFalse((folder / "relative-runtime").exists(), folder)
+        # The lock is in the temporary folder, and refuses a second start there.
+        self.assertTrue(any(p.name.startswith("pikora-") for p in tmp.iterdir()))
+        second = h.start_pikora(extra_env=env, program_dir=clock.program_dir)
+        box = h.find_window(pid=second.pid, name="確認")
+        h.key("Return", wid=box)
+        self.assertEqual(second.wait(10), 0)
 
     def test_close_request_ends_the_clock_while_a_box_is_open(self):
         h = self.h
