@@ -4,6 +4,7 @@
 #include "clock/ColorValue.h"
 #include "clock/PictureBox.h"
 #include "menu/FrmMenus.h"
+#include "platform/Accessibility.h"
 #include "platform/Desktop.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
@@ -43,6 +44,9 @@ Form1::Form1(Services services, QWidget *parent)
       m_face(this, m_services.clock, m_services.sound, m_services.module),
       m_pictures(m_services.mediaHelper)
 {
+    // Marked before anything asks screen readers' questions of the window.
+    Accessibility::setWindowRole(this, QAccessible::Window);
+    setAccessibleName(u"ピコラ"_s);
     setObjectName(u"Form1"_s);
     setWindowTitle(QString());
     setWindowIcon(QIcon(u":/icons/pikora.png"_s));
@@ -86,12 +90,12 @@ void Form1::buildControls()
     m_picture2->setAccessibleName(u"小"_s);
     connect(m_picture2, &PictureBox::clicked, this, &Form1::Picture2_Click);
 
-    // Lies below the largest client area: never seen, clicked by the exit command.
-    m_command2 = new QPushButton(u"Command2"_s, this);
+    // Never seen, clicked by the exit command: a window of its own that is
+    // never shown, so that no screen reader lists it among the clock's controls.
+    m_command2 = std::make_unique<QPushButton>(u"Command2"_s);
     m_command2->setObjectName(u"Command2"_s);
-    m_command2->setGeometry(controlRect(2640, 1900, 735, 375));
     m_command2->setFocusPolicy(Qt::NoFocus);
-    connect(m_command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(m_command2.get(), &QPushButton::clicked, this, &Form1::Command2_Click);
 }
 
 bool Form1::Form_Load()

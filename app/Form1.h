@@ -122,6 +122,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -145,7 +146,7 @@ private:
     std::unique_ptr<FrmMenus> m_menus;
     PictureBox *m_picture1 = nullptr;
     PictureBox *m_picture2 = nullptr;
-    QPushButton *m_command2 = nullptr;
+    std::unique_ptr<QPushButton> m_command2;
 
     double m_left = 0;
     double m_top = 0;

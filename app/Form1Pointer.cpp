@@ -1,5 +1,5 @@
-// Form1's pointer handlers: dragging, the popup menu, tray clicks and the
-// size buttons.
+// Form1's pointer and key handlers: dragging, the popup menu, tray clicks
+// and the size buttons.
 #include "app/Form1.h"
 
 #include "clock/ClockLabel.h"
@@ -7,6 +7,7 @@
 #include "platform/Desktop.h"
 #include "platform/Pointer.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <cmath>
@@ -49,6 +50,8 @@ void Form1::handleMouse(QMouseEvent *event, void (Form1::*handler)(int), int but
 void Form1::press()
 {
     m_drag.anchorAt(pointerPosition());
+    // A click gives the clock the keyboard, for the keys of its popup menu.
+    activateWindow();
 }
 
 void Form1::openPopup(QPoint topLeft)
@@ -141,6 +144,20 @@ void Form1::Picture1_Click()
 void Form1::Picture2_Click()
 {
     ApplySizePreset(SizePreset::Small);
+}
+
+void Form1::keyPressEvent(QKeyEvent *event)
+{
+    // The keyboard's ways to a context menu open the popup at the window's
+    // top-left corner; Esc closes it, as for every menu.
+    const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (!menuKey && !shiftF10) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    openPopup(mapToGlobal(QPoint(0, 0)));
 }
 
 void Form1::mousePressEvent(QMouseEvent *event)

@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include "platform/ToolkitSettings.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
@@ -66,6 +68,7 @@ void configure(QApplication &app)
     // The clock keeps running while no window of it is visible.
     QApplication::setQuitOnLastWindowClosed(false);
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    ToolkitSettings::keepForTheRun();
     installTranslations(app);
     installFontSubstitutions();
 }

@@ -10,7 +10,7 @@ namespace Startup {
 // before the QApplication exists.
 void preferXcbOnWayland(int argc, char **argv);
 
-// Names, translations and fonts; call right after the QApplication exists
+// Names, translations, fonts and Qt's own settings; call right after the QApplication exists
 // and before any setting is touched.
 void configure(QApplication &app);
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +28,18 @@ const std::array<QString, 7> &weekdayTable()
 int weekdayIndex(const QDate &date)
 {
     return date.dayOfWeek() % 7;
+}
+
+QString timeText(const QTime &time)
+{
+    // hh:mm:ss by hand: the locale-aware formatter costs more than the rest of the tick.
+    const std::array<int, 3> parts{time.hour(), time.minute(), time.second()};
+    QString text(8, u':');
+    for (size_t i = 0; i < parts.size(); ++i) {
+        text[static_cast<qsizetype>(i * 3)] = QChar(u'0' + parts[i] / 10);
+        text[static_cast<qsizetype>(i * 3 + 1)] = QChar(u'0' + parts[i] % 10);
+    }
+    return text;
 }
 
 } // namespace
@@ -70,46 +83,60 @@ void ClockFace::onTimer1()
     // A tick that arrives before the wall clock reached the next second (the
     // system time was set back, or the timer fired early) waits for it, so
     // that every second is shown exactly once.
-    const qint64 second = m_clock.msecsSinceEpoch() / 1000;
-    if (second != m_lastSecond) {
-        m_lastSecond = second;
+    if (m_clock.msecsSinceEpoch() / 1000 != m_lastSecond)
         Timer1_Timer();
-    }
     armTimer1();
-}
-
-QString ClockFace::timeText() const
-{
-    const QTime time = m_clock.now().time();
-    // hh:mm:ss by hand: the locale-aware formatter costs more than the rest of the tick.
-    const std::array<int, 3> parts{time.hour(), time.minute(), time.second()};
-    QString text(8, u':');
-    for (size_t i = 0; i < parts.size(); ++i) {
-        text[static_cast<qsizetype>(i * 3)] = QChar(u'0' + parts[i] / 10);
-        text[static_cast<qsizetype>(i * 3 + 1)] = QChar(u'0' + parts[i] % 10);
-    }
-    return text;
 }
 
 void ClockFace::Command1_Click()
 {
     DisplayMode = 1;
     Label1->setText(m_clock.now().date().toString(u"yyyy/MM/dd").mid(2, 8));
-    if (!Timer2.isActive())
-        Timer2.start();
+    // Restarted, so that every press shows the date for the whole period.
+    Timer2.start();
 }
 
 void ClockFace::Timer1_Timer()
 {
+    const QDateTime now = m_clock.now();
+    const qint64 previousSecond = std::exchange(m_lastSecond, now.toMSecsSinceEpoch() / 1000);
     if (DisplayMode == 0)
-        Label1->setText(timeText());
-    if (m_module.AlarmSwitch == 1 && Label1->text() == m_module.AlarmTime)
-        m_sound.play(m_module.AlarmFile);
+        Label1->setText(timeText(now.time()));
+    if (m_module.AlarmSwitch != 1)
+        return;
+    if (Label1->text() == m_module.AlarmTime) {
+        ring(now.date());
+    } else if (DisplayMode == 0) {
+        if (const std::optional<QDate> day = passedOverAlarm(previousSecond, now))
+            ring(*day);
+    }
+}
+
+std::optional<QDate> ClockFace::passedOverAlarm(qint64 previousSecond, const QDateTime &now) const
+{
+    const qint64 skipped = m_lastSecond - previousSecond - 1;
+    if (previousSecond < 0 || skipped < 1 || skipped > kCatchUpSeconds)
+        return std::nullopt;
+    for (qint64 back = 1; back <= skipped; ++back) {
+        const QDateTime moment = now.addSecs(-back);
+        if (timeText(moment.time()) == m_module.AlarmTime)
+            return moment.date();
+    }
+    return std::nullopt;
+}
+
+void ClockFace::ring(const QDate &day)
+{
+    if (day == m_rangOn && m_module.AlarmTime == m_rangAt)
+        return;
+    m_rangOn = day;
+    m_rangAt = m_module.AlarmTime;
+    m_sound.play(m_module.AlarmFile);
 }
 
 void ClockFace::Timer2_Timer()
 {
-    Label1->setText(timeText());
+    Label1->setText(timeText(m_clock.now().time()));
     DisplayMode = 0;
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QDate>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include <optional>
 
 class Clock;
 class ClockLabel;
@@ -34,21 +38,31 @@ public:
     ClockLabel *const Label2;
     QPushButton *const Command1;
     QTimer Timer1; // re-armed for just after each wall-clock second
-    QTimer Timer2; // 3000 ms, started by the date button and never stopped
+    QTimer Timer2; // 3000 ms, restarted by each press of the date button and never stopped
     QTimer Timer3; // 200 ms
 
     // Milliseconds after a wall-clock second at which Timer1 ticks.
     static constexpr int kTickDelayMs = 5;
+    // A tick this many seconds late still rings an alarm whose second it
+    // passed over; a larger jump is the system clock being set.
+    static constexpr int kCatchUpSeconds = 60;
 
 private:
     void onTimer1();
     void armTimer1();
-    [[nodiscard]] QString timeText() const;
+    // Whether the alarm's second lies among those a late tick passed over
+    // between the previous shown second and now; the day of that second.
+    [[nodiscard]] std::optional<QDate> passedOverAlarm(qint64 previousSecond, const QDateTime &now) const;
+    void ring(const QDate &day);
 
     Clock &m_clock;
     Sound &m_sound;
     const Module1 &m_module;
     qint64 m_lastSecond = -1; // seconds since the epoch of the last shown time
+    // The day and the alarm time of the last ring: an alarm rings once a day,
+    // also when the clock is set back over its second.
+    QDate m_rangOn;
+    QString m_rangAt;
     int m_weekday = -1;       // table index shown in Label2
     // The span of epoch milliseconds known to fall on the day shown in Label2.
     qint64 m_weekdayFrom = 0;

@@ -1,11 +1,14 @@
 #include "clock/PictureBox.h"
 
+#include "platform/Accessibility.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
 PictureBox::PictureBox(const QImage &image, QWidget *parent) : QWidget(parent), m_image(image)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, !m_image.hasAlphaChannel());
+    Accessibility::setPushButton(this);
 }
 
 void PictureBox::paintEvent(QPaintEvent * /*event*/)

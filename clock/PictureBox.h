@@ -3,8 +3,8 @@
 #include <QImage>
 #include <QWidget>
 
-// A borderless picture that acts as a button. Its presses are its own: they
-// never reach the window beneath.
+// A borderless picture that acts as a button, and is a push button to screen
+// readers. Its presses are its own: they never reach the window beneath.
 class PictureBox final : public QWidget {
     Q_OBJECT
 public:

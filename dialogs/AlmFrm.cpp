@@ -48,7 +48,7 @@ protected:
     void nextCheckState() override { setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked); }
 };
 
-// Shown for an empty time box and for a text that is neither a date nor a time.
+// Shown for an empty time box and for a text that is not a time of day.
 void showTimeMessage(QWidget *parent)
 {
     MessageBox::show(parent, u"時刻の指定が正しくありません。"_s, MessageBox::kNoIcon,
@@ -101,6 +101,7 @@ AlmFrm::AlmFrm(Module1 &module, Settings::SettingsStore &store, Sound &sound, Vo
 
 void AlmFrm::Form_Load()
 {
+    m_alarmSwitch = m_module.AlarmSwitch;
     Text1->setText(m_module.AlarmFile);
     Text2->setText(m_module.AlarmTime);
     // A switch value that the check box cannot take ends the load step here.
@@ -113,7 +114,7 @@ void AlmFrm::Form_Load()
 
 void AlmFrm::Check1_Click()
 {
-    m_module.AlarmSwitch = switchValueOf(Check1->checkState());
+    m_alarmSwitch = switchValueOf(Check1->checkState());
 }
 
 void AlmFrm::File1_Click()
@@ -125,7 +126,6 @@ void AlmFrm::File1_Click()
     // File names are case-sensitive here: the path is kept as composed, as an
     // upper-case form would name another file or none.
     Text1->setText(path);
-    m_module.AlarmFile = path;
 }
 
 void AlmFrm::Command1_Click()
@@ -138,28 +138,35 @@ void AlmFrm::Command1_Click()
         MessageBox::show(this, u"WAVEﾌｧｲﾙの指定が正しくありません｡ "_s, MessageBox::kNoIcon, u"ピコラ"_s);
         return;
     }
-    m_module.AlarmTime = Text2->text();
-    const std::optional<QString> normalized = DateTimeText::normalize(m_module.AlarmTime);
-    if (!normalized) {
+    const std::optional<QString> time = DateTimeText::timeOfDay(Text2->text());
+    if (!time) {
         showTimeMessage(this);
         return;
     }
     // "7:30:00" becomes the clock's eight-character "07:30:00".
-    m_module.AlarmTime = normalized->size() == 7 ? u'0' + *normalized : *normalized;
-    if (!storeAlarm()) {
+    if (!storeAlarm(time->size() == 7 ? u'0' + *time : *time)) {
         showWriteFailure(u"アラームの設定"_s, m_store.lastFailure());
         return;
     }
     close();
 }
 
-bool AlmFrm::storeAlarm()
+// Each value joins the running alarm once it is stored: also after a failed
+// write, what rings is what the store holds.
+bool AlmFrm::storeAlarm(const QString &time)
 {
     using Settings::Report;
     namespace Keys = Settings::Keys;
-    return m_store.write(Keys::AlarmTime, m_module.AlarmTime, Report::ByCaller)
-            && m_store.write(Keys::AlarmFileName, m_module.AlarmFile, Report::ByCaller)
-            && m_store.write(Keys::AlarmSwitch, Settings::Text::fromInt(m_module.AlarmSwitch), Report::ByCaller);
+    if (!m_store.write(Keys::AlarmTime, time, Report::ByCaller))
+        return false;
+    m_module.AlarmTime = time;
+    if (!m_store.write(Keys::AlarmFileName, Text1->text(), Report::ByCaller))
+        return false;
+    m_module.AlarmFile = Text1->text();
+    if (!m_store.write(Keys::AlarmSwitch, Settings::Text::fromInt(m_alarmSwitch), Report::ByCaller))
+        return false;
+    m_module.AlarmSwitch = m_alarmSwitch;
+    return true;
 }
 
 void AlmFrm::Command2_Click()

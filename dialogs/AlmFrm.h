@@ -14,9 +14,10 @@ namespace Settings {
 class SettingsStore;
 }
 
-// The alarm dialog: picks the alarm sound, the time and the switch. The check
-// box and a file click change the shared variables at once; only "ＯＫ"
-// writes them to the store.
+// The alarm dialog: picks the alarm sound, the time and the switch. The
+// running alarm (the shared variables) changes only when "ＯＫ" stores it, so
+// that what rings is always what is stored; a file click plays the file as a
+// preview.
 class AlmFrm final : public DialogFrame {
     Q_OBJECT
 public:
@@ -43,9 +44,12 @@ public:
     QPushButton *const Command2;
 
 private:
-    bool storeAlarm();
+    bool storeAlarm(const QString &time);
 
     Module1 &m_module;
     Settings::SettingsStore &m_store;
     Sound &m_sound;
+    // The switch as the check box last set it; a value that the box cannot
+    // show stays as found at opening.
+    qint16 m_alarmSwitch = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "dialogs/FolderScan.h"
 #include "dialogs/Twips.h"
+#include "platform/Accessibility.h"
 #include "platform/MessageBox.h"
 #include "platform/Volumes.h"
 
@@ -12,7 +13,7 @@
 #include <QMetaObject>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QTreeWidget>
+#include <QStyledItemDelegate>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -20,11 +21,18 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr QStringView kRoot = u"/";
-constexpr int kPathRole = Qt::UserRole;
 
 // Style 272: the stop icon (16) and the second button as default (256), which
 // has no effect with the single OK button.
 constexpr int kNotReadyStyle = MessageBox::kCritical | 256;
+
+// A class of its own, so that screen readers hear it named "ドライブ" and
+// not by the drive it shows.
+class DriveBox final : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DriveBox(QWidget *parent) : QComboBox(parent) { Accessibility::setNamedComboBox(this); }
+};
 
 QStringList patternList(const QString &pattern)
 {
@@ -55,27 +63,47 @@ bool isOnDrive(const QString &path, const QString &root)
     return path == root || path.startsWith(root == kRoot ? root : root + u'/');
 }
 
-QTreeWidgetItem *folderItem(const QString &path, const QIcon &icon)
+QListWidgetItem *folderItem(const QString &path, int depth, const QIcon &icon)
 {
-    auto *item = new QTreeWidgetItem(QStringList{leafName(path)});
-    item->setData(0, kPathRole, path);
-    item->setIcon(0, icon);
+    auto *item = new QListWidgetItem(icon, leafName(path));
+    item->setData(ChooserPanel::kPathRole, path);
+    item->setData(ChooserPanel::kDepthRole, depth);
     return item;
 }
 
-// The folder list shows the path from the root down to its folder, each
-// folder one step further in, and the subfolders below it.
-void setUpFolderList(QTreeWidget *list)
+// Draws each folder of the list one step further in per depth.
+class Indented final : public QStyledItemDelegate {
+public:
+    Indented(int step, QObject *parent) : QStyledItemDelegate(parent), m_step(step) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem indented(option);
+        indented.rect.setLeft(option.rect.left() + indent(index));
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(indent(index), 0);
+    }
+
+private:
+    [[nodiscard]] int indent(const QModelIndex &index) const
+    {
+        return m_step * index.data(ChooserPanel::kDepthRole).toInt();
+    }
+
+    int m_step;
+};
+
+void setUpFolderList(QListWidget *list)
 {
     list->setObjectName(u"Dir1"_s);
     list->setAccessibleName(u"フォルダー"_s);
     list->setGeometry(Twips::toPixels(240, 240, 2775, 2820));
-    list->setHeaderHidden(true);
-    list->setRootIsDecorated(false);
-    list->setItemsExpandable(false);
-    list->setExpandsOnDoubleClick(false);
-    list->setUniformRowHeights(true);
-    list->setIndentation(Twips::toPixels(150));
+    list->setUniformItemSizes(true);
+    list->setItemDelegate(new Indented(Twips::toPixels(150), list));
 }
 
 void setUpDriveList(QComboBox *list)
@@ -98,8 +126,8 @@ void setUpFileList(QListWidget *list, int heightTwips)
 
 ChooserPanel::ChooserPanel(QWidget *dialog, Volumes &volumes, const QString &pattern, int file1HeightTwips)
     : QObject(dialog),
-      Drive1(new QComboBox(dialog)),
-      Dir1(new QTreeWidget(dialog)),
+      Drive1(new DriveBox(dialog)),
+      Dir1(new QListWidget(dialog)),
       File1(new QListWidget(dialog)),
       m_dialog(dialog),
       m_volumes(volumes),
@@ -114,9 +142,9 @@ ChooserPanel::ChooserPanel(QWidget *dialog, Volumes &volumes, const QString &pat
     setDir1Path(QDir::currentPath());
 
     connect(Drive1, &QComboBox::currentIndexChanged, this, &ChooserPanel::Drive1_Change);
-    connect(Dir1, &QTreeWidget::itemActivated, this, [this](const QTreeWidgetItem *item) {
+    connect(Dir1, &QListWidget::itemActivated, this, [this](const QListWidgetItem *item) {
         // Rebuilding the list deletes the activated item: open it after the view is done with it.
-        const QString path = item->data(0, kPathRole).toString();
+        const QString path = item->data(kPathRole).toString();
         QMetaObject::invokeMethod(this, [this, path] { setDir1Path(path); }, Qt::QueuedConnection);
     });
     connect(File1, &QListWidget::itemSelectionChanged, this, [this] {
@@ -161,7 +189,11 @@ bool ChooserPanel::openCurrentDrive()
     // Like a drive's current folder: the process's current folder on its own
     // drive, the root on any other.
     const QString current = QDir::currentPath();
-    setDir1Path(driveOf(current) == root ? current : root);
+    const QString target = QDir::cleanPath(driveOf(current) == root ? current : root);
+    // Already there (the alarm dialog's load step, right after the lists were
+    // made): the lists stay, and with them what screen readers were told.
+    if (target != m_path)
+        setDir1Path(target);
     return true;
 }
 
@@ -186,29 +218,18 @@ void ChooserPanel::showAncestors()
 {
     const QIcon openIcon = m_dialog->style()->standardIcon(QStyle::SP_DirOpenIcon);
     Dir1->clear();
-    QTreeWidgetItem *parent = nullptr;
-    for (const QString &folder : ancestry(m_path)) {
-        QTreeWidgetItem *item = folderItem(folder, openIcon);
-        if (parent)
-            parent->addChild(item);
-        else
-            Dir1->addTopLevelItem(item);
-        parent = item;
-    }
-    Dir1->expandAll();
-    Dir1->setCurrentItem(parent);
-    m_currentItem = parent;
+    const QStringList chain = ancestry(m_path);
+    for (int depth = 0; depth < chain.size(); ++depth)
+        Dir1->addItem(folderItem(chain.at(depth), depth, openIcon));
+    m_depth = static_cast<int>(chain.size()) - 1;
+    Dir1->setCurrentRow(m_depth);
 }
 
 void ChooserPanel::showSubfolders(const QString &folder, const QStringList &names)
 {
     const QIcon closedIcon = m_dialog->style()->standardIcon(QStyle::SP_DirClosedIcon);
-    QList<QTreeWidgetItem *> items;
-    items.reserve(names.size());
     for (const QString &name : names)
-        items << folderItem(joinPath(folder, name), closedIcon);
-    m_currentItem->addChildren(items);
-    m_currentItem->setExpanded(true);
+        Dir1->addItem(folderItem(joinPath(folder, name), m_depth + 1, closedIcon));
 }
 
 void ChooserPanel::showFiles(const QStringList &names)
@@ -233,3 +254,5 @@ QString ChooserPanel::SelectedFilePath() const
         return {};
     return joinPath(m_path, selected.first()->text());
 }
+
+#include "ChooserPanel.moc"

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTreeWidget>
 
 class FolderScan;
 class Volumes;
@@ -45,8 +44,14 @@ public:
     [[nodiscard]] static QString joinPath(const QString &folder, const QString &name);
 
     QComboBox *const Drive1;
-    QTreeWidget *const Dir1;
+    // The folder's ancestors from the root down, each one step further in,
+    // then its subfolders; a flat list, so that screen readers meet no
+    // column header. Items hold their path and depth (kPathRole, kDepthRole).
+    QListWidget *const Dir1;
     QListWidget *const File1;
+
+    static constexpr int kPathRole = Qt::UserRole;
+    static constexpr int kDepthRole = Qt::UserRole + 1;
 
 signals:
     // The user selected a file in the file list.
@@ -66,5 +71,5 @@ private:
     FolderScan *const m_folderScan;
     FolderScan *const m_fileScan;
     QString m_path;
-    QTreeWidgetItem *m_currentItem = nullptr; // the item of m_path in Dir1
+    int m_depth = 0; // of m_path's item in Dir1
 };

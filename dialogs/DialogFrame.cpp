@@ -1,6 +1,7 @@
 #include "dialogs/DialogFrame.h"
 
 #include "dialogs/Twips.h"
+#include "platform/Accessibility.h"
 #include "platform/MessageBox.h"
 
 #include <QFont>
@@ -16,6 +17,8 @@ DialogFrame::DialogFrame(const QString &caption, const QString &iconPath, const 
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       m_background(backgroundPath)
 {
+    // A dialog named by its caption, not the filler Qt makes of a plain widget.
+    Accessibility::setWindowRole(this, QAccessible::Dialog);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption);
     setWindowIcon(QIcon(iconPath));

@@ -5,6 +5,7 @@
 #include "dialogs/AlmFrm.h"
 #include "dialogs/PicFrm.h"
 #include "menu/ClockWindow.h"
+#include "platform/Accessibility.h"
 #include "platform/DateTimePanel.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
@@ -143,6 +144,7 @@ FrmMenus::FrmMenus(ClockWindow &form1, MenuServices services, QObject *parent)
     QAction *temae = popup.addAction(u"常に手前に表示"_s);
     temae->setObjectName(u"Temae"_s);
     temae->setCheckable(true);
+    Accessibility::setCheckItem(temae);
     connect(temae, &QAction::triggered, this, [this, temae](bool flipped) {
         // Qt flips a checkable item before it reports the trigger; the
         // command reads the mark and flips it itself.
@@ -228,8 +230,11 @@ void FrmMenus::mnuHlp_Click(qint16 /*index*/)
 
 void FrmMenus::mnuDefault_Click()
 {
-    // Nothing stored yet, or a delete that fails: silently nothing.
-    m_services.store.deleteEntry();
+    // Nothing stored yet is no failure; a delete that fails would bring the
+    // old settings back at the next start, so the user hears of it.
+    if (!m_services.store.deleteEntry())
+        MessageBox::show(m_form1.window(), u"設定を初期化できませんでした。\n%1"_s.arg(m_services.store.lastFailure()),
+                         MessageBox::kExclamation, u"ピコラ"_s);
 }
 
 void FrmMenus::mnuExitItem_Click(qint16 /*index*/)

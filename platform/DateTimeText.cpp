@@ -1,6 +1,5 @@
 #include "platform/DateTimeText.h"
 
-#include <QDate>
 #include <QRegularExpression>
 #include <QTime>
 
@@ -20,10 +19,6 @@ QString halfWidth(const QString &text)
             c = QChar(u'0' + (u - u'０'));
         else if (u == u'：')
             c = u':';
-        else if (u == u'／')
-            c = u'/';
-        else if (u == u'－')
-            c = u'-';
         else if (u == u'\u3000')
             c = u' ';
     }
@@ -32,17 +27,17 @@ QString halfWidth(const QString &text)
 
 // Groups: 1 午前/午後, 2 hour, 3 minutes, 4 seconds, 5 AM/PM.
 constexpr QStringView kTimePattern =
-        uR"((?:(午前|午後)\s*)?([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?(?:\s*(AM|PM))?)";
+        uR"(^(?:(午前|午後)\s*)?([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?(?:\s*(AM|PM))?$)";
 
-std::optional<QTime> timeFrom(const QRegularExpressionMatch &match, int first)
+std::optional<QTime> timeFrom(const QRegularExpressionMatch &match)
 {
-    const QString before = match.captured(first);
-    const QString after = match.captured(first + 4).toUpper();
+    const QString before = match.captured(1);
+    const QString after = match.captured(5).toUpper();
     if (!before.isEmpty() && !after.isEmpty())
         return std::nullopt;
-    int hour = match.captured(first + 1).toInt();
-    const int minute = match.captured(first + 2).toInt();
-    const int second = match.captured(first + 3).toInt(); // 0 when absent
+    int hour = match.captured(2).toInt();
+    const int minute = match.captured(3).toInt();
+    const int second = match.captured(4).toInt(); // 0 when absent
     if (!before.isEmpty() || !after.isEmpty()) {
         if (hour < 1 || hour > 12)
             return std::nullopt;
@@ -54,55 +49,18 @@ std::optional<QTime> timeFrom(const QRegularExpressionMatch &match, int first)
     return QTime(hour, minute, second);
 }
 
-QString timeText(QTime time)
-{
-    return time.toString(u"H:mm:ss"_s);
-}
-
-std::optional<QString> asTime(const QString &text)
-{
-    static const QRegularExpression pattern(u"^"_s + kTimePattern.toString() + u"$"_s,
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const std::optional<QTime> time = timeFrom(match, 1);
-    if (!time)
-        return std::nullopt;
-    return timeText(*time);
-}
-
-std::optional<QString> asDate(const QString &text)
-{
-    // Groups: 1 year, 2 separator, 3 month, 4 day, 5 the time part, 6-10 as in kTimePattern.
-    static const QRegularExpression pattern(
-            u"^([0-9]{4})([/-])([0-9]{1,2})\\2([0-9]{1,2})(\\s+"_s + kTimePattern.toString() + u")?$"_s,
-            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const QDate date(match.captured(1).toInt(), match.captured(3).toInt(), match.captured(4).toInt());
-    if (!date.isValid())
-        return std::nullopt;
-    QString result = date.toString(u"yyyy/MM/dd"_s);
-    if (match.capturedLength(5) > 0) {
-        const std::optional<QTime> time = timeFrom(match, 6);
-        if (!time)
-            return std::nullopt;
-        if (*time != QTime(0, 0))
-            result += u' ' + timeText(*time);
-    }
-    return result;
-}
-
 } // namespace
 
-std::optional<QString> normalize(const QString &text)
+std::optional<QString> timeOfDay(const QString &text)
 {
-    const QString plain = halfWidth(text).trimmed();
-    if (std::optional<QString> time = asTime(plain))
-        return time;
-    return asDate(plain);
+    static const QRegularExpression pattern(kTimePattern.toString(), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(halfWidth(text).trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const std::optional<QTime> time = timeFrom(match);
+    if (!time)
+        return std::nullopt;
+    return time->toString(u"H:mm:ss"_s);
 }
 
 } // namespace DateTimeText

@@ -78,9 +78,7 @@ QRect desktopRect()
 
 QString programFolder()
 {
-    // Tests point this at a build folder of their own.
-    const QString overridden = qEnvironmentVariable("PIKORA_PROGRAM_DIR");
-    return overridden.isEmpty() ? QCoreApplication::applicationDirPath() : overridden;
+    return QCoreApplication::applicationDirPath();
 }
 
 } // namespace Desktop

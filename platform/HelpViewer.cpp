@@ -1,11 +1,14 @@
 #include "platform/HelpViewer.h"
 
+#include "platform/Accessibility.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStringDecoder>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -16,8 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The desktop adds the program's name to every window title.
-constexpr QStringView kTitle = u"ヘルプ";
+constexpr QStringView kTitle = u"ピコラ ヘルプ";
 constexpr QSize kInitialSize{520, 600};
 
 QPushButton *addButton(QHBoxLayout *row, const QString &caption)
@@ -58,9 +60,11 @@ std::optional<QString> readDocument(const QString &path, QString &reason)
 
 HelpViewer::HelpViewer(QWidget *parent) : QWidget(parent, Qt::Window), m_browser(new QTextBrowser)
 {
+    Accessibility::setWindowRole(this, QAccessible::Window);
     setObjectName(u"HelpViewer"_s);
     setWindowTitle(kTitle.toString());
     m_browser->setObjectName(u"topics"_s);
+    m_browser->setAccessibleName(u"ヘルプの本文"_s);
     // Links inside the document move within it; nothing outside is opened.
     m_browser->setOpenExternalLinks(false);
 
@@ -70,6 +74,8 @@ HelpViewer::HelpViewer(QWidget *parent) : QWidget(parent, Qt::Window), m_browser
     QPushButton *close = addButton(buttons, u"閉じる"_s);
     connect(contents, &QPushButton::clicked, this, &HelpViewer::showContents);
     connect(close, &QPushButton::clicked, this, &HelpViewer::quit);
+    // Esc closes it, as it closes a dialog.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &HelpViewer::quit);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
@@ -87,8 +93,6 @@ bool HelpViewer::showTopics(const QString &path, QString *error)
         return false;
     }
     m_browser->setHtml(*text);
-    const QString title = m_browser->documentTitle();
-    setWindowTitle(title.isEmpty() ? kTitle.toString() : title);
     // A new document opens at its top, the list of topics.
     show();
     raise();

@@ -7,6 +7,7 @@
 #include "clock/ColorValue.h"
 #include "dialogs/PicFrm.h"
 #include "menu/FontDialog.h"
+#include "platform/ToolkitSettings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -75,6 +76,7 @@ private slots:
     void colourStartsOnTheTargetAndSavesOnOk_data();
     void colourStartsOnTheTargetAndSavesOnOk();
     void colourOkWithoutChangeWritesTheWholeSnapshot();
+    void customColoursLastForTheRunOnly();
     void fontStartsOnTheLabelAndSavesOnOk_data();
     void fontStartsOnTheLabelAndSavesOnOk();
     void transparencyWritesItsSectionThenStylesOneLabel_data();
@@ -187,6 +189,33 @@ void TestAppearance::colourOkWithoutChangeWritesTheWholeSnapshot()
     QCOMPARE(stored.value(u"DspPoint/Height"_s), u"720"_s);
     QCOMPARE(stored.value(u"DspColor/FormBackColor"_s), u"8454016"_s);
     QCOMPARE(stored.value(u"TFont/FontName"_s), u"ＭＳ ゴシック"_s);
+}
+
+void TestAppearance::customColoursLastForTheRunOnly()
+{
+    ToolkitSettings::keepForTheRun();
+    MenuFixture f;
+    const QColor custom(0x12, 0x34, 0x56);
+    ModalAnswer answer([&custom](QWidget *widget) {
+        auto *dialog = qobject_cast<QColorDialog *>(widget);
+        if (!dialog) {
+            widget->close();
+            return;
+        }
+        // As the dialog's "add to custom colours" button does.
+        dialog->setCurrentColor(custom);
+        QColorDialog::setCustomColor(0, custom);
+        dialog->accept();
+    });
+    QVERIFY(f.trigger(u"mnuFrameItem"_s));
+    QVERIFY(answer.seen);
+
+    // The dialog is gone, which is when Qt would write its settings file.
+    QCOMPARE(QColorDialog::customColor(0), custom);
+    const QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    QVERIFY(config.exists());
+    QCOMPARE(config.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QVERIFY(!QFileInfo::exists(u"/dev/null/QtProject.conf"_s));
 }
 
 void TestAppearance::fontStartsOnTheLabelAndSavesOnOk_data()

@@ -48,24 +48,21 @@ QStringList sorted(QStringList names)
 }
 
 // The items of the folder list, from the top, with their indentation depth.
-QStringList folderLines(const QTreeWidget *tree)
+QStringList folderLines(const QListWidget *list)
 {
     QStringList lines;
-    const std::function<void(const QTreeWidgetItem *, int)> walk = [&](const QTreeWidgetItem *item, int depth) {
-        lines << QString(depth, u' ') + item->text(0);
-        for (int i = 0; i < item->childCount(); ++i)
-            walk(item->child(i), depth + 1);
-    };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        walk(tree->topLevelItem(i), 0);
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem *item = list->item(i);
+        lines << QString(item->data(ChooserPanel::kDepthRole).toInt(), u' ') + item->text();
+    }
     return lines;
 }
 
-QTreeWidgetItem *folderItem(const QTreeWidget *tree, const QString &path)
+QListWidgetItem *folderItem(const QListWidget *list, const QString &path)
 {
-    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(tree)); *it; ++it) {
-        if ((*it)->data(0, Qt::UserRole).toString() == path)
-            return *it;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->data(ChooserPanel::kPathRole).toString() == path)
+            return list->item(i);
     }
     return nullptr;
 }
@@ -161,7 +158,7 @@ private slots:
     void folderListShowsAncestorsAndSubfolders()
     {
         Chooser c({u"sub/inner/"_s, u"sub/Other/"_s, u"sub/b.wav"_s});
-        const QTreeWidget *dir1 = c.panel->Dir1;
+        const QListWidget *dir1 = c.panel->Dir1;
         QTRY_VERIFY(folderItem(dir1, c.program + u"/sub"_s));
 
         QStringList expected{u"/"_s};
@@ -170,7 +167,7 @@ private slots:
             expected << QString(i + 1, u' ') + parts.at(i);
         const QString below(parts.size() + 1, u' ');
         QCOMPARE(folderLines(dir1), (expected + QStringList{below + u"sub"_s, below + u"usb"_s}));
-        QCOMPARE(dir1->currentItem()->data(0, Qt::UserRole).toString(), c.program);
+        QCOMPARE(dir1->currentItem()->data(ChooserPanel::kPathRole).toString(), c.program);
 
         // Enter on a subfolder opens it; its files and subfolders follow.
         QSignalSpy listed(c.panel, &ChooserPanel::filesListed);

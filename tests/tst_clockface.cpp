@@ -122,6 +122,42 @@ private slots:
         QCOMPARE(f.face.DisplayMode, 0);
     }
 
+    // Each press restarts Timer2's period, so the date shows for the whole
+    // period from that press.
+    void dateButtonPressRestartsTimer2_data()
+    {
+        QTest::addColumn<int>("pressesBefore");  // earlier presses, 600 ms apart
+        QTest::addColumn<bool>("timeReturned"); // Timer2 ticked after them
+        QTest::newRow("first press") << 0 << false;
+        QTest::newRow("again while the date shows") << 1 << false;
+        QTest::newRow("third time while the date shows") << 2 << false;
+        QTest::newRow("again after the time returned") << 1 << true;
+    }
+    void dateButtonPressRestartsTimer2()
+    {
+        QFETCH(int, pressesBefore);
+        QFETCH(bool, timeReturned);
+        // Far apart enough to tell from the up to 5 % that a coarse timer may shift.
+        constexpr int kApartMs = 600;
+        Face f;
+        f.face.Timer1_Timer();
+        for (int i = 0; i < pressesBefore; ++i) {
+            QTest::mouseClick(f.face.Command1, Qt::LeftButton);
+            QTest::qWait(kApartMs);
+        }
+        if (timeReturned) {
+            f.face.Timer2_Timer();
+            QCOMPARE(f.face.DisplayMode, 0);
+        }
+        QTest::mouseClick(f.face.Command1, Qt::LeftButton);
+        QCOMPARE(f.face.DisplayMode, 1);
+        QCOMPARE(f.face.Label1->text(), u"26/12/20"_s);
+        QVERIFY(f.face.Timer2.isActive());
+        // Not restarted, the period would have run on for the time waited.
+        QVERIFY2(f.face.Timer2.remainingTime() > f.face.Timer2.interval() - kApartMs / 2,
+                 qPrintable(QString::number(f.face.Timer2.remainingTime())));
+    }
+
     void alarm_data()
     {
         QTest::addColumn<qint16>("alarmSwitch");
@@ -150,6 +186,93 @@ private slots:
             f.face.Command1_Click();
         f.face.Timer1_Timer();
         QCOMPARE(f.sound.played, rings ? QStringList{f.module.AlarmFile} : QStringList{});
+    }
+
+    // The previous tick showed one second and the next one comes at another:
+    // the alarm rings when its second was shown or passed over, as long as
+    // the tick is at most a minute late.
+    void lateTick_data()
+    {
+        QTest::addColumn<QDateTime>("previous");
+        QTest::addColumn<QDateTime>("next");
+        QTest::addColumn<QString>("alarmTime");
+        QTest::addColumn<bool>("showDate"); // the date shows at the next tick
+        QTest::addColumn<bool>("rings");
+        const QDate day = kSunday.date();
+        const auto at = [day](int h, int m, int s, int ms = 5) { return QDateTime(day, QTime(h, m, s, ms)); };
+        QTest::newRow("on time at its second") << at(7, 5, 9) << at(7, 5, 10) << u"07:05:10"_s << false << true;
+        QTest::newRow("2 s late, passed over") << at(7, 5, 9) << at(7, 5, 11) << u"07:05:10"_s << false << true;
+        QTest::newRow("1.6 s late, passed over") << at(7, 5, 9, 900) << at(7, 5, 11, 500) << u"07:05:10"_s << false
+                                                 << true;
+        QTest::newRow("late onto its second") << at(7, 5, 5) << at(7, 5, 10) << u"07:05:10"_s << false << true;
+        QTest::newRow("late, short of it") << at(7, 5, 5) << at(7, 5, 9) << u"07:05:10"_s << false << false;
+        QTest::newRow("late, after the previous tick") << at(7, 5, 10) << at(7, 5, 15) << u"07:05:09"_s << false
+                                                       << false;
+        QTest::newRow("60 s passed over") << at(7, 5, 9) << at(7, 6, 10) << u"07:05:10"_s << false << true;
+        QTest::newRow("61 s passed over: clock set") << at(7, 5, 9) << at(7, 6, 11) << u"07:05:10"_s << false
+                                                     << false;
+        QTest::newRow("set forward an hour") << at(7, 0, 0) << at(8, 0, 0) << u"07:05:10"_s << false << false;
+        QTest::newRow("set back over it") << at(7, 5, 20) << at(7, 5, 5) << u"07:05:10"_s << false << false;
+        QTest::newRow("over midnight") << at(23, 59, 58) << QDateTime(day.addDays(1), QTime(0, 0, 1))
+                                       << u"23:59:59"_s << false << true;
+        QTest::newRow("date shown, passed over") << at(7, 5, 9) << at(7, 5, 11) << u"07:05:10"_s << true << false;
+    }
+    void lateTick()
+    {
+        QFETCH(QDateTime, previous);
+        QFETCH(QDateTime, next);
+        QFETCH(QString, alarmTime);
+        QFETCH(bool, showDate);
+        QFETCH(bool, rings);
+        Face f;
+        f.armAlarm(alarmTime);
+        f.clock.set(previous);
+        f.face.Timer1_Timer();
+        QCOMPARE(f.sound.played, QStringList{});
+        f.clock.set(next);
+        if (showDate)
+            f.face.Command1_Click();
+        f.face.Timer1_Timer();
+        QCOMPARE(f.sound.played, rings ? QStringList{f.module.AlarmFile} : QStringList{});
+    }
+
+    // Through the real timer: a tick held up across the alarm second.
+    void heldUpTickCatchesUp()
+    {
+        Face f;
+        f.armAlarm(u"07:05:10"_s);
+        f.clock.set(QDateTime(kSunday.date(), QTime(7, 5, 9, 995)));
+        f.face.start();
+        f.clock.set(QDateTime(kSunday.date(), QTime(7, 5, 11, 600)));
+        QTRY_COMPARE(f.face.Label1->text(), u"07:05:11"_s);
+        QCOMPARE(f.sound.played, QStringList{f.module.AlarmFile});
+    }
+
+    void alarmRingsOnceADay()
+    {
+        Face f;
+        f.armAlarm(u"07:05:10"_s);
+        const auto tickAt = [&f](const QDateTime &when) {
+            f.clock.set(when);
+            f.face.Timer1_Timer();
+        };
+        const QDate day = kSunday.date();
+        tickAt(QDateTime(day, QTime(7, 5, 10)));
+        QCOMPARE(f.sound.played.size(), 1);
+        // The clock set back over the alarm second, then on through it.
+        for (int second = 5; second <= 12; ++second)
+            tickAt(QDateTime(day, QTime(7, 5, second)));
+        tickAt(QDateTime(day, QTime(7, 5, 8)));
+        tickAt(QDateTime(day, QTime(7, 5, 11)));
+        QCOMPARE(f.sound.played.size(), 1);
+        // Another alarm time is another alarm.
+        f.module.AlarmTime = u"07:05:14"_s;
+        tickAt(QDateTime(day, QTime(7, 5, 14)));
+        QCOMPARE(f.sound.played.size(), 2);
+        // The next day it rings again.
+        f.module.AlarmTime = u"07:05:10"_s;
+        tickAt(QDateTime(day.addDays(1), QTime(7, 5, 10)));
+        QCOMPARE(f.sound.played.size(), 3);
     }
 
     void alarmRingsEveryDay()

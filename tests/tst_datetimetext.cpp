@@ -1,4 +1,4 @@
-// Reading typed dates and times and writing them in the standard form.
+// Reading typed times of day and writing them in the standard form; anything else, a date among it, is refused.
 #include "support/TestEnvironment.h"
 
 #include "platform/DateTimeText.h"
@@ -9,10 +9,10 @@ class TestDateTimeText : public QObject {
     Q_OBJECT
 
 private slots:
-    void normalize_data()
+    void timeOfDay_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("expected"); // null: neither a date nor a time
+        QTest::addColumn<QString>("expected"); // null: not a time of day
         const QString neither;
 
         QTest::newRow("hours and minutes") << u"7:30"_s << u"7:30:00"_s;
@@ -33,14 +33,6 @@ private slots:
         QTest::newRow("am in lower case") << u"12:00am"_s << u"0:00:00"_s;
         QTest::newRow("12 PM is noon") << u"12:30:15 PM"_s << u"12:30:15"_s;
 
-        QTest::newRow("date") << u"2026/12/24"_s << u"2026/12/24"_s;
-        QTest::newRow("date with hyphens") << u"2026-1-5"_s << u"2026/01/05"_s;
-        QTest::newRow("full-width date") << u"２０２６／１２／２４"_s << u"2026/12/24"_s;
-        QTest::newRow("full-width hyphens") << u"２０２６－１－５"_s << u"2026/01/05"_s;
-        QTest::newRow("date and time") << u"2026/12/24 7:30"_s << u"2026/12/24 7:30:00"_s;
-        QTest::newRow("date and midnight") << u"2026/12/24 0:00:00"_s << u"2026/12/24"_s;
-        QTest::newRow("date and 午後") << u"2026/12/24 午後1:00"_s << u"2026/12/24 13:00:00"_s;
-        QTest::newRow("leap day") << u"2028/2/29"_s << u"2028/02/29"_s;
 
         QTest::newRow("empty") << QString() << neither;
         QTest::newRow("blanks only") << u"   "_s << neither;
@@ -57,6 +49,13 @@ private slots:
         QTest::newRow("午後 and PM together") << u"午後4:20 PM"_s << neither;
         QTest::newRow("AM in front") << u"AM 4:20"_s << neither;
         QTest::newRow("午後 after the time") << u"4:20午後"_s << neither;
+        QTest::newRow("date") << u"2026/12/24"_s << neither;
+        QTest::newRow("date with hyphens") << u"2026-1-5"_s << neither;
+        QTest::newRow("full-width date") << u"２０２６／１２／２４"_s << neither;
+        QTest::newRow("date and time") << u"2026/12/24 7:30"_s << neither;
+        QTest::newRow("time and date") << u"7:30 2026/12/24"_s << neither;
+        QTest::newRow("date and midnight") << u"2026/12/24 0:00:00"_s << neither;
+        QTest::newRow("date and 午後") << u"2026/12/24 午後1:00"_s << neither;
         QTest::newRow("no such day") << u"2026/2/30"_s << neither;
         QTest::newRow("month 13") << u"2026/13/1"_s << neither;
         QTest::newRow("mixed separators") << u"2026/12-24"_s << neither;
@@ -64,11 +63,11 @@ private slots:
         QTest::newRow("date and bad time") << u"2026/12/24 25:00"_s << neither;
         QTest::newRow("date and time without blank") << u"2026/12/247:30"_s << neither;
     }
-    void normalize()
+    void timeOfDay()
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        const std::optional<QString> result = DateTimeText::normalize(text);
+        const std::optional<QString> result = DateTimeText::timeOfDay(text);
         QCOMPARE(result.has_value(), !expected.isNull());
         if (result)
             QCOMPARE(*result, expected);

@@ -136,45 +136,115 @@ private slots:
         QCOMPARE(a.form->chooser->Dir1Path(), a.program.path());
     }
 
-    void checkBoxSetsTheSwitchAtOnce()
+    void checkBoxNeverReturnsToGrayed()
     {
         Alarm a;
-        QVERIFY(a.store.write(Settings::Keys::AlarmSwitch, u"2"_s));
         a.module.AlarmSwitch = 2;
         a.open();
-        // A click never leads back to grayed.
         QSignalSpy clicked(a.form->Check1, &QCheckBox::clicked);
-        a.form->Check1->click();
-        QCOMPARE(a.module.AlarmSwitch, qint16(1));
-        a.form->Check1->click();
-        QCOMPARE(a.module.AlarmSwitch, qint16(0));
-        a.form->Check1->click();
-        QCOMPARE(a.module.AlarmSwitch, qint16(1));
+        const std::vector<int> states{Qt::Checked, Qt::Unchecked, Qt::Checked};
+        for (int state : states) {
+            a.form->Check1->click();
+            QCOMPARE(int(a.form->Check1->checkState()), state);
+            QCOMPARE(a.module.AlarmSwitch, qint16(2));
+        }
         QCOMPARE(clicked.size(), 3);
 
-        a.form->Command2->click();
+        a.form->Command1->click();
         QVERIFY(a.closes());
         QCOMPARE(a.module.AlarmSwitch, qint16(1));
-        QCOMPARE(a.storedAlarm(), QStringList{u"AlmSwitch=2"_s});
+        QVERIFY(a.storedAlarm().contains(u"AlmSwitch=1"_s));
     }
 
-    void fileClickPlaysAndTakesThePath()
+    void fileClickPlaysAndShowsThePath()
     {
         Alarm a;
-        QVERIFY(a.store.write(Settings::Keys::AlarmFileName, a.module.AlarmFile));
         a.open();
         a.clickFile(u"Alarm.WAV"_s);
         // File names are case-sensitive: the path stays as composed.
         const QString path = a.program.filePath(u"Alarm.WAV"_s);
         QCOMPARE(a.sound.played, QStringList{path});
         QCOMPARE(a.form->Text1->text(), path);
-        QCOMPARE(a.module.AlarmFile, path);
+        QCOMPARE(a.module.AlarmFile, a.program.filePath(u"old.wav"_s));
 
-        a.form->Command2->click();
+        a.form->Command1->click();
         QVERIFY(a.closes());
         QCOMPARE(a.sound.played, QStringList{path});
         QCOMPARE(a.module.AlarmFile, path);
-        QCOMPARE(a.storedAlarm(), QStringList{u"FileName="_s + a.program.filePath(u"old.wav"_s)});
+        QVERIFY(a.storedAlarm().contains(u"FileName="_s + path));
+    }
+
+    // The user clears the switch, clicks another file and types a time, then
+    // leaves the dialog: the running alarm changes only when "ＯＫ" stores it.
+    void exitsLeaveTheRunningAlarmAsStored_data()
+    {
+        QTest::addColumn<QString>("exit");  // "ok", "cancel" or "close"
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("writable"); // the settings file can be written
+        QTest::addColumn<bool>("stored");   // the new alarm is stored and runs
+        QTest::newRow("ＯＫ accepted") << u"ok"_s << u"7:30"_s << true << true;
+        QTest::newRow("キャンセル") << u"cancel"_s << u"7:30"_s << true << false;
+        QTest::newRow("close button") << u"close"_s << u"7:30"_s << true << false;
+        QTest::newRow("ＯＫ, mistyped time") << u"ok"_s << u"7:3x"_s << true << false;
+        QTest::newRow("ＯＫ, date and time") << u"ok"_s << u"2026/12/24 7:30"_s << true << false;
+        QTest::newRow("ＯＫ, empty time") << u"ok"_s << QString() << true << false;
+        QTest::newRow("ＯＫ, file cannot be written") << u"ok"_s << u"7:30"_s << false << false;
+    }
+    void exitsLeaveTheRunningAlarmAsStored()
+    {
+        QFETCH(QString, exit);
+        QFETCH(QString, typed);
+        QFETCH(bool, writable);
+        QFETCH(bool, stored);
+        Alarm a;
+        const QString oldFile = a.module.AlarmFile;
+        QVERIFY(a.store.write(Settings::Keys::AlarmTime, a.module.AlarmTime));
+        QVERIFY(a.store.write(Settings::Keys::AlarmFileName, oldFile));
+        QVERIFY(a.store.write(Settings::Keys::AlarmSwitch, u"1"_s));
+        const QStringList before = a.storedAlarm();
+        a.open();
+        a.form->Check1->click();
+        a.clickFile(u"Alarm.WAV"_s);
+        a.form->Text2->setText(typed);
+        // A folder where the settings file should be fails every write, also for root.
+        const QString aside = a.ini + u".aside"_s;
+        if (!writable)
+            QVERIFY(QFile::rename(a.ini, aside) && QDir().mkpath(a.ini));
+
+        const ModalAnswer box;
+        if (exit == u"ok"_s)
+            a.form->Command1->click();
+        else if (exit == u"cancel"_s)
+            a.form->Command2->click();
+        else
+            a.form->close();
+        if (!writable)
+            QVERIFY(QDir().rmdir(a.ini) && QFile::rename(aside, a.ini));
+
+        const QString newFile = a.program.filePath(u"Alarm.WAV"_s);
+        QCOMPARE(a.sound.played, QStringList{newFile});
+        if (stored) {
+            QVERIFY(a.closes());
+            QCOMPARE(a.module.AlarmTime, u"07:30:00"_s);
+            QCOMPARE(a.module.AlarmFile, newFile);
+            QCOMPARE(a.module.AlarmSwitch, qint16(0));
+            QCOMPARE(a.storedAlarm(), (QStringList{u"AlmSwitch=0"_s, u"FileName="_s + newFile,
+                                                   u"Time=07:30:00"_s}));
+            return;
+        }
+        QCOMPARE(a.module.AlarmTime, u"12:00:00"_s);
+        QCOMPARE(a.module.AlarmFile, oldFile);
+        QCOMPARE(a.module.AlarmSwitch, qint16(1));
+        QCOMPARE(a.storedAlarm(), before);
+        // A rejected "ＯＫ" tells why and leaves the dialog open as it was.
+        QCOMPARE(box.seen, exit == u"ok"_s);
+        if (exit == u"ok"_s) {
+            QVERIFY(a.form->isVisible());
+            QCOMPARE(a.form->Text2->text(), typed);
+            QCOMPARE(a.form->Text1->text(), newFile);
+        } else {
+            QVERIFY(a.closes());
+        }
     }
 
     void ok_data()
@@ -183,17 +253,17 @@ private slots:
         QTest::addColumn<bool>("withFile");
         QTest::addColumn<QString>("message"); // empty: none, the alarm is stored
         QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("alarmTime"); // afterwards, stored when there is no message
+        QTest::addColumn<QString>("alarmTime"); // afterwards; stored when there is no message
         QTest::newRow("hours and minutes") << u"7:30"_s << true << QString() << QString() << u"07:30:00"_s;
         QTest::newRow("leading zero added") << u"9:05:00"_s << true << QString() << QString() << u"09:05:00"_s;
         QTest::newRow("eight characters kept") << u"16:20:30"_s << true << QString() << QString() << u"16:20:30"_s;
         QTest::newRow("midnight") << u"0:00"_s << true << QString() << QString() << u"00:00:00"_s;
         QTest::newRow("full-width") << u"１６：２０"_s << true << QString() << QString() << u"16:20:00"_s;
         QTest::newRow("午後") << u"午後4:20"_s << true << QString() << QString() << u"16:20:00"_s;
-        QTest::newRow("date") << u"2026/12/24"_s << true << QString() << QString() << u"2026/12/24"_s;
-        QTest::newRow("date and time") << u"2026/12/24 7:30"_s << true << QString() << QString()
-                                       << u"2026/12/24 7:30:00"_s;
-        QTest::newRow("not a time") << u"abc"_s << true << kTimeMessage << u"NUVARI"_s << u"abc"_s;
+        QTest::newRow("date") << u"2026/12/24"_s << true << kTimeMessage << u"NUVARI"_s << u"12:00:00"_s;
+        QTest::newRow("date and time") << u"2026/12/24 7:30"_s << true << kTimeMessage << u"NUVARI"_s
+                                       << u"12:00:00"_s;
+        QTest::newRow("not a time") << u"abc"_s << true << kTimeMessage << u"NUVARI"_s << u"12:00:00"_s;
         QTest::newRow("both boxes empty") << QString() << false << kTimeMessage << u"NUVARI"_s << u"12:00:00"_s;
         QTest::newRow("time box empty") << QString() << true << kTimeMessage << u"NUVARI"_s << u"12:00:00"_s;
         QTest::newRow("no file") << u"7:30"_s << false << kWaveMessage << u"ピコラ"_s << u"12:00:00"_s;
@@ -235,6 +305,7 @@ private slots:
         QTest::addColumn<QString>("failingKey");
         QTest::addColumn<QStringList>("keysWritten");
         QTest::newRow("all stored") << QString() << QStringList{u"Time"_s, u"FileName"_s, u"AlmSwitch"_s};
+        QTest::newRow("time not stored") << u"Time"_s << QStringList{u"Time"_s};
         QTest::newRow("file name not stored") << u"FileName"_s << QStringList{u"Time"_s, u"FileName"_s};
     }
     void okWritesInOrderAndStopsAtAFailure()
@@ -266,6 +337,10 @@ private slots:
             QVERIFY(box.seen);
             QVERIFY2(box.text.contains(u"disk full"_s), qPrintable(box.text));
             QVERIFY(a.form->isVisible());
+            // What rings is what was stored before the failure.
+            QCOMPARE(a.module.AlarmTime, keysWritten.size() > 1 ? u"07:30:00"_s : u"12:00:00"_s);
+            QCOMPARE(a.module.AlarmFile, a.program.filePath(u"old.wav"_s));
+            QCOMPARE(a.module.AlarmSwitch, qint16(0));
         }
     }
 
@@ -282,7 +357,7 @@ private slots:
         QVERIFY2(box.text.startsWith(told) && box.text.size() > told.size(), qPrintable(box.text));
         QCOMPARE(box.title, u"ピコラ"_s);
         QVERIFY(a.form->isVisible());
-        QCOMPARE(a.module.AlarmTime, u"07:30:00"_s);
+        QCOMPARE(a.module.AlarmTime, u"12:00:00"_s);
     }
 };
 

@@ -121,8 +121,8 @@ private slots:
         QCOMPARE(c.form.findChild<QWidget *>(u"Picture2"_s)->geometry(), QRect(5, 7, 9, 9));
         QCOMPARE(c.form.findChild<QWidget *>(u"Picture1"_s)->geometry(), QRect(5, 33, 9, 9));
         QCOMPARE(c.form.face().Command1->geometry(), QRect(5, 16, 9, 17));
-        // Command2 lies below the client area at every size the clock takes.
-        QVERIFY(c.form.findChild<QPushButton *>(u"Command2"_s)->y() >= 116);
+        // Command2 is never seen: no child of the window, so screen readers do not list it.
+        QVERIFY(!c.form.findChild<QPushButton *>(u"Command2"_s));
         // Nothing was written by starting.
         QVERIFY(!QFile::exists(c.file.path()));
     }

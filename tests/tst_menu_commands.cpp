@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
@@ -25,9 +26,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The build puts the help file beside the test, as beside the program.
 QString programDir()
 {
-    return qEnvironmentVariable("PIKORA_PROGRAM_DIR");
+    return QCoreApplication::applicationDirPath();
 }
 
 bool writeFile(const QString &path, const QByteArray &content, bool executable = false)
@@ -119,34 +121,42 @@ private slots:
 
 private:
     QByteArray m_path;
+    QByteArray m_desktop;
 };
 
 void TestMenuCommands::init()
 {
     m_path = qgetenv("PATH");
+    m_desktop = qgetenv("XDG_CURRENT_DESKTOP");
 }
 
 void TestMenuCommands::cleanup()
 {
     qputenv("PATH", m_path);
+    qputenv("XDG_CURRENT_DESKTOP", m_desktop);
 }
 
 void TestMenuCommands::resetDeletesTheEntryAndNothingElse_data()
 {
     QTest::addColumn<bool>("storedBefore");
-    QTest::newRow("first run, nothing stored") << false;
-    QTest::newRow("settings stored") << true;
+    QTest::addColumn<bool>("deletable"); // false: a folder stands where the file should be
+    QTest::newRow("first run, nothing stored") << false << true;
+    QTest::newRow("settings stored") << true << true;
+    QTest::newRow("cannot be deleted") << false << false;
 }
 
 void TestMenuCommands::resetDeletesTheEntryAndNothingElse()
 {
     QFETCH(bool, storedBefore);
+    QFETCH(bool, deletable);
     MenuFixture f;
     if (storedBefore) {
         QVERIFY(f.form.SaveSettings());
         QVERIFY(f.store.write(Settings::Keys::Pic, u"/pictures/cat.jpg"_s));
         QVERIFY(f.store.write(Settings::Keys::AlarmTime, u"07:00:00"_s));
     }
+    if (!deletable)
+        QVERIFY(QDir().mkpath(f.file.path() + u"/kept"_s));
     f.menus.Temae()->setChecked(true);
     f.module.AlarmTime = u"07:00:00"_s;
     f.module.AlarmSwitch = 1;
@@ -160,7 +170,15 @@ void TestMenuCommands::resetDeletesTheEntryAndNothingElse()
 
     QCOMPARE(f.file.operations, QStringList{u"removeAll"_s});
     QCOMPARE(f.stored(), (QMap<QString, QString>{}));
-    QVERIFY(!answer.seen);
+    // Only a delete that failed is told, with its reason.
+    QCOMPARE(answer.seen, !deletable);
+    if (!deletable) {
+        const QString told = u"設定を初期化できませんでした。\n"_s;
+        QVERIFY2(answer.text.startsWith(told) && answer.text.contains(f.file.path()), qPrintable(answer.text));
+        QCOMPARE(answer.title, u"ピコラ"_s);
+        QCOMPARE(answer.icon, QMessageBox::Warning);
+        QVERIFY(QFileInfo::exists(f.file.path() + u"/kept"_s));
+    }
     QCOMPARE(f.form.calls, QStringList{});
     QVERIFY(f.menus.Temae()->isChecked());
     QCOMPARE(f.module.AlarmTime, u"07:00:00"_s);
@@ -276,17 +294,32 @@ void TestMenuCommands::dialogsStillOpenGoWithTheMenu()
 
 void TestMenuCommands::dateTimeStartsTheFirstToolOnPath_data()
 {
+    QTest::addColumn<QString>("desktop"); // XDG_CURRENT_DESKTOP
     QTest::addColumn<QStringList>("installed");
     QTest::addColumn<QStringList>("expected"); // the tool's name, then its arguments
-    const QStringList all{u"gnome-control-center"_s, u"systemsettings"_s, u"kcmshell5"_s, u"time-admin"_s};
-    QTest::newRow("GNOME before the others") << all << QStringList{u"gnome-control-center"_s, u"datetime"_s};
-    QTest::newRow("Plasma 6") << all.mid(1) << QStringList{u"systemsettings"_s, u"kcm_clock"_s};
-    QTest::newRow("Plasma 5") << all.mid(2) << QStringList{u"kcmshell5"_s, u"kcm_clock"_s};
-    QTest::newRow("system tools, no arguments") << all.mid(3) << QStringList{u"time-admin"_s};
+    const QStringList all{u"gnome-control-center"_s, u"systemsettings"_s, u"kcmshell5"_s, u"lxqt-admin-time"_s,
+                          u"time-admin"_s};
+    const QStringList gnome{u"gnome-control-center"_s, u"datetime"_s};
+    QTest::newRow("unknown desktop, GNOME's first") << QString() << all << gnome;
+    QTest::newRow("unknown desktop, Plasma 6") << QString() << all.mid(1) << QStringList{u"systemsettings"_s,
+                                                                                         u"kcm_clock"_s};
+    QTest::newRow("unknown desktop, Plasma 5") << QString() << all.mid(2) << QStringList{u"kcmshell5"_s,
+                                                                                         u"kcm_clock"_s};
+    QTest::newRow("GNOME") << u"GNOME"_s << all << gnome;
+    QTest::newRow("GNOME among others") << u"ubuntu:GNOME"_s << all << gnome;
+    QTest::newRow("KDE") << u"KDE"_s << all << QStringList{u"systemsettings"_s, u"kcm_clock"_s};
+    QTest::newRow("KDE with Plasma 5 only") << u"KDE"_s << QStringList{u"gnome-control-center"_s, u"kcmshell5"_s}
+                                            << QStringList{u"kcmshell5"_s, u"kcm_clock"_s};
+    QTest::newRow("LXQt, no arguments") << u"LXQt"_s << all << QStringList{u"lxqt-admin-time"_s};
+    QTest::newRow("XFCE in lower case") << u"xfce"_s << all << QStringList{u"time-admin"_s};
+    QTest::newRow("MATE") << u"MATE"_s << all << QStringList{u"time-admin"_s};
+    QTest::newRow("XFCE without its tool: another one") << u"XFCE"_s << QStringList{u"systemsettings"_s}
+                                                         << QStringList{u"systemsettings"_s, u"kcm_clock"_s};
 }
 
 void TestMenuCommands::dateTimeStartsTheFirstToolOnPath()
 {
+    QFETCH(QString, desktop);
     QFETCH(QStringList, installed);
     QFETCH(QStringList, expected);
     MenuFixture f;
@@ -295,6 +328,7 @@ void TestMenuCommands::dateTimeStartsTheFirstToolOnPath()
     for (const QString &name : installed)
         QVERIFY(writeFakeTool(bin, name));
     qputenv("PATH", QFile::encodeName(bin.path()));
+    qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
 
     ModalAnswer answer;
     QVERIFY(f.trigger(u"mnuDayTime"_s));
@@ -311,14 +345,29 @@ void TestMenuCommands::dateTimeStartsTheFirstToolOnPath()
 
 void TestMenuCommands::dateTimeTellsWhenNoToolStarts_data()
 {
+    QTest::addColumn<QString>("desktop");
     QTest::addColumn<bool>("broken"); // a gnome-control-center that cannot start, and a good time-admin
-    QTest::newRow("none on PATH") << false;
-    QTest::newRow("the first found cannot start") << true;
+    QTest::addColumn<QStringList>("mentions");
+    QTest::addColumn<QStringList>("notMentioned");
+    const QStringList all{u"gnome-control-center"_s, u"systemsettings"_s, u"kcmshell5"_s, u"lxqt-admin-time"_s,
+                          u"time-admin"_s, u"timedatectl"_s};
+    QTest::newRow("none on PATH, unknown desktop") << QString() << false << all << QStringList();
+    QTest::newRow("none on PATH, LXQt") << u"LXQt"_s << false
+                                        << QStringList{u"lxqt-admin-time"_s, u"timedatectl"_s}
+                                        << QStringList{u"gnome-control-center"_s, u"time-admin"_s};
+    QTest::newRow("none on PATH, KDE") << u"KDE"_s << false
+                                       << QStringList{u"systemsettings"_s, u"kcmshell5"_s, u"timedatectl"_s}
+                                       << QStringList{u"gnome-control-center"_s, u"lxqt-admin-time"_s};
+    QTest::newRow("the first found cannot start") << u"GNOME"_s << true << QStringList{u"gnome-control-center"_s}
+                                                  << QStringList{u"time-admin"_s};
 }
 
 void TestMenuCommands::dateTimeTellsWhenNoToolStarts()
 {
+    QFETCH(QString, desktop);
     QFETCH(bool, broken);
+    QFETCH(QStringList, mentions);
+    QFETCH(QStringList, notMentioned);
     MenuFixture f;
     const QDir bin(f.dir.filePath(u"bin"_s));
     QVERIFY(bin.mkpath(u"."_s));
@@ -328,17 +377,19 @@ void TestMenuCommands::dateTimeTellsWhenNoToolStarts()
         QVERIFY(writeFakeTool(bin, u"time-admin"_s));
     }
     qputenv("PATH", QFile::encodeName(bin.path()));
+    qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
 
     ModalAnswer answer;
     QVERIFY(f.trigger(u"mnuDayTime"_s));
     QVERIFY(answer.seen);
     QCOMPARE(answer.icon, QMessageBox::Warning);
-    // Names the tool that failed, or every tool looked for.
-    const QStringList mentions = broken ? QStringList{first}
-                                        : QStringList{u"gnome-control-center"_s, u"systemsettings"_s,
-                                                      u"kcmshell5"_s, u"time-admin"_s};
+    // Names the tool that failed, or the tools that fit the desktop.
     for (const QString &name : mentions)
         QVERIFY2(answer.text.contains(name), qPrintable(answer.text));
+    for (const QString &name : notMentioned)
+        QVERIFY2(!answer.text.contains(name), qPrintable(answer.text));
+    if (broken)
+        QVERIFY2(answer.text.contains(first), qPrintable(answer.text));
     QTest::qWait(100);
     QVERIFY(!QFile::exists(bin.filePath(u"time-admin.ran"_s)));
     QCOMPARE(f.form.calls, QStringList{});
@@ -347,7 +398,7 @@ void TestMenuCommands::dateTimeTellsWhenNoToolStarts()
 void TestMenuCommands::helpOpensOnTheTopicsAndCloses()
 {
     MenuFixture f(programDir());
-    QVERIFY2(QFile::exists(QDir(programDir()).filePath(u"NUVARI.HLP"_s)), "the build copies NUVARI.HLP");
+    QVERIFY2(QFile::exists(QDir(programDir()).filePath(u"NUVARI.HLP"_s)), "the build copies NUVARI.HLP beside the test");
 
     ModalAnswer answer;
     QVERIFY(f.trigger(u"mnuHlp"_s));
@@ -366,9 +417,21 @@ void TestMenuCommands::helpOpensOnTheTopicsAndCloses()
     QCOMPARE(f.menus.helpViewer(), viewer);
     QCOMPARE(browser->verticalScrollBar()->value(), 0);
 
+    QCOMPARE(viewer->windowTitle(), u"ピコラ ヘルプ"_s);
+
     viewer->quit();
     QVERIFY(!viewer->isVisible());
     QCOMPARE(f.form.calls, QStringList{});
+
+    // Shown again, Esc closes it, from wherever the keyboard is in it.
+    QVERIFY(f.trigger(u"mnuHlp"_s));
+    QPointer<HelpViewer> shown = f.menus.helpViewer();
+    QVERIFY(shown && shown->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    browser = shown->findChild<QTextBrowser *>();
+    browser->setFocus();
+    QTest::keyClick(browser, Qt::Key_Escape);
+    QTRY_VERIFY(!shown || !shown->isVisible());
 }
 
 void TestMenuCommands::helpTellsWhenTheFileCannotBeRead_data()
@@ -420,6 +483,11 @@ void TestMenuCommands::helpDocumentCoversTheClock()
     for (const QString &caption : captions(*f.menus.popupMenu()))
         QVERIFY2(html.contains(caption), qPrintable(caption));
     QVERIFY(html.contains(u"~/.config/Pikora/Pikora.ini"_s));
+    // And how to use it by keyboard, start it at login, and what each desktop allows.
+    for (const QString &topic : {u"Shift+F10"_s, u"pikora --autostart on"_s, u"pikora --autostart off"_s,
+                                 u"autostart/pikora.desktop"_s, u"StatusNotifierItem"_s, u"XWayland"_s,
+                                 u"timedatectl"_s})
+        QVERIFY2(html.contains(topic), qPrintable(topic));
     QVERIFY(!html.contains(u"テスト"_s) && !html.contains(u"１"_s));
 }
 

@@ -203,8 +203,12 @@ def report(event):
             extents = [e.x, e.y, e.width, e.height]
         except Exception:
             extents = None
+        try:
+            states = sorted(pyatspi.stateToString(s) for s in source.getState().getStates())
+        except Exception:
+            states = []
         print(json.dumps({"pid": pid, "role": source.getRoleName(), "name": source.name or "",
-                          "extents": extents}), flush=True)
+                          "extents": extents, "states": states}), flush=True)
     except Exception as e:
         print(json.dumps({"error": str(e)}), flush=True)
 

@@ -5,6 +5,7 @@ arms it."""
 import datetime
 import math
 import re
+import signal
 import time
 from pathlib import Path
 
@@ -105,6 +106,25 @@ class AlarmSoundTest(AlarmCase):
         harness.wait_for(lambda: idle.num_threads() == threads and not idle.children(),
                          timeout=5 * harness.timeout_scale(),
                          message=f"the clock back to {threads} threads and no player")
+
+    def test_a_tick_held_up_across_the_alarm_second_still_rings(self):
+        h = self.h
+        tone = cd.make_tone(h.tmp / "sounds" / "late.wav")
+        alarm = math.ceil(time.time()) + 3 + math.ceil(2 * harness.timeout_scale())
+        h.write_settings(f"[Alarm]\nTime={time.strftime('%H:%M:%S', time.localtime(alarm))}\n"
+                         f"FileName={tone}\nAlmSwitch=1\n")
+        before = len(h.sound_events())
+        clock, _ = cd.start_clock(h)
+        cd.label_time(h, clock.pid)
+        self.assertLess(time.time(), alarm - 1.0, "the clock took too long to start")
+        time.sleep(alarm - 0.8 - time.time())
+        clock.signal(signal.SIGSTOP)      # a machine that stands still over the alarm second
+        try:
+            time.sleep(alarm + 1.6 - time.time())
+            self.assertEqual(h.sound_events()[before:], [], "a stopped clock sounded")
+        finally:
+            clock.signal(signal.SIGCONT)
+        h.wait_for_sound(before, timeout=5 + 3 * harness.timeout_scale())
 
 
 class LateSoundServerTest(AlarmCase):

@@ -142,6 +142,22 @@ class MenuSettingsTest(harness.E2ETestCase):
             message="the face in its default colour")
         self.assertEqual(cd.stored_keys(h.settings()), {}, "a start wrote settings")
 
+    def test_custom_colours_write_no_file_of_qt(self):
+        h = self.h
+        clock, wid = cd.start_clock(h)
+        self.choose(clock, wid, "変更", "色", "時計本体")
+        dialog = h.find_window(pid=clock.pid, name_regex="色")
+        add = cd.accessible(h, clock.pid, "push button", name_regex="カスタム|Custom")
+        cd.click_accessible(h, add)
+        # Qt would write its file when the dialog goes, whichever way it is closed.
+        h.key("Escape", wid=dialog)
+        h.wait_window_gone(dialog)
+        self.choose(clock, wid, "時計の終了")
+        self.assertEqual(clock.wait(10), 0)
+        written = sorted(str(p.relative_to(h.config_home)) for p in h.config_home.rglob("*"))
+        self.assertNotIn("QtProject.conf", written)
+        self.assertEqual([p for p in written if not p.startswith("Pikora")], [])
+
 
 if __name__ == "__main__":
     harness.main()
