@@ -40,7 +40,10 @@ const LabelFont kDesignedLabelFont{u"ＭＳ Ｐゴシック"_s, 11.25, true, fal
 } // namespace
 
 Form1::Form1(Services services, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_services(std::move(services)),
+    // Not Qt::Tool: Qt restacks a tool window before its first map, which
+    // weston's XWayland takes for a window that asks for no place. The
+    // platform code gives it the utility type instead.
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_services(std::move(services)),
       m_face(this, m_services.clock, m_services.sound, m_services.module),
       m_pictures(m_services.mediaHelper)
 {
@@ -105,11 +108,13 @@ bool Form1::Form_Load()
         MessageBox::show(nullptr, u"既にピコラは起動しています！"_s, MessageBox::kExclamation | 256, u"確認"_s);
         return false;
     }
-    m_tray.add(windowIcon(), u"ピコラ"_s);
-    connect(&m_tray, &TrayIcon::mouseEvent, this, [this](int code, QPoint) { Form_TrayMessage(code); });
     m_menus = std::make_unique<FrmMenus>(*this, MenuServices{m_services.module, m_services.store,
                                                              m_services.sound, m_services.volumes,
                                                              m_services.programFolder});
+    // The menu exists first: a tray host that shows the icon's menu itself
+    // is given it with the icon.
+    m_tray.add(windowIcon(), u"ピコラ"_s, m_menus->popupMenu());
+    connect(&m_tray, &TrayIcon::mouseEvent, this, [this](int code, QPoint) { Form_TrayMessage(code); });
     m_face.DisplayMode = 0;
     LoadSettings(*this, m_services.store, m_services.module, m_services.programFolder);
     m_face.start();
@@ -133,50 +138,76 @@ void Form1::closeEvent(QCloseEvent *event)
 void Form1::setLeft(double twips)
 {
     m_left = twips;
-    requestPosition({twipsToPixels(m_left), twipsToPixels(m_top)});
+    m_position.setX(twipsToPixels(m_left));
+    requestGeometry();
 }
 
 void Form1::setTop(double twips)
 {
     m_top = twips;
-    requestPosition({twipsToPixels(m_left), twipsToPixels(m_top)});
+    m_position.setY(twipsToPixels(m_top));
+    requestGeometry();
 }
 
 void Form1::setWidth(double twips)
 {
     m_width = twips;
-    resize(twipsToPixels(m_width), twipsToPixels(m_height));
+    requestGeometry();
 }
 
 void Form1::setHeight(double twips)
 {
     m_height = twips;
-    resize(twipsToPixels(m_width), twipsToPixels(m_height));
+    requestGeometry();
 }
 
-void Form1::rememberRequest(QPoint pixels)
+void Form1::keepShownPosition()
 {
-    m_requested[m_requestedNext] = pixels;
-    m_requestedNext = (m_requestedNext + 1) % m_requested.size();
+    if (!m_shownElsewhere)
+        return;
+    m_left = m_position.x() * double(kTwipsPerPixel);
+    m_top = m_position.y() * double(kTwipsPerPixel);
+    m_shownElsewhere = false;
 }
 
-void Form1::requestPosition(QPoint pixels)
+void Form1::requestGeometry()
 {
-    rememberRequest(pixels);
-    move(pixels);
+    const QSize size(twipsToPixels(m_width), twipsToPixels(m_height));
+    // Minimum = maximum: the window manager offers no resize and a maximise
+    // leaves the size. The bounds open just enough for the new size first,
+    // since Qt resizes a window on its own to meet a new bound.
+    setMinimumSize(minimumSize().boundedTo(size));
+    setMaximumSize(maximumSize().expandedTo(size));
+    // The position goes with every size change: a resize alone would take
+    // Qt's last known position, which may be a stale report.
+    m_moves.requested(m_position);
+    // Qt reports the new geometry to the window at once, before the window
+    // manager has seen the request: that is no report of where it is.
+    m_requesting = true;
+    setGeometry(QRect(m_position, size));
+    m_requesting = false;
+    setMinimumSize(size);
+    setMaximumSize(size);
 }
 
 void Form1::moveEvent(QMoveEvent *event)
 {
-    // The window manager reports our own moves late, one by one, while a drag
-    // has long gone on: those are not news. A place we never asked for is the
-    // window manager's doing, and the window's position follows it.
-    const QPoint pos = event->pos();
-    if (std::find(m_requested.cbegin(), m_requested.cend(), pos) == m_requested.cend()) {
-        m_left = pos.x() * double(kTwipsPerPixel);
-        m_top = pos.y() * double(kTwipsPerPixel);
+    if (!m_requesting && m_moves.isWindowManagerMove(event->pos())) {
+        m_position = event->pos();
+        m_left = m_position.x() * double(kTwipsPerPixel);
+        m_top = m_position.y() * double(kTwipsPerPixel);
+        m_shownElsewhere = false;
     }
     QWidget::moveEvent(event);
+}
+
+void Form1::changeEvent(QEvent *event)
+{
+    // A maximise or full-screen state the window manager set anyway is
+    // taken back; the size hints keep the size.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    QWidget::changeEvent(event);
 }
 
 QRect Form1::desktopRect() const
@@ -184,22 +215,28 @@ QRect Form1::desktopRect() const
     return Desktop::desktopRect();
 }
 
-void Form1::place(const QRect &pixels, bool topmost)
+QList<QRect> Form1::screenRects() const
 {
-    winId();
-    if (!m_nativeReady) {
-        Desktop::setSkipTaskbar(this);
-        m_nativeReady = true;
-    }
+    return Desktop::screenRects();
+}
+
+void Form1::place(const QRect &pixels, QPoint shownAt, bool topmost)
+{
     m_left = pixels.x() * double(kTwipsPerPixel);
     m_top = pixels.y() * double(kTwipsPerPixel);
     m_width = pixels.width() * double(kTwipsPerPixel);
     m_height = pixels.height() * double(kTwipsPerPixel);
-    rememberRequest(pixels.topLeft());
-    setGeometry(pixels);
-    // Asks the window manager for exactly this place, also when it equals
-    // the window's initial position.
-    windowHandle()->setPosition(pixels.topLeft());
+    m_position = shownAt;
+    m_shownElsewhere = shownAt != pixels.topLeft();
+    // Before the native window exists, so that it is made at this place.
+    requestGeometry();
+    winId();
+    if (!m_nativeReady) {
+        Desktop::prepareDesktopClock(this);
+        m_nativeReady = true;
+    }
+    // No request to move it goes before the first map: weston's XWayland
+    // takes any configure request then for a window that asks for no place.
     show();
     // Set on the shown window: before the first show Qt would replace the
     // window's states, the taskbar hint among them, with its own.
@@ -209,7 +246,7 @@ void Form1::place(const QRect &pixels, bool topmost)
 void Form1::setTopmost(bool topmost)
 {
     Desktop::setStaysOnTop(this, topmost);
-    show();
+    Desktop::raiseAndActivate(this);
 }
 
 void Form1::ApplySizePreset(SizePreset preset)

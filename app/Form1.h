@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock/ClockFace.h"
+#include "clock/MoveReports.h"
 #include "clock/WindowDrag.h"
 #include "menu/ClockWindow.h"
 #include "platform/HelperPictures.h"
@@ -11,7 +12,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <array>
 #include <memory>
 #include <optional>
 
@@ -104,7 +104,8 @@ public:
     void setTopmostChecked(bool checked) override;
     void setPicture(const QString &path) override;
     [[nodiscard]] QRect desktopRect() const override;
-    void place(const QRect &pixels, bool topmost) override;
+    [[nodiscard]] QList<QRect> screenRects() const override;
+    void place(const QRect &pixels, QPoint shownAt, bool topmost) override;
 
     // ClockWindow
     [[nodiscard]] QWidget *window() override { return this; }
@@ -121,6 +122,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -133,10 +135,10 @@ private:
     void handleMouse(QMouseEvent *event, void (Form1::*handler)(int), int button);
     void dragStep(int button);
     void openPopup(QPoint topLeft);
-    // Our own moves are remembered, to tell them from the window manager's
-    // when they are reported.
-    void rememberRequest(QPoint pixels);
-    void requestPosition(QPoint pixels);
+    // Asks for the window's own position and size, and for nothing else.
+    void requestGeometry();
+    // The drag goes on from where the window shows.
+    void keepShownPosition();
     [[nodiscard]] ClockLabel *label(LabelId id) const;
 
     Services m_services;
@@ -157,8 +159,12 @@ private:
     QPixmap m_picture;
     bool m_nativeReady = false;
     std::optional<QPoint> m_eventPointer;
-    std::array<std::optional<QPoint>, 64> m_requested{};
-    size_t m_requestedNext = 0;
+    // Where the program puts the window, in pixels: Left/Top, unless the
+    // stored position could not be shown as it is.
+    QPoint m_position;
+    bool m_shownElsewhere = false;
+    bool m_requesting = false;
+    MoveReports m_moves;
     // Last, so that a decode still running ends before the rest goes.
     HelperPictures m_pictures;
 };

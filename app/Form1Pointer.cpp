@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include <cmath>
 
 namespace {
 
@@ -82,6 +81,7 @@ void Form1::dragStep(int button)
     if (button != ButtonState::kLeft)
         return;
     const QPoint delta = m_drag.step(pointerPosition());
+    keepShownPosition();
     setTop(m_top + delta.y() * double(kTwipsPerPixel));
     setLeft(m_left + delta.x() * double(kTwipsPerPixel));
 }
@@ -106,10 +106,7 @@ void Form1::Form_TrayMessage(int code)
     if (code == TrayIcon::kLeftDown) {
         if (topmostChecked())
             return;
-        const auto px = [](double twips) { return static_cast<int>(std::lround(twips)) / kTwipsPerPixel; };
-        const QRect pixels(px(m_left), px(m_top), px(m_width), px(m_height));
-        rememberRequest(pixels.topLeft());
-        setGeometry(pixels);
+        requestGeometry();
         // Through the topmost group and back, then raised: in front of every
         // ordinary window and an ordinary window again.
         Desktop::setStaysOnTop(this, true);

@@ -60,6 +60,12 @@ void preferXcbOnWayland(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+void drawWithoutSharedMemory()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 void configure(QApplication &app)
 {
     QCoreApplication::setOrganizationName(u"Pikora"_s);

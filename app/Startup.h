@@ -10,6 +10,11 @@ namespace Startup {
 // before the QApplication exists.
 void preferXcbOnWayland(int argc, char **argv);
 
+// XWayland leaves windows drawn through X shared-memory images black, so
+// the clock draws without them, unless the user set Qt's own choice. Call
+// before the QApplication exists.
+void drawWithoutSharedMemory();
+
 // Names, translations, fonts and Qt's own settings; call right after the QApplication exists
 // and before any setting is touched.
 void configure(QApplication &app);

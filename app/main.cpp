@@ -26,6 +26,7 @@ int main(int argc, char *argv[])
         return CommandLine::execute(request);
     Startup::preferXcbOnWayland(argc, argv);
     XdgPaths::dropRelative();
+    Startup::drawWithoutSharedMemory();
     QApplication app(argc, argv);
     Startup::configure(app);
 

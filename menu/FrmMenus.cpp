@@ -7,6 +7,7 @@
 #include "menu/ClockWindow.h"
 #include "platform/Accessibility.h"
 #include "platform/DateTimePanel.h"
+#include "platform/Desktop.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 #include "settings/SettingsStore.h"
@@ -62,15 +63,15 @@ void tell(QWidget *parent, const QString &text)
     MessageBox::show(parent, text, MessageBox::kExclamation, QString::fromUtf16(MessageBox::kAppTitle));
 }
 
-// Brings an open dialog forward; otherwise makes a new one, loads and shows
+// Brings an open dialog forward, also a minimised one or one on another
+// workspace; otherwise makes a new one, loads and shows
 // it. A dialog that was closed but not yet deleted (its deferred delete may
 // wait for an outer event loop) is deleted now and replaced.
 template <typename Dialog, typename Make>
 void showModeless(QPointer<Dialog> &dialog, Make make)
 {
     if (dialog && dialog->isVisible()) {
-        dialog->raise();
-        dialog->activateWindow();
+        Desktop::raiseAndActivate(dialog);
         return;
     }
     delete dialog.data();

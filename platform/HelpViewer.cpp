@@ -1,6 +1,7 @@
 #include "platform/HelpViewer.h"
 
 #include "platform/Accessibility.h"
+#include "platform/Desktop.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,10 +94,9 @@ bool HelpViewer::showTopics(const QString &path, QString *error)
         return false;
     }
     m_browser->setHtml(*text);
-    // A new document opens at its top, the list of topics.
-    show();
-    raise();
-    activateWindow();
+    // A new document opens at its top, the list of topics; a minimised
+    // window comes back.
+    Desktop::raiseAndActivate(this);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QMenu;
 class QSystemTrayIcon;
 
 // The notification-area icon. Its clicks are reported with the mouse message
@@ -24,11 +25,16 @@ public:
     ~TrayIcon() override;
 
     // Shows the icon with its tip; where the desktop has no tray the icon
-    // docks when a tray host appears.
-    void add(const QIcon &icon, const QString &tip);
+    // docks when a tray host appears. A host that shows the icon's menu
+    // itself (StatusNotifierItem, over D-Bus) gets `menu` and places it; its
+    // right clicks are then not reported. Elsewhere the program opens its
+    // own popup on kRightDown.
+    void add(const QIcon &icon, const QString &tip, QMenu *menu);
     // Removes the icon; a second call, or one before add(), does nothing.
     void remove();
     [[nodiscard]] bool isShown() const;
+    // Whether the host shows the menu given to add().
+    [[nodiscard]] bool hostShowsMenu() const { return m_hostShowsMenu; }
 
 signals:
     // code is one of the constants above; pos is the pointer in screen pixels.
@@ -36,4 +42,5 @@ signals:
 
 private:
     std::unique_ptr<QSystemTrayIcon> m_icon;
+    bool m_hostShowsMenu = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -52,7 +54,11 @@ public:
 
     // The bounding rectangle of all screens, in pixels.
     [[nodiscard]] virtual QRect desktopRect() const = 0;
+    // Each screen's geometry, in pixels.
+    [[nodiscard]] virtual QList<QRect> screenRects() const = 0;
 
-    // Places, sizes and shows the window, topmost or not (pixels).
-    virtual void place(const QRect &pixels, bool topmost) = 0;
+    // Sets the window's position and size (pixels) and shows it, topmost or
+    // not, with its top-left corner at shownAt: where the position is kept
+    // but cannot be shown, Left and Top still give the position.
+    virtual void place(const QRect &pixels, QPoint shownAt, bool topmost) = 0;
 };

@@ -1,6 +1,7 @@
 #include "settings/Module1.h"
 
 #include "settings/ClockView.h"
+#include "settings/ScreenFit.h"
 #include "settings/SettingsStore.h"
 
 #include <QRect>
@@ -144,6 +145,6 @@ void LoadSettings(ClockView &clock, SettingsStore &store, Module1 &module, const
     // Integer division truncates toward zero: -20 twips are -1 px.
     const QRect pixels(module.StartLeft / kTwipsPerPixel, module.StartTop / kTwipsPerPixel,
                        module.StartWidth / kTwipsPerPixel, module.StartHeight / kTwipsPerPixel);
-    clock.place(pixels, module.StartTopmost);
+    clock.place(pixels, fittedOnScreens(pixels, clock.screenRects()), module.StartTopmost);
     clock.setTopmostChecked(module.StartTopmost);
 }

@@ -316,8 +316,8 @@ def settle(h: harness.Harness, pid: int, wid: int) -> None:
         g = h.window_geometry(wid)
         for dx, dy in BACKGROUND_POINTS + (BACKGROUND_BIG,):
             x, y = g.x + dx, g.y + dy
-            if dx < g.width and dy < g.height and 0 <= x < harness.SCREEN_WIDTH \
-                    and 0 <= y < harness.SCREEN_HEIGHT:
+            if dx < g.width and dy < g.height and 0 <= x < h.screen_size[0] \
+                    and 0 <= y < h.screen_size[1]:
                 break
         else:
             raise harness.HarnessError(f"no background of the clock on the screen: {g}")

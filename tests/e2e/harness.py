@@ -27,7 +27,16 @@ Typical use::
     if __name__ == "__main__":
         harness.main()
 
-Harness(tray=True, window_manager=True, dbus=False, accessibility=False, pulse=False)
+Harness(tray=True, window_manager=True, dbus=False, accessibility=False, pulse=False,
+        desktop="openbox+tint2", workspaces=1, screen=(1280, 800))
+  desktops   desktop= one of DESKTOPS: "openbox+tint2" (XEmbed tray), "openbox+lxqt-panel"
+             and "xfwm4+xfce4-panel" (StatusNotifierItem trays over a D-Bus session),
+             "weston" (weston headless with XWayland, no tray); workspaces= how many
+             workspaces the window manager keeps (openbox and xfwm4)
+  workspaces workspace(), switch_workspace(n), window_workspace(wid)
+  monitors   set_monitors([(x, y, w, h), ...]) (RandR monitors on the one X screen)
+  SNI tray   sni_items(), wait_sni_item(), sni_icon_center() (the icon's place in the panel),
+             popup_windows() (open menus of any client)
   programs   start_pikora(extra_env=, program_dir_copy=, program_dir=, faketime=, args=)
              start(argv, ...) for any other program; both return a Proc
              (pid, alive(), wait(timeout) -> exit status, log(), stop())
@@ -83,6 +92,15 @@ from typing import Any, Callable, Iterable, Optional
 SCREEN_WIDTH = 1280
 SCREEN_HEIGHT = 800
 SCREEN_DEPTH = 24
+
+# The desktops a Harness can run (see the module docstring).
+DESKTOP_TINT2 = "openbox+tint2"
+DESKTOP_LXQT = "openbox+lxqt-panel"
+DESKTOP_XFCE = "xfwm4+xfce4-panel"
+DESKTOP_WESTON = "weston"
+DESKTOPS = (DESKTOP_TINT2, DESKTOP_LXQT, DESKTOP_XFCE, DESKTOP_WESTON)
+SNI_DESKTOPS = (DESKTOP_LXQT, DESKTOP_XFCE)
+STICKY = 0xFFFFFFFF
 
 # Colour of tint2's task buttons: any pixel of it in the taskbar is a listed window.
 TASK_BUTTON_RGB = (0xFF, 0x00, 0xFF)
@@ -610,6 +628,62 @@ systray_icon_asb = 100 0 0
 systray_monitor = 1
 """
 
+# lxqt-panel at the bottom with only its StatusNotifierItem tray.
+LXQT_PANEL_CONF = """\
+[General]
+__userfile__=true
+panels=panel1
+
+[panel1]
+alignment=-1
+plugins=statusnotifier
+position=Bottom
+width=100
+width-percent=true
+panelSize=32
+iconSize=24
+hidable=false
+
+[statusnotifier]
+type=statusnotifier
+"""
+
+XFWM4_CHANNEL = """\
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfwm4" version="1.0">
+  <property name="general" type="empty">
+    <property name="workspace_count" type="int" value="{workspaces}"/>
+    <property name="use_compositing" type="bool" value="false"/>
+    <property name="snap_to_border" type="bool" value="false"/>
+    <property name="snap_to_windows" type="bool" value="false"/>
+    <property name="wrap_windows" type="bool" value="false"/>
+  </property>
+</channel>
+"""
+
+# xfce4-panel at the bottom with only its tray (XEmbed and StatusNotifierItem).
+XFCE4_PANEL_CHANNEL = """\
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=10;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+"""
+
 ATSPI_DUMP = r'''
 import json, sys
 import pyatspi
@@ -676,7 +750,14 @@ class Harness:
 
     def __init__(self, *, tray: bool = True, window_manager: bool = True, dbus: bool = False,
                  accessibility: bool = False, pulse: bool = False,
-                 pikora_bin: Optional[str] = None, name: str = "e2e"):
+                 pikora_bin: Optional[str] = None, name: str = "e2e",
+                 desktop: str = DESKTOP_TINT2, workspaces: int = 1,
+                 screen: tuple[int, int] = (SCREEN_WIDTH, SCREEN_HEIGHT)):
+        if desktop not in DESKTOPS:
+            raise HarnessError(f"unknown desktop {desktop!r}; one of {DESKTOPS}")
+        self.desktop = desktop
+        self.workspaces = workspaces
+        self.screen_size = screen
         self.marker = f"{name}-{uuid.uuid4().hex[:12]}"
         self.tmp = Path(tempfile.mkdtemp(prefix="pikora-e2e-"))
         self.home = self._mkdir("home")
@@ -699,19 +780,32 @@ class Harness:
         self.pulse_socket: Optional[Path] = None
         self.dbus_address: Optional[str] = None
         self.tint2: Optional[Proc] = None
+        self.panel: Optional[Proc] = None
         self.env = self._base_env()
         try:
-            self._start_xvfb()
-            if window_manager:
+            if desktop == DESKTOP_WESTON:
+                self._start_weston()
+            else:
+                self._start_xvfb()
+            # The SNI panels and xfwm4 need the session bus from the start.
+            if desktop in SNI_DESKTOPS:
+                self._start_dbus()
+            if window_manager and desktop in (DESKTOP_TINT2, DESKTOP_LXQT):
                 self._start_openbox()
-            if dbus or accessibility:
+            if window_manager and desktop == DESKTOP_XFCE:
+                self._start_xfwm4()
+            if (dbus or accessibility) and self.dbus_address is None:
                 self._start_dbus()
             if accessibility:
                 self._start_atspi()
             if pulse:
                 self.start_pulse()
-            if tray:
+            if tray and desktop == DESKTOP_TINT2:
                 self._start_tint2()
+            if tray and desktop == DESKTOP_LXQT:
+                self._start_lxqt_panel()
+            if tray and desktop == DESKTOP_XFCE:
+                self._start_xfce4_panel()
         except BaseException:
             self.close(check=False)
             raise
@@ -781,7 +875,7 @@ class Harness:
         read_fd, write_fd = os.pipe()
         try:
             proc = self.start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                               f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x{SCREEN_DEPTH}",
+                               f"{self.screen_size[0]}x{self.screen_size[1]}x{SCREEN_DEPTH}",
                                "-nolisten", "tcp", "-noreset", "-dpi", "96"],
                               name="Xvfb", pass_fds=(write_fd,))
             os.close(write_fd)
@@ -816,10 +910,124 @@ class Harness:
             return False
 
     def _start_openbox(self) -> None:
-        rc = self._write("openbox-rc.xml", OPENBOX_RC)
+        rc = self._write("openbox-rc.xml", OPENBOX_RC.replace(
+            "<number>1</number>", f"<number>{self.workspaces}</number>"))
         self.openbox = self.start(["openbox", "--config-file", str(rc)], name="openbox")
         wait_for(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK") or None,
                  timeout=20, message="openbox to manage the screen")
+
+    def _start_weston(self) -> None:
+        """weston's headless back end with XWayland: its X display is the test's."""
+        socket = f"wayland-{self.marker}"
+        self.weston = self.start(["weston", "--backend=headless-backend.so", "--xwayland",
+                                  f"--socket={socket}", f"--width={SCREEN_WIDTH}",
+                                  f"--height={SCREEN_HEIGHT}", "--idle-time=0", "--use-pixman", "--debug"], name="weston")
+        display = wait_for(lambda: re.search(r"xserver listening on display (:\d+)",
+                                             self.weston.log()), timeout=20,
+                           message="weston's XWayland display")
+        self.display = display.group(1)
+        self.env.update({"DISPLAY": self.display, "WAYLAND_DISPLAY": socket,
+                         "XDG_SESSION_TYPE": "wayland"})
+        wait_for(lambda: self._x_ok(["xprop", "-root", "-notype", "_NET_SUPPORTING_WM_CHECK"])
+                 and self.root_property("_NET_SUPPORTING_WM_CHECK"),
+                 timeout=20, message="XWayland with weston's window manager")
+
+    def _start_lxqt_panel(self) -> None:
+        folder = self.config_home / "lxqt"
+        folder.mkdir(exist_ok=True)
+        (folder / "panel.conf").write_text(LXQT_PANEL_CONF)
+        self.panel = self.start(["lxqt-panel"], name="lxqt-panel")
+        self._wait_sni_host()
+
+    def _xfconf_channel(self, name: str, text: str) -> None:
+        folder = self.config_home / "xfce4" / "xfconf" / "xfce-perchannel-xml"
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / f"{name}.xml").write_text(text)
+
+    def _start_xfwm4(self) -> None:
+        self._xfconf_channel("xfwm4", XFWM4_CHANNEL.format(workspaces=self.workspaces))
+        self.xfwm4 = self.start(["xfwm4", "--compositor=off"], name="xfwm4")
+        wait_for(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK") or None,
+                 timeout=20, message="xfwm4 to manage the screen")
+
+    def _start_xfce4_panel(self) -> None:
+        self._xfconf_channel("xfce4-panel", XFCE4_PANEL_CHANNEL)
+        self.panel = self.start(["xfce4-panel"], name="xfce4-panel")
+        self._wait_sni_host()
+
+    def _sni_watcher(self, prop: str) -> str:
+        r = subprocess.run(["dbus-send", "--session", "--print-reply",
+                            "--dest=org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                            "org.freedesktop.DBus.Properties.Get",
+                            "string:org.kde.StatusNotifierWatcher", f"string:{prop}"],
+                           env=self.env, capture_output=True, text=True, timeout=10)
+        return r.stdout if r.returncode == 0 else ""
+
+    def _wait_sni_host(self) -> None:
+        wait_for(lambda: "boolean true" in self._sni_watcher("IsStatusNotifierHostRegistered"),
+                 timeout=20, interval=0.1, message="a StatusNotifierItem host")
+
+    def sni_items(self) -> list[str]:
+        """The items registered with the panel's StatusNotifierWatcher ("bus name/path")."""
+        return re.findall(r'string "([^"]+)"', self._sni_watcher("RegisteredStatusNotifierItems"))
+
+    def wait_sni_item(self, timeout: float = 15.0) -> str:
+        return wait_for(lambda: (self.sni_items() or [None])[0], timeout=timeout,
+                        message="a StatusNotifierItem icon")
+
+    def sni_icon_center(self) -> tuple[int, int]:
+        """Where the one icon of the SNI panel is: the panel has the tray alone,
+        and the icon is its first (leftmost) button."""
+        assert self.panel is not None
+        def panel_window() -> Optional[Geometry]:
+            for wid in self._xdotool_search(["--onlyvisible", "--pid", str(self.panel.pid)]):
+                try:
+                    geo = self.window_geometry(wid)
+                except ToolError:
+                    continue
+                if geo.viewable and geo.width >= 200 and geo.height >= 16:
+                    return geo
+            return None
+        geo = wait_for(panel_window, timeout=10, message="the panel's window")
+        return geo.x + geo.height // 2, geo.y + geo.height // 2
+
+    def popup_windows(self, min_size: int = 60) -> list[int]:
+        """Viewable override-redirect windows on the root larger than min_size
+        either way: open menus of any client (a GTK panel's carry no pid)."""
+        out = self.x(["xwininfo", "-root", "-children"])
+        children = out.split("children:", 1)[-1]
+        found = []
+        for wid in (int(v, 16) for v in re.findall(r"^\s+(0x[0-9a-fA-F]+)", children, re.M)):
+            try:
+                g = self.window_geometry(wid)
+            except ToolError:
+                continue
+            if g.viewable and g.override_redirect and g.width > min_size and g.height > min_size:
+                found.append(wid)
+        return found
+
+    def set_monitors(self, rects: list[tuple[int, int, int, int]]) -> None:
+        """Split the X screen into RandR monitors (x, y, width, height), as a
+        desktop of several screens shows to its programs."""
+        for n, (x, y, w, h) in enumerate(rects):
+            self.x(["xrandr", "--setmonitor", f"m{n}", f"{w}/{w // 4}x{h}/{h // 4}+{x}+{y}",
+                    "screen" if n == 0 else "none"])
+        wait_for(lambda: f"Monitors: {len(rects)}" in self.x(["xrandr", "--listmonitors"]),
+                 timeout=10, message="the monitors")
+
+    # -- workspaces ----------------------------------------------------------
+
+    def workspace(self) -> int:
+        return int(re.findall(r"\d+", self.root_property("_NET_CURRENT_DESKTOP") or "0")[0])
+
+    def switch_workspace(self, n: int) -> None:
+        self.x(["wmctrl", "-s", str(n)])
+        wait_for(lambda: self.workspace() == n, timeout=10, message=f"workspace {n}")
+
+    def window_workspace(self, wid: int) -> Optional[int]:
+        """_NET_WM_DESKTOP of the window (STICKY: on every workspace)."""
+        found = re.findall(r"\d+", self.xprop(wid, "_NET_WM_DESKTOP") or "")
+        return int(found[0]) if found else None
 
     def _start_tint2(self) -> None:
         rc = self._write("tint2rc", TINT2_RC)

@@ -22,9 +22,10 @@ void FakeClockView::setPicture(const QString &path)
     picture = path.isEmpty() || pictureLoads ? path : QString();
 }
 
-void FakeClockView::place(const QRect &pixels, bool topmost)
+void FakeClockView::place(const QRect &pixels, QPoint shown, bool topmost)
 {
     placements.push_back({pixels, topmost});
+    shownAt.push_back(shown);
     left = pixels.x() * kTwipsPerPixel;
     top = pixels.y() * kTwipsPerPixel;
     width = pixels.width() * kTwipsPerPixel;

@@ -47,6 +47,10 @@ public:
     QStringList pictureRequests;
 
     QRect desktop{0, 0, 1920, 1080};
+    // The screens; none stands for one screen that is the desktop.
+    QList<QRect> screens;
+    // Where each call of place() showed the window, in order.
+    std::vector<QPoint> shownAt;
     // Every call of place(), in order.
     std::vector<Placement> placements;
     // Whether the window is in the topmost group, as the last place() left it.
@@ -79,5 +83,6 @@ public:
     void setPicture(const QString &path) override;
 
     [[nodiscard]] QRect desktopRect() const override { return desktop; }
-    void place(const QRect &pixels, bool topmost) override;
+    [[nodiscard]] QList<QRect> screenRects() const override { return screens.isEmpty() ? QList{desktop} : screens; }
+    void place(const QRect &pixels, QPoint shown, bool topmost) override;
 };

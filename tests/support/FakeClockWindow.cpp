@@ -114,10 +114,10 @@ void FakeClockWindow::setPicture(const QString &path)
     view.setPicture(path);
 }
 
-void FakeClockWindow::place(const QRect &pixels, bool topmost)
+void FakeClockWindow::place(const QRect &pixels, QPoint shownAt, bool topmost)
 {
     calls.append(u"place"_s);
-    view.place(pixels, topmost);
+    view.place(pixels, shownAt, topmost);
 }
 
 std::optional<QString> RecordingSettingsFile::read(const QString &section, const QString &key) const

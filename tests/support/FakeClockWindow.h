@@ -57,7 +57,8 @@ public:
     void setTopmostChecked(bool checked) override;
     void setPicture(const QString &path) override;
     [[nodiscard]] QRect desktopRect() const override { return view.desktopRect(); }
-    void place(const QRect &pixels, bool topmost) override;
+    [[nodiscard]] QList<QRect> screenRects() const override { return view.screenRects(); }
+    void place(const QRect &pixels, QPoint shownAt, bool topmost) override;
 
 private:
     Settings::SettingsStore &m_store;

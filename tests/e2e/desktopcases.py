@@ -1,0 +1,154 @@
+"""Cases run on each desktop by the test_desktop_*.py scripts: the tray icon's
+menu and left click, every workspace, minimise, maximise and the stored
+position through size presets."""
+
+import clockdriver as cd
+import harness
+
+STORED = (300, 250)   # pixels
+SMALL_BUTTON = (9, 11)   # Picture2, window-relative
+BIG_BUTTON = (9, 37)     # Picture1
+
+# Menu paths walked with the keyboard from a freshly opened popup (no item
+# highlighted): Down picks the first item and skips separators, Right opens
+# a sub-menu at its first item.
+SMALL_PATH = ["Down", "Right", "Right", "Down", "Return"]    # 変更 > 時計の大きさ > 小
+ALARM_PATH = ["Down", "Down", "Return"]                        # アラームの設定
+PICTURE_PATH = ["Down", "Right", "Down", "Right", "Return"]    # 変更 > 背景の選択 > 画像選択
+HELP_PATH = ["Down"] * 5 + ["Return"]                          # ﾍﾙﾌﾟ
+
+
+def stored_position(x: int, y: int) -> str:
+    return (f"[DspPoint]\nLeft={x * cd.TWIPS_PER_PIXEL}\nTop={y * cd.TWIPS_PER_PIXEL}\n")
+
+
+class DesktopCases:
+    """Cases run on each desktop; a subclass names it in harness_options."""
+
+    h: harness.Harness
+
+    def start(self, pos=STORED):
+        self.h.write_settings(stored_position(*pos))
+        clock, wid = cd.start_clock(self.h, wait_tray=False)
+        self.tray_ready(clock.pid)
+        return clock, wid
+
+    def sni(self) -> bool:
+        return self.h.desktop in harness.SNI_DESKTOPS
+
+    def tray_ready(self, pid: int) -> None:
+        if self.sni():
+            self.h.wait_sni_item()
+        else:
+            self.h.wait_tray_icons(1, pid=pid)
+
+    def icon_center(self, pid: int) -> tuple[int, int]:
+        if self.sni():
+            return self.h.sni_icon_center()
+        return self.h.wait_tray_icons(1, pid=pid)[0].center
+
+    def choose_from_tray(self, pid: int, keys: list[str]) -> None:
+        """Right click on the tray icon, wait for the menu and walk it."""
+        before = self.h.popup_windows()
+        cd.click(self.h, *self.icon_center(pid), button=3)
+        harness.wait_for(lambda: [w for w in self.h.popup_windows() if w not in before],
+                         timeout=10, message="the tray icon's menu")
+        self.h.key(*keys)
+
+    def choose_from_face(self, pid: int, wid: int, keys: list[str]) -> None:
+        cd.open_menu(self.h, pid, *cd.at(self.h, wid, *cd.BACKGROUND_BIG))
+        self.h.key(*keys)
+
+    def minimise(self, wid: int) -> None:
+        self.h.x(["xdotool", "windowminimize", str(wid)])
+        harness.wait_for(lambda: not self.h.window_geometry(wid).viewable, timeout=10,
+                         message="the window to be minimised")
+
+    def wait_shown(self, wid: int) -> None:
+        harness.wait_for(lambda: self.h.window_geometry(wid).viewable
+                         and "_NET_WM_STATE_HIDDEN" not in self.h.wm_state(wid),
+                         timeout=10, message="the window to show again")
+
+    def test_tray_menu_works_and_left_click_restores(self):
+        h = self.h
+        clock, wid = self.start()
+        with self.subTest("a sub-menu item of the tray icon's menu"):
+            self.choose_from_tray(clock.pid, SMALL_PATH)
+            cd.wait_geometry(h, wid, pos=STORED, size=cd.SMALL_SIZE)
+        with self.subTest("a left click on the tray icon brings the minimised clock back"):
+            self.minimise(wid)
+            cd.click(h, *self.icon_center(clock.pid))
+            self.wait_shown(wid)
+            self.assertEqual(h.window_geometry(wid).pos, STORED)
+        with self.subTest("ﾍﾙﾌﾟ from the tray icon's menu"):
+            self.choose_from_tray(clock.pid, HELP_PATH)
+            h.find_window(pid=clock.pid, name_regex="ヘルプ|ﾍﾙﾌﾟ|ピコラ")
+
+    def test_on_every_workspace(self):
+        h = self.h
+        clock, wid = self.start()
+        self.assertEqual(h.window_workspace(wid), harness.STICKY)
+        h.switch_workspace(1)
+        self.assertTrue(h.window_geometry(wid).viewable)
+        # A dialog opens on the workspace in use.
+        self.choose_from_face(clock.pid, wid, ALARM_PATH)
+        dialog = h.find_window(pid=clock.pid, name="アラームの設定")
+        self.assertEqual(h.window_workspace(dialog), 1)
+        h.switch_workspace(0)
+        self.assertTrue(h.window_geometry(wid).viewable)
+        self.assertEqual(h.window_workspace(wid), harness.STICKY)
+        # Chosen again from another workspace, the open dialog comes there.
+        self.choose_from_face(clock.pid, wid, ALARM_PATH)
+        harness.wait_for(lambda: h.window_workspace(dialog) == 0, timeout=10,
+                         message="the dialog on the workspace in use")
+        harness.wait_for(lambda: h.window_geometry(dialog).viewable, timeout=10,
+                         message="the dialog to show")
+
+    def test_minimised_windows_come_back_with_their_command(self):
+        h = self.h
+        clock, wid = self.start()
+        for name, path in (("アラームの設定", ALARM_PATH), ("画像選択", PICTURE_PATH),
+                           ("ﾍﾙﾌﾟ", HELP_PATH)):
+            with self.subTest(command=name):
+                others = set(h.windows(pid=clock.pid)) - {wid}
+                self.choose_from_face(clock.pid, wid, path)
+                window = harness.wait_for(
+                    lambda: (list(set(h.windows(pid=clock.pid)) - {wid} - others) or [None])[0],
+                    timeout=10, message=f"the window of {name}")
+                # xfwm4 minimises the clock with the dialog (one group): the
+                # command comes from the tray icon then.
+                self.minimise(window)
+                self.choose_from_tray(clock.pid, path)
+                self.wait_shown(window)
+                h.close_window(window)
+                h.wait_window_gone(window)
+
+    def test_maximise_and_resize_leave_the_size(self):
+        h = self.h
+        clock, wid = self.start()
+        actions = h.xprop(wid, "_NET_WM_ALLOWED_ACTIONS") or ""
+        for action in ("RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"):
+            self.assertNotIn(f"_NET_WM_ACTION_{action}", actions)
+        h.x(["wmctrl", "-i", "-r", hex(wid), "-b", "add,maximized_vert,maximized_horz"])
+        h.x(["xdotool", "windowsize", str(wid), "900", "700"])
+        cd.settle(h, clock.pid, wid)
+        self.assertEqual(h.window_geometry(wid).size, cd.BIG_SIZE)
+        self.assertEqual(h.window_geometry(wid).pos, STORED)
+
+    def test_presets_keep_the_stored_position(self):
+        h = self.h
+        clock, wid = self.start()
+        cd.wait_geometry(h, wid, pos=STORED, size=cd.BIG_SIZE)
+        for run in range(10):
+            with self.subTest(run=run):
+                cd.click(h, *cd.at(h, wid, *SMALL_BUTTON))
+                cd.wait_geometry(h, wid, size=cd.SMALL_SIZE)
+                self.assertEqual(h.window_geometry(wid).pos, STORED)
+                cd.click(h, *cd.at(h, wid, *BIG_BUTTON))
+                cd.wait_geometry(h, wid, size=cd.BIG_SIZE)
+                self.assertEqual(h.window_geometry(wid).pos, STORED)
+        cd.settle(h, clock.pid, wid)
+        self.assertEqual(h.window_geometry(wid).pos, STORED)
+        stored = h.settings()["DspPoint"]
+        self.assertEqual((stored["Left"], stored["Top"]),
+                         (str(STORED[0] * cd.TWIPS_PER_PIXEL), str(STORED[1] * cd.TWIPS_PER_PIXEL)))

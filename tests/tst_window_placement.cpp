@@ -1,0 +1,194 @@
+// Where the clock window stands: own moves told from the window manager's,
+// resizes that keep the position, and screens of uneven sizes.
+#include "support/FakeClockView.h"
+#include "support/FakeVolumes.h"
+#include "support/RecordingSound.h"
+#include "support/TestEnvironment.h"
+
+#include "app/Form1.h"
+#include "clock/MoveReports.h"
+#include "platform/Clock.h"
+#include "platform/Pointer.h"
+#include "platform/SettingsBackend.h"
+#include "platform/SingleInstance.h"
+#include "settings/Module1.h"
+#include "settings/ScreenFit.h"
+#include "settings/SettingsStore.h"
+
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Clock1 {
+    QTemporaryDir dir;
+    FakeClock clock{QDateTime(QDate(2026, 12, 20), QTime(7, 5, 9))};
+    FakePointer pointer;
+    RecordingSound sound;
+    FakeVolumes volumes;
+    IniSettingsFile file{dir.filePath(u"Pikora.ini"_s)};
+    Settings::SettingsStore store{file};
+    SingleInstance instance;
+    Module1 module;
+    Form1 form{Form1::Services{clock, pointer, sound, volumes, store, instance, module, dir.path(),
+                               QStringLiteral(PIKORA_MEDIA_HELPER)}};
+};
+
+// One step of a case: the program moves the window as a drag step does (top,
+// then left), the window system reports a position, or it reports a resize.
+struct Step {
+    enum Kind { Own, Report, Resize } kind;
+    QPoint pos;
+};
+
+Step own(int x, int y) { return {Step::Own, {x, y}}; }
+Step report(int x, int y) { return {Step::Report, {x, y}}; }
+Step resized() { return {Step::Resize, {}}; }
+
+} // namespace
+
+class TestWindowPlacement final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void moveReports_data()
+    {
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("own move reported late") << QList{own(10, 10), own(20, 20), report(10, 10)} << QPoint(20, 20);
+        QTest::newRow("own moves reported out of order")
+            << QList{own(10, 10), own(20, 20), own(30, 30), report(20, 20), report(10, 10), report(30, 30)}
+            << QPoint(30, 30);
+        QTest::newRow("own move reported twice") << QList{own(10, 10), report(10, 10), report(10, 10)}
+                                                << QPoint(10, 10);
+        // A drag step asks for the new top first: that half-way place is own too.
+        QTest::newRow("half-way place of a drag step") << QList{own(40, 30), report(0, 30), report(40, 30)}
+                                                      << QPoint(40, 30);
+        QTest::newRow("window manager move") << QList{own(10, 10), report(10, 10), report(50, 60)}
+                                            << QPoint(50, 60);
+        QTest::newRow("window manager move before own reports")
+            << QList{own(10, 10), report(77, 5)} << QPoint(77, 5);
+        QTest::newRow("move back to an earlier own position")
+            << QList{own(10, 10), report(10, 10), own(20, 20), report(20, 20), report(10, 10)} << QPoint(10, 10);
+        QTest::newRow("reports of own moves after a window manager move")
+            << QList{own(10, 10), report(10, 10), report(50, 60), report(50, 60)} << QPoint(50, 60);
+        QTest::newRow("resize report") << QList{own(10, 10), own(20, 20), report(10, 10), resized()}
+                                      << QPoint(20, 20);
+    }
+    void moveReports()
+    {
+        QFETCH(QList<Step>, steps);
+        QFETCH(QPoint, expected);
+        Clock1 c;
+        QVERIFY(c.form.Form_Load());
+        // The window system's own reports of the start are in.
+        QTest::qWait(20);
+        for (const Step &step : steps) {
+            switch (step.kind) {
+            case Step::Own:
+                c.form.setTop(step.pos.y() * 15.0);
+                c.form.setLeft(step.pos.x() * 15.0);
+                break;
+            case Step::Report: {
+                QMoveEvent event(step.pos, c.form.pos());
+                QCoreApplication::sendEvent(&c.form, &event);
+                break;
+            }
+            case Step::Resize: {
+                QResizeEvent event(QSize(400, 400), c.form.size());
+                QCoreApplication::sendEvent(&c.form, &event);
+                break;
+            }
+            }
+        }
+        QCOMPARE(QPoint(int(c.form.Left()), int(c.form.Top())), expected * 15);
+        // A preset resizes in place: where the program has the window.
+        c.form.ApplySizePreset(SizePreset::Small);
+        QCOMPARE(c.form.geometry(), QRect(expected, QSize(195, 48)));
+        QCOMPARE(QPoint(int(c.form.Left()), int(c.form.Top())), expected * 15);
+    }
+
+    void sizeIsFixedAtEveryPreset()
+    {
+        Clock1 c;
+        QVERIFY(c.form.Form_Load());
+        for (const auto &[preset, size] : {std::pair{SizePreset::Small, QSize(195, 48)},
+                                           std::pair{SizePreset::Big, QSize(275, 116)}}) {
+            c.form.ApplySizePreset(preset);
+            QCOMPARE(c.form.minimumSize(), size);
+            QCOMPARE(c.form.maximumSize(), size);
+            // A maximise the window manager set anyway is taken back.
+            c.form.setWindowState(Qt::WindowMaximized);
+            QTest::qWait(20);
+            QVERIFY(!(c.form.windowState() & Qt::WindowMaximized));
+            QCOMPARE(c.form.size(), size);
+        }
+    }
+
+    void unsettledOwnMovesAreBounded()
+    {
+        MoveReports reports;
+        for (int i = 0; i < 1000; ++i)
+            reports.requested({i, 0});
+        // The oldest fell out; recent ones are still known as own.
+        QVERIFY(reports.isWindowManagerMove({0, 0}));
+        reports.requested({900, 0});
+        reports.requested({901, 0});
+        QVERIFY(!reports.isWindowManagerMove({900, 0}));
+    }
+
+    void fittedOnScreens_data()
+    {
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QPoint>("expected");
+        const QList<QRect> uneven{QRect(0, 0, 1280, 800), QRect(1280, 0, 1280, 1024)};
+        QTest::newRow("one screen, partly off") << QList{QRect(0, 0, 1280, 800)} << QRect(-1, 700, 275, 116)
+                                               << QPoint(-1, 700);
+        QTest::newRow("on the short screen") << uneven << QRect(100, 600, 275, 116) << QPoint(100, 600);
+        QTest::newRow("dead corner below the short screen") << uneven << QRect(100, 789, 275, 116)
+                                                           << QPoint(100, 684);
+        QTest::newRow("across both, mostly on the tall one") << uneven << QRect(1200, 900, 275, 116)
+                                                            << QPoint(1280, 900);
+        QTest::newRow("across both, mostly on the short one") << uneven << QRect(1100, 100, 275, 116)
+                                                             << QPoint(1005, 100);
+        QTest::newRow("wholly in the dead corner") << uneven << QRect(100, 900, 275, 116) << QPoint(100, 684);
+        QTest::newRow("reaching out of the desktop stays")
+            << uneven << QRect(-20, 900, 275, 116) << QPoint(-20, 900);
+        QTest::newRow("screens one above the other, nearest is the lower")
+            << QList{QRect(0, 0, 1920, 1080), QRect(0, 1080, 1280, 1024)} << QRect(1500, 1500, 195, 48)
+            << QPoint(1085, 1500);
+    }
+    void fittedOnScreens()
+    {
+        QFETCH(QList<QRect>, screens);
+        QFETCH(QRect, window);
+        QFETCH(QPoint, expected);
+        QCOMPARE(::fittedOnScreens(window, screens), expected);
+    }
+
+    void storedPositionStaysWhileShownOnOneScreen()
+    {
+        QTemporaryDir dir;
+        IniSettingsFile file(dir.filePath(u"Pikora.ini"_s));
+        Settings::SettingsStore store(file);
+        QVERIFY(store.write(Settings::Keys::Left, u"1500"_s));
+        QVERIFY(store.write(Settings::Keys::Top, u"13500"_s));
+        FakeClockView clock;
+        clock.desktop = QRect(0, 0, 2560, 1024);
+        clock.screens = {QRect(0, 0, 1280, 800), QRect(1280, 0, 1280, 1024)};
+        Module1 module;
+        LoadSettings(clock, store, module, dir.path());
+        QCOMPARE(clock.placements.back().pixels.topLeft(), QPoint(100, 900));
+        QCOMPARE(clock.shownAt, (std::vector<QPoint>{QPoint(100, 684)}));
+        QCOMPARE(clock.Left(), 1500.0);
+        QCOMPARE(clock.Top(), 13500.0);
+    }
+};
+
+PIKORA_TEST_MAIN(TestWindowPlacement)
+#include "tst_window_placement.moc"
