@@ -38,7 +38,8 @@ public:
     void setTopmostChecked(bool) override {}
     void setPicture(const QString &) override {}
     QRect desktopRect() const override { return {0, 0, 1920, 1080}; }
-    void place(const QRect &, bool) override {}
+    QList<QRect> screenRects() const override { return {desktopRect()}; }
+    void place(const QRect &, QPoint, bool) override {}
 };
 
 } // namespace
