@@ -1,5 +1,6 @@
 #include "platform/Memory.h"
 
+#include <QPixmapCache>
 #include <QTimer>
 
 #include <fstream>
@@ -88,6 +89,8 @@ std::vector<Range> dataFilePages()
 void giveBackFreedSoon()
 {
     QTimer::singleShot(0, [] {
+        // The style's pixmaps of the closed window's controls.
+        QPixmapCache::clear();
 #ifdef __GLIBC__
         malloc_trim(0);
 #endif

@@ -5,8 +5,8 @@ namespace Memory {
 
 // Gives the heap's free pages back to the system, once the event loop has
 // finished deleting what a closed window left (the allocator keeps them
-// otherwise, and the clock runs for days), and lets go of the pages of font
-// files and caches that the window read.
+// otherwise, and the clock runs for days); lets go of the style's cached
+// pixmaps and of the pages of font files and caches that the window read.
 void giveBackFreedSoon();
 
 } // namespace Memory
