@@ -76,7 +76,6 @@ public:
 
     [[nodiscard]] ClockFace &face() { return m_face; }
     [[nodiscard]] FrmMenus *menus() const { return m_menus.get(); }
-    [[nodiscard]] TrayIcon &trayIcon() { return m_tray; }
     [[nodiscard]] const QPixmap &picture() const { return m_picture; }
     // True while the latest picture asked for is still being decoded.
     [[nodiscard]] bool pictureDecoding() const { return m_pictures.busy(); }

@@ -1,4 +1,5 @@
 // The clock face: time and weekday texts, the date button and the alarm test.
+#include "support/FakeClock.h"
 #include "support/RecordingSound.h"
 #include "support/TestEnvironment.h"
 

@@ -1,5 +1,7 @@
 // The clock window offscreen: start-up placement, the single-instance rule,
 // dragging, the popup menu, tray clicks, the size buttons and close requests.
+#include "support/FakeClock.h"
+#include "support/FakePointer.h"
 #include "support/FakeVolumes.h"
 #include "support/ModalAnswer.h"
 #include "support/RecordingSound.h"

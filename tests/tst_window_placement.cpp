@@ -1,6 +1,8 @@
 // Where the clock window stands: own moves told from the window manager's,
 // resizes that keep the position, and screens of uneven sizes.
+#include "support/FakeClock.h"
 #include "support/FakeClockView.h"
+#include "support/FakePointer.h"
 #include "support/FakeVolumes.h"
 #include "support/RecordingSound.h"
 #include "support/TestEnvironment.h"
