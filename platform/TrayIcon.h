@@ -15,10 +15,10 @@ class QSystemTrayIcon;
 class TrayIcon final : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kLeftDown = 513;
-    static constexpr int kLeftDoubleClick = 515;
-    static constexpr int kRightDown = 516;
-    static constexpr int kMiddleDown = 519;
+    static constexpr int kLeftDown = 513;        // left button pressed
+    static constexpr int kLeftDoubleClick = 515; // left button double-clicked
+    static constexpr int kRightDown = 516;       // right button pressed
+    static constexpr int kMiddleDown = 519;      // middle button pressed
 
     explicit TrayIcon(QObject *parent = nullptr);
     ~TrayIcon() override;
