@@ -1,5 +1,6 @@
 // The clock window offscreen: start-up placement, the single-instance rule,
 // dragging, the popup menu, tray clicks, the size buttons and close requests.
+#include "support/Barrier.h"
 #include "support/FakeClock.h"
 #include "support/FakePointer.h"
 #include "support/FakeVolumes.h"
@@ -263,7 +264,7 @@ private slots:
         c.pointer.moveTo({300, 400});
         ModalAnswer answer;
         c.form.Form_TrayMessage(code);
-        QTest::qWait(30);
+        QVERIFY(Barrier::eventsDelivered());
         QCOMPARE(c.form.isVisible(), shown);
         QCOMPARE(answer.seen, popup);
         if (popup)
