@@ -11,7 +11,6 @@
 #include "app/Form1.h"
 #include "clock/ClockLabel.h"
 #include "menu/FrmMenus.h"
-#include "platform/Clock.h"
 #include "platform/Pointer.h"
 #include "platform/SettingsBackend.h"
 #include "platform/SingleInstance.h"

@@ -9,7 +9,6 @@
 
 #include "app/Form1.h"
 #include "clock/MoveReports.h"
-#include "platform/Clock.h"
 #include "platform/Pointer.h"
 #include "platform/SettingsBackend.h"
 #include "platform/SingleInstance.h"
