@@ -2,6 +2,7 @@
 #include "app/Form1.h"
 #include "app/Startup.h"
 #include "platform/Clock.h"
+#include "platform/CloseRequests.h"
 #include "platform/Desktop.h"
 #include "platform/HelperSound.h"
 #include "platform/MediaHelper.h"
@@ -10,6 +11,7 @@
 #include "platform/Pointer.h"
 #include "platform/SettingsBackend.h"
 #include "platform/SingleInstance.h"
+#include "platform/XdgPaths.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 
@@ -23,6 +25,7 @@ int main(int argc, char *argv[])
     if (const auto request = CommandLine::parse(argc, argv); request.action != CommandLine::Action::StartClock)
         return CommandLine::execute(request);
     Startup::preferXcbOnWayland(argc, argv);
+    XdgPaths::dropRelative();
     Startup::drawWithoutSharedMemory();
     QApplication app(argc, argv);
     Startup::configure(app);
@@ -33,6 +36,7 @@ int main(int argc, char *argv[])
     HelperSound sound(mediaHelper);
     MountedVolumes volumes;
     IniSettingsFile settingsFile(IniSettingsFile::defaultPath());
+    settingsFile.removeLeftovers();
     Settings::SettingsStore store(settingsFile);
     SingleInstance instance;
     Module1 module;
@@ -48,5 +52,8 @@ int main(int argc, char *argv[])
     });
     if (!form.Form_Load())
         return 0;
+    // Form_QueryUnload: a close request ends the program at once, also while
+    // a box or dialog is open.
+    const CloseRequests closeRequests(&form, [] { QCoreApplication::exit(0); });
     return QApplication::exec();
 }

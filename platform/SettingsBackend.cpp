@@ -1,14 +1,15 @@
 #include "platform/SettingsBackend.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/FileCheck.h"
+#include "platform/XdgPaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QStorageInfo>
-#include <QStringList>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,50 +23,17 @@ namespace {
 // Room that a rewrite of a small settings file needs besides its own size.
 constexpr qint64 kWriteHeadroomBytes = 64 * 1024;
 
-// Which file a path names right now; a write through a temporary file and a
-// rename gives the path a new inode.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
-};
-
-std::optional<FileIdentity> identityOf(const QString &path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
-    return FileIdentity{st.st_dev, st.st_ino};
-}
-
-bool replacedSince(const QString &path, const std::optional<FileIdentity> &before)
-{
-    const std::optional<FileIdentity> now = identityOf(path);
-    return now.has_value() && now != before;
-}
-
-// An existing path that QSettings must not open: it would block on a FIFO or
-// a device, or fail on a folder.
+// An existing path that must not be opened as the settings file: it would
+// block on a FIFO or a device, or fail on a folder.
 bool existsAsNonRegular(const QString &path)
 {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
-bool writableByUs(const QString &path)
+bool accessibleByUs(const QString &path, int mode)
 {
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
-}
-
-std::optional<QString> textOf(const QVariant &value)
-{
-    // An unquoted "12,34" in the file comes back as a list.
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(u',');
-    if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray)
-        return value.toString();
-    // "@Rect(...)" and the like are not settings of ours.
-    return std::nullopt;
+    return ::access(QFile::encodeName(path).constData(), mode) == 0;
 }
 
 QString cannotSave(const QString &path, const QString &why)
@@ -78,21 +46,26 @@ QString cannotRemove(const QString &path, const QString &why)
     return u"設定ファイル「%1」を削除できませんでした。%2"_s.arg(QDir::toNativeSeparators(path), why);
 }
 
+QString tooLarge()
+{
+    return u"ファイルが大きすぎます（1 MB を超えています）。"_s;
+}
+
 } // namespace
 
 IniSettingsFile::IniSettingsFile(QString path) : m_path(std::move(path)) {}
 
 QString IniSettingsFile::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/Pikora/Pikora.ini"_s;
+    return XdgPaths::configHome() + u"/Pikora/Pikora.ini"_s;
 }
 
-bool IniSettingsFile::readable() const
+void IniSettingsFile::removeLeftovers() const
 {
-    return FileCheck::isRegularFileWithin(m_path, kMaxFileBytes);
+    AtomicFile::removeLeftovers(m_path);
 }
 
-QString IniSettingsFile::failureReason() const
+QString IniSettingsFile::failureReason(int error) const
 {
     const QFileInfo file(m_path);
     const QString folder = file.absolutePath();
@@ -106,66 +79,96 @@ QString IniSettingsFile::failureReason() const
         return u"フォルダー「%1」を作成できません。"_s.arg(QDir::toNativeSeparators(folder));
 
     const QStorageInfo storage(folder);
-    if (storage.isValid() && storage.isReadOnly())
+    if (error == EROFS || (storage.isValid() && storage.isReadOnly()))
         return u"ディスクが読み取り専用です。"_s;
-    if (!writableByUs(folder) || (file.exists() && !writableByUs(m_path)))
+    if (error == EACCES || error == EPERM || !accessibleByUs(folder, W_OK) ||
+        (file.exists() && !accessibleByUs(m_path, R_OK | W_OK)))
         return u"書き込む権限がありません。"_s;
-    if (storage.isValid() && storage.bytesAvailable() < file.size() + kWriteHeadroomBytes)
+    if (error == ENOSPC || error == EDQUOT ||
+        (storage.isValid() && storage.bytesAvailable() < file.size() + kWriteHeadroomBytes))
         return u"ディスクの空き容量が足りません。"_s;
     return u"ファイルに書き込めません。"_s;
 }
 
-std::optional<QString> IniSettingsFile::read(const QString &section, const QString &key) const
+const IniDocument *IniSettingsFile::document() const
 {
-    // Checked before QSettings opens the path: it would wait forever on a FIFO.
-    if (!readable())
-        return std::nullopt;
-    QSettings settings(m_path, QSettings::IniFormat);
-    settings.beginGroup(section);
-    const QVariant value = settings.value(key);
-    if (!value.isValid())
-        return std::nullopt;
-    return textOf(value);
+    const QByteArray native = QFile::encodeName(m_path);
+    const auto identity = [&native]() -> std::optional<Identity> {
+        struct stat st {};
+        if (::stat(native.constData(), &st) != 0)
+            return std::nullopt;
+        return Identity{st.st_dev, st.st_ino, st.st_size,
+                        qint64{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec,
+                        qint64{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec};
+    };
+
+    const std::optional<Identity> before = identity();
+    if (!before) {
+        m_parsed.reset();
+        return nullptr;
+    }
+    if (m_parsed && m_parsed->identity == *before)
+        return &m_parsed->document;
+    m_parsed.reset();
+    // Never opened unless a regular file within the limit: it would wait for
+    // ever on a FIFO.
+    std::optional<QByteArray> data = FileCheck::readRegularFile(m_path, kMaxFileBytes);
+    if (!data)
+        return nullptr;
+    m_parsed = Parsed{*before, IniDocument::parse(std::move(*data))};
+    // Changed while it was read: good for this read, not for the next.
+    if (identity() != before)
+        m_parsed->identity = {};
+    return &m_parsed->document;
 }
 
-std::optional<QString> IniSettingsFile::write(const QString &section, const QString &key, const QString &value)
+std::optional<QString> IniSettingsFile::read(const QString &section, const QString &key) const
+{
+    const IniDocument *doc = document();
+    return doc ? doc->text(section, key) : std::nullopt;
+}
+
+std::optional<QString> IniSettingsFile::commit(std::span<const Value> values)
 {
     if (existsAsNonRegular(m_path))
-        return cannotSave(m_path, failureReason());
-    // QSettings would load all of it for the rewrite, and it would still be
-    // too large to be read back.
+        return cannotSave(m_path, failureReason(0));
+    // Too large to be read: what it holds could not be kept.
     if (QFileInfo(m_path).size() > kMaxFileBytes)
-        return cannotSave(m_path, u"ファイルが大きすぎます（1 MB を超えています）。"_s);
+        return cannotSave(m_path, tooLarge());
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
-        return cannotSave(m_path, failureReason());
+        return cannotSave(m_path, failureReason(0));
 
-    const std::optional<FileIdentity> before = identityOf(m_path);
-    // A fresh QSettings per write: status() keeps its first error, so an old
-    // one could not tell whether this write reached the disk.
-    QSettings settings(m_path, QSettings::IniFormat);
-    // Never fall back to rewriting the file in place, which a kill could cut short.
-    settings.setAtomicSyncRequired(true);
-    settings.beginGroup(section);
-    settings.setValue(key, value);
-    settings.endGroup();
-    settings.sync();
+    IniDocument doc;
+    if (QFileInfo::exists(m_path)) {
+        std::optional<QByteArray> data = FileCheck::readRegularFile(m_path, kMaxFileBytes);
+        if (!data)
+            return cannotSave(m_path, failureReason(accessibleByUs(m_path, R_OK) ? 0 : EACCES));
+        doc = IniDocument::parse(std::move(*data));
+    }
+    for (const Value &value : values)
+        doc.set(value.section, value.key, value.text);
 
-    const QSettings::Status status = settings.status();
-    if (status == QSettings::NoError)
-        return std::nullopt;
-    // Unreadable lines in the old file are reported as a format error even
-    // when the rewrite succeeds, and that first error hides any later access
-    // error: a new file in place of the old one is what tells.
-    if (status == QSettings::FormatError && replacedSince(m_path, before))
-        return std::nullopt;
-    return cannotSave(m_path, failureReason());
+    qsizetype dropped = 0;
+    const std::optional<QByteArray> bytes = doc.bytesToWrite(kMaxFileBytes, dropped);
+    if (!bytes)
+        return cannotSave(m_path, tooLarge());
+    if (dropped > 0) {
+        qWarning("pikora: %lld bytes that held no setting to keep were left out of %s, so that it stays within "
+                 "1 MB and every value written reads back",
+                 static_cast<long long>(dropped), qPrintable(QDir::toNativeSeparators(m_path)));
+    }
+    m_parsed.reset();
+    if (const int error = AtomicFile::replace(m_path, *bytes); error != 0)
+        return cannotSave(m_path, failureReason(error));
+    return std::nullopt;
 }
 
 std::optional<QString> IniSettingsFile::removeAll()
 {
+    m_parsed.reset();
     if (!QFileInfo::exists(m_path))
         return std::nullopt;
     if (existsAsNonRegular(m_path) || !QFile::remove(m_path))
-        return cannotRemove(m_path, failureReason());
+        return cannotRemove(m_path, failureReason(0));
     return std::nullopt;
 }

@@ -1,22 +1,32 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
 
-#include <memory>
-
-// One clock per user and display: a lock file in the runtime folder. A lock
-// left behind by a crashed instance is taken over.
+// One clock per user and display: an flock on a file in the runtime folder.
+// The kernel drops the lock with its process, so no lock outlives a clock.
 class SingleInstance {
 public:
+    // Takes the lock's path from the environment now, before anything
+    // changes the working folder.
     SingleInstance();
+    ~SingleInstance();
+    SingleInstance(const SingleInstance &) = delete;
+    SingleInstance &operator=(const SingleInstance &) = delete;
 
-    // True when no other instance holds the lock; this object then holds it
-    // for as long as it lives.
+    // False only when a running clock holds the lock. When the lock cannot
+    // be made at all (no folder to put it in, something else in its place)
+    // the clock runs unguarded, and stderr says why. The lock is held for as
+    // long as this object lives.
     [[nodiscard]] bool tryAcquire();
 
-    [[nodiscard]] static QString lockPath();
+    [[nodiscard]] const QString &lockPath() const { return m_path; }
+
+    // The display the clock runs on, one name for every spelling of it: the
+    // X display as host and display number without the screen (":0.0" and
+    // "unix:0" are ":0"), else the Wayland display, else "none".
+    [[nodiscard]] static QString displayKey(const QString &xDisplay, const QString &waylandDisplay);
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
+    QString m_path;
+    int m_fd = -1;
 };

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -79,15 +80,24 @@ qint32 keptOnDesktop(qint32 start, qint64 farEdgePixels, double currentSizeTwips
     return static_cast<qint32>(std::lround(static_cast<double>(farEdgeTwips) - currentSizeTwips));
 }
 
+// A size larger than the desktop cannot be shown: the key's default.
+qint32 withinDesktop(qint32 twips, int desktopPixels, const Key &key)
+{
+    if (desktopPixels <= 0 || twips <= qint64{desktopPixels} * kTwipsPerPixel)
+        return twips;
+    return Text::toInt32(key.defaultText.toString()).value_or(twips);
+}
+
 } // namespace
 
 bool SaveSettings(const ClockView &clock, SettingsStore &store)
 {
-    for (const SnapshotWrite &write : kSnapshotWrites) {
-        if (!store.write(write.key, write.text(clock)))
-            return false;
-    }
-    return true;
+    // Each value is read at its turn; the eighteen reach the disk as one change.
+    std::vector<SettingsStore::Change> changes;
+    changes.reserve(kSnapshotWrites.size());
+    for (const SnapshotWrite &write : kSnapshotWrites)
+        changes.push_back({&write.key, write.text(clock)});
+    return store.write(changes);
 }
 
 void LoadSettings(ClockView &clock, SettingsStore &store, Module1 &module, const QString &programFolder)
@@ -119,8 +129,8 @@ void LoadSettings(ClockView &clock, SettingsStore &store, Module1 &module, const
     module.StartLeft = keptOnDesktop(module.StartLeft, qint64{desktop.x()} + desktop.width(), clock.Width());
     module.StartTop = keptOnDesktop(module.StartTop, qint64{desktop.y()} + desktop.height(), clock.Height());
 
-    module.StartHeight = store.readInt32(Keys::Height);
-    module.StartWidth = store.readInt32(Keys::Width);
+    module.StartHeight = withinDesktop(store.readInt32(Keys::Height), desktop.height(), Keys::Height);
+    module.StartWidth = withinDesktop(store.readInt32(Keys::Width), desktop.width(), Keys::Width);
     clock.setWidth(module.StartWidth);
     clock.setHeight(module.StartHeight);
 

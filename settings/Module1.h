@@ -21,7 +21,8 @@ struct Module1 {
 };
 
 // Writes the snapshot of geometry, always-on-top state, colours and fonts,
-// eighteen keys in order. Stops at the first write that fails and returns false.
+// eighteen keys in order, as one change of the store: all of them, or on
+// failure (false) none.
 bool SaveSettings(const ClockView &clock, Settings::SettingsStore &store);
 
 // Applies the stored settings to the clock and the shared variables, then

@@ -3,6 +3,7 @@
 #include "platform/SettingsBackend.h"
 
 #include <utility>
+#include <vector>
 
 namespace Settings {
 
@@ -73,7 +74,17 @@ bool SettingsStore::readBool(const Key &key) const
 
 bool SettingsStore::write(const Key &key, const QString &text, Report report)
 {
-    const std::optional<QString> failure = m_backend.write(key.section.toString(), key.name.toString(), text);
+    const Change change{&key, text};
+    return write({&change, 1}, report);
+}
+
+bool SettingsStore::write(std::span<const Change> changes, Report report)
+{
+    std::vector<SettingsBackend::Value> values;
+    values.reserve(changes.size());
+    for (const Change &change : changes)
+        values.push_back({change.key->section.toString(), change.key->name.toString(), change.text});
+    const std::optional<QString> failure = m_backend.commit(values);
     if (!failure)
         return true;
     m_lastFailure = *failure;

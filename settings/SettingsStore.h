@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 
 class SettingsBackend;
 
@@ -40,8 +41,17 @@ public:
     [[nodiscard]] double readFontSize(const Key &key) const;
     [[nodiscard]] bool readBool(const Key &key) const;
 
+    // One key and the text to store under it.
+    struct Change {
+        const Key *key;
+        QString text;
+    };
+
     // True when the text is on disk. On failure lastFailure() holds the reason.
     bool write(const Key &key, const QString &text, Report report = Report::FirstFailureOfRun);
+    // The texts as one change, in their order: all of them on disk, or on
+    // failure none and the store as it was.
+    bool write(std::span<const Change> changes, Report report = Report::FirstFailureOfRun);
     // Removes the whole entry; silent on failure.
     bool deleteEntry();
 

@@ -35,11 +35,14 @@ public:
     using Write = std::tuple<QString, QString, QString>;
 
     [[nodiscard]] std::optional<QString> read(const QString &, const QString &) const override { return {}; }
-    [[nodiscard]] std::optional<QString> write(const QString &section, const QString &key,
-                                               const QString &value) override
+    [[nodiscard]] std::optional<QString> commit(std::span<const Value> values) override
     {
-        writes.emplace_back(section, key, value);
-        if (key == failingKey)
+        bool fails = false;
+        for (const Value &value : values) {
+            writes.emplace_back(value.section, value.key, value.text);
+            fails = fails || value.key == failingKey;
+        }
+        if (fails)
             return u"disk full"_s;
         return std::nullopt;
     }

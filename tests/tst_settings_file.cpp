@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +48,8 @@ private slots:
     void writtenTextsReadBack();
     void handWrittenTexts_data();
     void handWrittenTexts();
+    void qtAndWeReadEachOthersTexts_data();
+    void qtAndWeReadEachOthersTexts();
     void sectionsKeepTheirCase();
     void writeCreatesTheFolder();
     void removeAllEmptiesTheStore();
@@ -128,6 +131,22 @@ void TestSettingsFile::handWrittenTexts_data()
     QTest::newRow("commented out") << QByteArray("; key=1740") << QVariant();
     QTest::newRow("Qt's rectangle") << QByteArray("key=@Rect(1 2 3 4)") << QVariant();
     QTest::newRow("other key") << QByteArray("other=1") << QVariant();
+    // Qt 5 without a codec wrote non-ASCII characters as \x escapes.
+    QTest::newRow("hex escapes") << QByteArray("key=\\x30b4\\x30b7\\x30c3\\x30af") << QVariant(u"ゴシック"_s);
+    QTest::newRow("octal escape") << QByteArray("key=a\\101") << QVariant(u"aA"_s);
+    QTest::newRow("list with blanks") << QByteArray("key=a , b") << QVariant(u"a,b"_s);
+    QTest::newRow("doubled at sign") << QByteArray("key=@@x") << QVariant(u"@x"_s);
+    QTest::newRow("Qt's string form") << QByteArray("key=@String(a\\0b)") << QVariant(u"a\0b"_s);
+    QTest::newRow("Qt's variant") << QByteArray("key=@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xf0)") << QVariant();
+    QTest::newRow("Qt's byte array") << QByteArray("key=@ByteArray(1740)") << QVariant();
+    QTest::newRow("Qt's invalid value") << QByteArray("key=@Invalid()") << QVariant();
+    QTest::newRow("list holding a variant") << QByteArray("key=1, @Variant(x)") << QVariant();
+    QTest::newRow("at sign alone") << QByteArray("key=@home") << QVariant(u"@home"_s);
+    QTest::newRow("quotes across lines") << QByteArray("key=\"a\nb\"") << QVariant(u"a\nb"_s);
+    QTest::newRow("continued line") << QByteArray("key=a\\\nb") << QVariant(u"ab"_s);
+    QTest::newRow("last of two wins") << QByteArray("key=1\nkey=2") << QVariant(u"2"_s);
+    QTest::newRow("escaped key") << QByteArray("k%65y=v") << QVariant(u"v"_s);
+    QTest::newRow("line ends of CR") << QByteArray("other=1\rkey=v\r") << QVariant(u"v"_s);
 }
 
 void TestSettingsFile::handWrittenTexts()
@@ -140,6 +159,51 @@ void TestSettingsFile::handWrittenTexts()
     QCOMPARE(read.has_value(), !text.isNull());
     if (read)
         QCOMPARE(*read, text.toString());
+}
+
+void TestSettingsFile::qtAndWeReadEachOthersTexts_data()
+{
+    // Files of the first release were QSettings' own.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Japanese") << u"ＭＳ ゴシック"_s;
+    QTest::newRow("Windows path") << u"C:\\alarm\\\"wake\".wav"_s;
+    QTest::newRow("comma") << u"a,b"_s;
+    QTest::newRow("blanks around") << u" lead and trail "_s;
+    QTest::newRow("semicolon") << u"semi;colon"_s;
+    QTest::newRow("equals sign") << u"eq=ual"_s;
+    QTest::newRow("at sign") << u"@at"_s;
+    QTest::newRow("two at signs") << u"@@two"_s;
+    QTest::newRow("variant text") << u"@Variant(x)"_s;
+    QTest::newRow("tab and line break") << u"a\tb\nc"_s;
+    QTest::newRow("NUL then a digit") << QString::fromUtf16(u"nul\0" "1", 5);
+    QTest::newRow("control then a hex digit") << u"\x01" "a"_s;
+    QTest::newRow("Latin-1") << u"Ümlaut"_s;
+    QTest::newRow("outside the BMP") << u"😀 clock"_s;
+    QTest::newRow("section brackets") << u"[Form]"_s;
+    QTest::newRow("escape as text") << u"\\x30b4"_s;
+    QTest::newRow("empty") << QString();
+}
+
+void TestSettingsFile::qtAndWeReadEachOthersTexts()
+{
+    QFETCH(QString, text);
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    {
+        QSettings qt(m_path, QSettings::IniFormat);
+        qt.setValue(u"Section/key"_s, text);
+        qt.setValue(u"Section/after"_s, u"next"_s);
+        qt.sync();
+        QCOMPARE(qt.status(), QSettings::NoError);
+    }
+    IniSettingsFile file(m_path);
+    QCOMPARE(file.read(u"Section"_s, u"key"_s), text);
+    QCOMPARE(file.read(u"Section"_s, u"after"_s), u"next"_s);
+
+    const QString ours = m_dir->filePath(u"ours.ini"_s);
+    QCOMPARE(IniSettingsFile(ours).write(u"Section"_s, u"key"_s, text), std::nullopt);
+    const QVariant read = QSettings(ours, QSettings::IniFormat).value(u"Section/key"_s);
+    QCOMPARE(read.typeId(), QMetaType::QString);
+    QCOMPARE(read.toString(), text);
 }
 
 void TestSettingsFile::sectionsKeepTheirCase()

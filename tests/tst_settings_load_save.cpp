@@ -26,7 +26,7 @@ struct Stored {
 };
 using StoredSet = std::vector<Stored>;
 
-// The file as QSettings lays it out: sections and keys in the order given.
+// An INI file with the sections and keys in the order given.
 QByteArray iniText(const StoredSet &entries)
 {
     QByteArray text;
@@ -400,6 +400,23 @@ void TestSettingsLoadSave::placement_data()
     QTest::newRow("desktop starting right of zero") << QRect(100, 50, 1920, 1080) << QByteArray("30000")
                                                     << QByteArray("16500") << QByteArray("4125")
                                                     << QByteArray("1740") << QRect(2000, 1100, 275, 116);
+    // A size larger than the desktop takes the key's default; the desktop's own size is kept.
+    const QRect tiny(0, 0, 200, 100); // 3000 x 1500 twips
+    QTest::newRow("width as wide as the desktop") << tiny << QByteArray("0") << QByteArray("0")
+                                                  << QByteArray("3000") << QByteArray("720")
+                                                  << QRect(0, 0, 200, 48);
+    QTest::newRow("width wider than the desktop") << tiny << QByteArray("0") << QByteArray("0")
+                                                  << QByteArray("3015") << QByteArray("720")
+                                                  << QRect(0, 0, 275, 48);
+    QTest::newRow("height as high as the desktop") << tiny << QByteArray("0") << QByteArray("0")
+                                                   << QByteArray("2925") << QByteArray("1500")
+                                                   << QRect(0, 0, 195, 100);
+    QTest::newRow("height higher than the desktop") << tiny << QByteArray("0") << QByteArray("0")
+                                                    << QByteArray("2925") << QByteArray("1515")
+                                                    << QRect(0, 0, 195, 116);
+    QTest::newRow("in range but wider than two screens") << QRect(0, 0, 3840, 1080) << QByteArray("0")
+                                                         << QByteArray("0") << QByteArray("491505")
+                                                         << QByteArray("491505") << QRect(0, 0, 275, 116);
 }
 
 void TestSettingsLoadSave::placement()
@@ -444,25 +461,27 @@ FakeClockView draggedClock()
 // Its snapshot, in the order of the file.
 StoredSet draggedSnapshot()
 {
+    // Grouped by section as a fresh file holds them: each section where its
+    // first key was written, its keys in the order written.
     return {
+        {&Keys::Left, "-300"},
+        {&Keys::Top, "1500"},
+        {&Keys::Height, "1740"},
+        {&Keys::Width, "4125"},
+        {&Keys::Temae, "False"},
         {&Keys::FormBackColor, "8454016"},
         {&Keys::Label1BackColor, "0"},
         {&Keys::Label1ForeColor, "16711935"},
         {&Keys::Label2BackColor, "16777215"},
         {&Keys::Label2ForeColor, "1"},
-        {&Keys::Height, "1740"},
-        {&Keys::Left, "-300"},
-        {&Keys::Temae, "False"},
-        {&Keys::Top, "1500"},
-        {&Keys::Width, "4125"},
         {&Keys::TFontBold, "True"},
-        {&Keys::TFontName, "ＭＳ ゴシック"},
-        {&Keys::TFontSize, "11.25"},
         {&Keys::TFontItalic, "False"},
+        {&Keys::TFontSize, "11.25"},
+        {&Keys::TFontName, "ＭＳ ゴシック"},
         {&Keys::YFontBold, "False"},
-        {&Keys::YFontName, "IPAGothic"},
-        {&Keys::YFontSize, "20"},
         {&Keys::YFontItalic, "True"},
+        {&Keys::YFontSize, "20"},
+        {&Keys::YFontName, "IPAGothic"},
     };
 }
 

@@ -1,4 +1,5 @@
 #include "support/FakeClockView.h"
+#include "support/TypedRead.h"
 
 #include "platform/SettingsBackend.h"
 #include "settings/Module1.h"
@@ -35,6 +36,7 @@ public:
     QString failingKey; // idOf() of a key whose writes fail
     bool failRemoval = false;
     int failures = 0;
+    int commits = 0;
 
     std::optional<QString> read(const QString &section, const QString &key) const override
     {
@@ -44,13 +46,20 @@ public:
         return *it;
     }
 
-    std::optional<QString> write(const QString &section, const QString &key, const QString &value) override
+    // A change of several values is stored whole or not at all.
+    std::optional<QString> commit(std::span<const Value> changed) override
     {
-        const QString id = idOf(section, key);
-        attemptedWrites.push_back(id);
-        if (failAllWrites || id == failingKey)
+        ++commits;
+        bool fails = failAllWrites;
+        for (const Value &value : changed) {
+            const QString id = idOf(value.section, value.key);
+            attemptedWrites.push_back(id);
+            fails = fails || id == failingKey;
+        }
+        if (fails)
             return u"failure %1"_s.arg(++failures);
-        values.insert(id, value);
+        for (const Value &value : changed)
+            values.insert(idOf(value.section, value.key), value.text);
         return std::nullopt;
     }
 
@@ -62,23 +71,6 @@ public:
         return std::nullopt;
     }
 };
-
-QVariant readTyped(const SettingsStore &store, const Key &key)
-{
-    switch (key.kind) {
-    case Kind::Int16:
-        return int{store.readInt16(key)};
-    case Kind::Int32:
-        return store.readInt32(key);
-    case Kind::FontSize:
-        return store.readFontSize(key);
-    case Kind::Bool:
-        return store.readBool(key);
-    case Kind::Text:
-        break;
-    }
-    return store.readText(key);
-}
 
 struct Entry {
     const Key *key;
@@ -140,8 +132,8 @@ private slots:
     void deleteEntryIsSilent();
 
     void snapshotWritesEighteenKeysInOrder();
-    void snapshotStopsAtFailingWrite_data();
-    void snapshotStopsAtFailingWrite();
+    void failedSnapshotKeepsTheOldValues_data();
+    void failedSnapshotKeepsTheOldValues();
 };
 
 void TestSettingsStore::typedReads_data()
@@ -304,9 +296,10 @@ void TestSettingsStore::snapshotWritesEighteenKeysInOrder()
     }
     QCOMPARE(backend.attemptedWrites, expectedOrder);
     QCOMPARE(backend.values.size(), qsizetype{18});
+    QCOMPARE(backend.commits, 1);
 }
 
-void TestSettingsStore::snapshotStopsAtFailingWrite_data()
+void TestSettingsStore::failedSnapshotKeepsTheOldValues_data()
 {
     QTest::addColumn<const Key *>("failing");
     QTest::newRow("first") << &Keys::Left;
@@ -314,7 +307,7 @@ void TestSettingsStore::snapshotStopsAtFailingWrite_data()
     QTest::newRow("last") << &Keys::YFontName;
 }
 
-void TestSettingsStore::snapshotStopsAtFailingWrite()
+void TestSettingsStore::failedSnapshotKeepsTheOldValues()
 {
     QFETCH(const Key *, failing);
 
@@ -330,14 +323,11 @@ void TestSettingsStore::snapshotStopsAtFailingWrite()
     QVERIFY(!SaveSettings(snapshotClock(), store));
     QCOMPARE(notified, 1);
     QCOMPARE(store.lastFailure(), u"failure 1"_s);
-    QCOMPARE(backend.attemptedWrites.back(), idOf(*failing));
+    QCOMPARE(backend.commits, 1);
 
-    // The keys before the failing one hold their new texts, the others their old ones.
-    bool reached = false;
-    for (const Entry &entry : snapshot) {
-        reached = reached || entry.key == failing;
-        QCOMPARE(store.readText(*entry.key), reached ? u"old"_s : entry.text);
-    }
+    // One change: a failure at any key leaves every key as it was.
+    for (const Entry &entry : snapshot)
+        QCOMPARE(store.readText(*entry.key), u"old"_s);
 
     // A second snapshot tries again but tells nobody twice.
     QVERIFY(!SaveSettings(snapshotClock(), store));

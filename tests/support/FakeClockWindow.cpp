@@ -125,10 +125,12 @@ std::optional<QString> RecordingSettingsFile::read(const QString &section, const
     return m_file.read(section, key);
 }
 
-std::optional<QString> RecordingSettingsFile::write(const QString &section, const QString &key, const QString &value)
+std::optional<QString> RecordingSettingsFile::commit(std::span<const Value> values)
 {
-    operations.append(u"write %1/%2=%3"_s.arg(section, key, value));
-    return m_file.write(section, key, value);
+    ++commits;
+    for (const Value &value : values)
+        operations.append(u"write %1/%2=%3"_s.arg(value.section, value.key, value.text));
+    return m_file.commit(values);
 }
 
 std::optional<QString> RecordingSettingsFile::removeAll()

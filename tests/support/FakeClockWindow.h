@@ -76,17 +76,17 @@ public:
 };
 
 // An INI settings file that records every write and delete, in order, as
-// "write section/key=text" and "removeAll".
+// "write section/key=text" (one per value of a change) and "removeAll".
 class RecordingSettingsFile final : public SettingsBackend {
 public:
     explicit RecordingSettingsFile(const QString &path) : m_file(path) {}
 
     QStringList operations;
+    int commits = 0; // changes made, each of one or more values
 
     [[nodiscard]] const QString &path() const { return m_file.path(); }
     [[nodiscard]] std::optional<QString> read(const QString &section, const QString &key) const override;
-    [[nodiscard]] std::optional<QString> write(const QString &section, const QString &key,
-                                               const QString &value) override;
+    [[nodiscard]] std::optional<QString> commit(std::span<const Value> values) override;
     [[nodiscard]] std::optional<QString> removeAll() override;
 
 private:

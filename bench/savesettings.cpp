@@ -1,0 +1,74 @@
+// Time of one SaveSettings, as a mouse release on the clock costs it, on the
+// disk of the given folder: bench/savesettings FOLDER [COUNT].
+#include "platform/SettingsBackend.h"
+#include "settings/ClockView.h"
+#include "settings/Module1.h"
+#include "settings/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// A clock at its designed look; SaveSettings only reads it.
+class StillClock final : public ClockView {
+public:
+    double Left() const override { return 1500; }
+    double Top() const override { return 3000; }
+    double Width() const override { return 4125; }
+    double Height() const override { return 1740; }
+    void setWidth(double) override {}
+    void setHeight(double) override {}
+    quint32 backColor() const override { return 8454016; }
+    void setBackColor(quint32) override {}
+    quint32 labelBackColor(LabelId) const override { return 0; }
+    void setLabelBackColor(LabelId, quint32) override {}
+    quint32 labelForeColor(LabelId) const override { return 16711935; }
+    void setLabelForeColor(LabelId, quint32) override {}
+    LabelFont labelFont(LabelId) const override { return {QStringLiteral("ＭＳ ゴシック"), 20, false, true}; }
+    void setLabelFont(LabelId, const LabelFont &) override {}
+    void setLabelBackStyle(LabelId, int) override {}
+    void setLabelBorderStyle(LabelId, int) override {}
+    bool topmostChecked() const override { return false; }
+    void setTopmostChecked(bool) override {}
+    void setPicture(const QString &) override {}
+    QRect desktopRect() const override { return {0, 0, 1920, 1080}; }
+    QList<QRect> screenRects() const override { return {desktopRect()}; }
+    void place(const QRect &, QPoint, bool) override {}
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: savesettings FOLDER [COUNT]\n");
+        return 2;
+    }
+    const int count = args.size() > 2 ? args.at(2).toInt() : 50;
+    IniSettingsFile file(QDir(args.at(1)).filePath(QStringLiteral("Pikora/Pikora.ini")));
+    Settings::SettingsStore store(file);
+    const StillClock clock;
+
+    std::vector<double> ms;
+    for (int i = 0; i < count; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!SaveSettings(clock, store)) {
+            std::fprintf(stderr, "SaveSettings failed: %s\n", qPrintable(store.lastFailure()));
+            return 1;
+        }
+        ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("SaveSettings: %d runs, median %.2f ms, min %.2f ms, max %.2f ms\n", count, ms[ms.size() / 2],
+                ms.front(), ms.back());
+    return 0;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// A settings file in Qt's INI dialect, read as text only and rewritten with
+// every line it does not change kept byte for byte.
+//
+// Reading follows QSettings: a value may span lines inside quotes, ';' starts
+// a comment outside them, unquoted commas make a list (read back joined by
+// ','), backslash escapes and \x / octal codes are decoded, keys and sections
+// are unescaped (%XX, %UXXXX, '\' for '/'), the last of duplicate keys wins.
+// Nothing is ever decoded as a typed value: a value in Qt's typed forms
+// (@Variant(...), @ByteArray(...), @Rect(...) and the like) is no text and
+// reads as absent; "@@" stands for a leading '@' and @String(...) for its text.
+class IniDocument {
+public:
+    // Parses any bytes; nothing is refused.
+    static IniDocument parse(QByteArray data);
+
+    // The text of section/key, or nothing when absent or not a text.
+    [[nodiscard]] std::optional<QString> text(const QString &section, const QString &key) const;
+
+    // Replaces the value of section/key, or adds it at the end of its section
+    // (the last one of that name), or adds the section at the end.
+    void set(const QString &section, const QString &key, const QString &text);
+
+    // The whole file.
+    [[nodiscard]] QByteArray bytes() const;
+
+    // The file to write after set(): at most maxBytes, and every value set
+    // since parse() reads back as set. Lines that are no setting are dropped
+    // first (largest first), then settings that were not set, until it fits;
+    // a file in which a value set would not read back (an open quote before
+    // it) is written anew from its readable values. Nothing when even that
+    // does not fit. dropped receives the number of bytes left out.
+    [[nodiscard]] std::optional<QByteArray> bytesToWrite(qsizetype maxBytes, qsizetype &dropped) const;
+
+private:
+    enum class Kind {
+        Filler,  // blanks, line ends and comment lines between records
+        Section, // [name]
+        Value,   // key=value
+        Junk,    // a line that is neither
+    };
+    struct Record {
+        Kind kind = Kind::Filler;
+        QByteArray raw;
+        QString path;          // Section: its name as QSettings sees it; Value: section/key
+        qsizetype valueAt = 0; // Value: where the value starts in raw
+    };
+
+    void index();
+    [[nodiscard]] static QString pathOf(const QString &section, const QString &key);
+    [[nodiscard]] QByteArray joined(const std::vector<bool> &dropped) const;
+    [[nodiscard]] bool readsBack(const QByteArray &bytes) const;
+    [[nodiscard]] IniDocument rebuilt() const;
+
+    std::vector<Record> m_records;
+    QHash<QString, size_t> m_lastValue; // path -> index of the record that counts
+    QHash<QString, QString> m_set;      // path -> text given to set()
+};

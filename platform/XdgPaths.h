@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The XDG base directories. A relative value of a variable is ignored, as the
+// base-directory rules say; every path given is absolute, so that a later
+// change of the working folder does not move it.
+namespace XdgPaths {
+
+// Removes a relative XDG_CONFIG_HOME or XDG_RUNTIME_DIR from the process's
+// environment, so that Qt and the programs the clock starts ignore it too.
+// Call before the QApplication exists.
+void dropRelative();
+
+// $XDG_CONFIG_HOME, else $HOME/.config.
+[[nodiscard]] QString configHome();
+
+// $XDG_RUNTIME_DIR when it is set, absolute and a folder.
+[[nodiscard]] std::optional<QString> runtimeDir();
+
+} // namespace XdgPaths

@@ -1,0 +1,43 @@
+"""The real clock on hostile settings files and leftovers beside them: no
+crash, no freeze, no lost or oversized file."""
+
+import harness
+import settingscorpus as corpus
+
+
+class HostileSettingsTest(harness.E2ETestCase):
+    harness_options = {"accessibility": True}
+
+    def test_hostile_files(self):
+        h = self.h
+        folder = h.settings_path.parent
+        leftovers = {
+            # QSettings' lock, as a killed writer left it: never waited on.
+            "empty QSettings lock": {"Pikora.ini.lock": b""},
+            # Another program's file and the first release's temporary file: not ours to remove.
+            "files of others": {"Pikora.ini.backup": b"x", "Pikora.ini.Ab12Cd": b"y"},
+            "our own leftover": {".Pikora.ini.0a1b2c3d.pikora-new": b"[DspPoint]\nWidth=1\n"},
+        }
+        files = {
+            "nested variants": corpus.nested_variants(),
+            "huge allocation in every key": corpus.every_key(corpus.BAD_VALUES[0]),
+            "random bytes": corpus.random_bytes(1),
+            "random bytes, another seed": corpus.random_bytes(2),
+        }
+        for name, contents in files.items():
+            with self.subTest(file=name):
+                corpus.assert_survives(self, h, contents)
+        for name, beside in leftovers.items():
+            with self.subTest(leftover=name):
+                for file, data in beside.items():
+                    (folder / file).write_bytes(data)
+                corpus.assert_survives(self, h, b"[Other]\nx=1\n")
+                for file in beside:
+                    (folder / file).unlink(missing_ok=True)
+        with self.subTest(leftover="a folder as QSettings' lock"):
+            (folder / "Pikora.ini.lock").mkdir()
+            corpus.assert_survives(self, h, b"")
+
+
+if __name__ == "__main__":
+    harness.main()
