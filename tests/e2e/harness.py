@@ -47,7 +47,7 @@ Harness(tray=True, window_manager=True, dbus=False, accessibility=False, pulse=F
   windows    windows(pid=, name=, name_regex=, cls=, managed=, viewable=),
              find_window(...), wait_window_gone(wid), window_geometry(wid),
              frame_extents(wid), wm_state(wid), wm_class(wid), window_name(wid),
-             client_list(), active_window(), window_property(wid, name),
+             window_pid(wid), client_list(), active_window(), window_property(wid, name),
              root_property(name), close_window(wid) (a real close request)
   tray       systray_available(), tray_icons(pid=), wait_tray_icons(count, pid=),
              taskbar_entries() (task buttons tint2 shows)
@@ -1020,7 +1020,7 @@ class Harness:
                 return s[0]
         return ""
 
-    def _window_pid(self, wid: int) -> Optional[int]:
+    def window_pid(self, wid: int) -> Optional[int]:
         value = self.window_property(wid, "_NET_WM_PID")
         return value[0] if value else None
 
@@ -1152,7 +1152,7 @@ class Harness:
         for wid in self._foreign_windows(panel):
             try:
                 info = self.window_geometry(wid)
-                icon_pid = self._window_pid(wid)
+                icon_pid = self.window_pid(wid)
             except ToolError:
                 continue
             if not info.viewable or info.width <= 1 or info.height <= 1:
