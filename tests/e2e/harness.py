@@ -142,7 +142,7 @@ def _env_scale() -> float:
 _ASAN_CACHE: dict[str, Optional[str]] = {}
 
 
-def sanitizer_runtime(binary: str) -> Optional[str]:
+def _sanitizer_runtime(binary: str) -> Optional[str]:
     """Path of the AddressSanitizer runtime the binary links, or None."""
     if binary not in _ASAN_CACHE:
         found = None
@@ -163,7 +163,7 @@ def timeout_scale() -> float:
     sanitizer build of PIKORA_BIN (it starts and runs several times slower)."""
     scale = _env_scale()
     binary = os.environ.get("PIKORA_BIN")
-    if binary and os.path.exists(binary) and sanitizer_runtime(binary):
+    if binary and os.path.exists(binary) and _sanitizer_runtime(binary):
         scale *= 3
     return scale
 
@@ -904,7 +904,7 @@ class Harness:
         env["QT_QPA_PLATFORM"] = "xcb"
         preload = []
         if faketime:
-            runtime = sanitizer_runtime(binary or self.pikora_bin)
+            runtime = _sanitizer_runtime(binary or self.pikora_bin)
             if runtime:
                 preload.append(runtime)  # the sanitizer runtime must come first
             preload.append(LIBFAKETIME)
@@ -1103,7 +1103,7 @@ class Harness:
             near = self.windows(pid=pid) if pid is not None else self.client_list()
             described = [f"{w:#x} {self.window_name(w)!r} {self.wm_class(w)}" for w in near]
             raise TimeoutError(f"{e}; windows now{' of that pid' if pid else ''}: {described}; "
-                               f"pikora output:\n{self.pikora_logs()}") from None
+                               f"pikora output:\n{self._pikora_logs()}") from None
 
     def wait_window_gone(self, wid: int, timeout: float = 10.0) -> None:
         def gone() -> bool:
@@ -1368,13 +1368,13 @@ class Harness:
 
     # -- diagnostics and teardown -----------------------------------------------
 
-    def pikora_logs(self, lines: int = 60) -> str:
+    def _pikora_logs(self, lines: int = 60) -> str:
         parts = []
         for p in self.pikoras:
             parts.append(f"--- {p.name} pid {p.pid} exit {p.returncode} ---\n{p.log_tail(lines)}")
         return "\n".join(parts) or "(no pikora started)"
 
-    def sanitizer_reports(self) -> list[str]:
+    def _sanitizer_reports(self) -> list[str]:
         """Output of clock processes that holds a sanitizer report."""
         found = []
         for p in self.pikoras:
@@ -1383,7 +1383,7 @@ class Harness:
                 found.append(f"--- {p.name} pid {p.pid} exit {p.returncode} ---\n{text[-20000:]}")
         return found
 
-    def save_artifacts(self, folder: str | os.PathLike) -> Path:
+    def _save_artifacts(self, folder: str | os.PathLike) -> Path:
         """Keep a screenshot and every log of this desktop in ``folder``."""
         folder = Path(folder)
         folder.mkdir(parents=True, exist_ok=True)
@@ -1419,7 +1419,7 @@ class Harness:
         sanitizer error."""
         if self._closed:
             return
-        reports = self.sanitizer_reports() if check else []
+        reports = self._sanitizer_reports() if check else []
         self._closed = True
         if self.xdisplay is not None:
             try:
@@ -1481,10 +1481,10 @@ class E2ETestCase(unittest.TestCase):
 
     def _close_harness(self, h: Harness) -> None:
         if self._failed():
-            sys.stderr.write(f"\n=== {self.id()}: output of pikora ===\n{h.pikora_logs()}\n")
+            sys.stderr.write(f"\n=== {self.id()}: output of pikora ===\n{h._pikora_logs()}\n")
             folder = os.environ.get("PIKORA_E2E_ARTIFACTS")
             if folder:
-                saved = h.save_artifacts(Path(folder) / self.id())
+                saved = h._save_artifacts(Path(folder) / self.id())
                 sys.stderr.write(f"=== screenshot and logs kept in {saved} ===\n")
         h.close(check=True)
 
