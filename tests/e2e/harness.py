@@ -274,8 +274,9 @@ class Proc:
     """A process started by the harness, in its own process group."""
 
     def __init__(self, popen: subprocess.Popen, name: str, log_path: Path,
-                 program_dir: Optional[Path] = None):
+                 program_dir: Optional[Path] = None, started: Optional[float] = None):
         self.popen = popen
+        self.started = time.monotonic() if started is None else started  # just before exec
         self.name = name
         self.log_path = log_path
         self.program_dir = program_dir
@@ -601,10 +602,11 @@ class Harness:
         if extra_env:
             full_env.update({k: str(v) for k, v in extra_env.items()})
         with open(log_path, "wb") as log:
+            started = time.monotonic()
             popen = subprocess.Popen(argv, env=full_env, cwd=cwd, stdin=stdin, stdout=log,
                                      stderr=subprocess.STDOUT, start_new_session=True,
                                      pass_fds=pass_fds)
-        proc = Proc(popen, name, log_path)
+        proc = Proc(popen, name, log_path, started=started)
         self.procs.append(proc)
         return proc
 
