@@ -60,10 +60,20 @@ void preferXcbOnWayland(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
-void drawWithoutSharedMemory()
+LeanQt::LeanQt()
 {
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
+    for (const char *name : {"QT_NO_GLIB", "QT_XCB_NO_MITSHM"}) {
+        if (!qEnvironmentVariableIsSet(name)) {
+            qputenv(name, "1");
+            m_set.append(name);
+        }
+    }
+}
+
+void LeanQt::restore() const
+{
+    for (const QByteArray &name : m_set)
+        qunsetenv(name.constData());
 }
 
 void configure(QApplication &app)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArrayList>
+
 class QApplication;
 
 // Process set-up that must happen around the creation of the application.
@@ -10,10 +12,22 @@ namespace Startup {
 // before the QApplication exists.
 void preferXcbOnWayland(int argc, char **argv);
 
-// XWayland leaves windows drawn through X shared-memory images black, so
-// the clock draws without them, unless the user set Qt's own choice. Call
-// before the QApplication exists.
-void drawWithoutSharedMemory();
+// An idle clock wakes up once a second. Qt's own event loop serves it with
+// fewer wake-ups than GLib's, which nothing in the clock needs; and the few
+// hundred pixels of a tick go through the X socket more cheaply than through
+// shared memory, which costs a round trip per frame (and XWayland leaves
+// windows drawn through shared-memory images black). Each is chosen unless
+// the user set Qt's variable. Qt reads them while the QApplication is made;
+// restore() then removes what was set, so that programs started from the
+// clock see the user's environment.
+class LeanQt {
+public:
+    LeanQt();
+    void restore() const;
+
+private:
+    QByteArrayList m_set;
+};
 
 // Names, translations, fonts and Qt's own settings; call right after the QApplication exists
 // and before any setting is touched.

@@ -1,7 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/Form1.h"
 #include "app/Startup.h"
-#include "platform/Clock.h"
 #include "platform/CloseRequests.h"
 #include "platform/Desktop.h"
 #include "platform/HelperSound.h"
@@ -11,6 +10,7 @@
 #include "platform/Pointer.h"
 #include "platform/SettingsBackend.h"
 #include "platform/SingleInstance.h"
+#include "platform/SystemClock.h"
 #include "platform/XdgPaths.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
@@ -26,8 +26,9 @@ int main(int argc, char *argv[])
         return CommandLine::execute(request);
     Startup::preferXcbOnWayland(argc, argv);
     XdgPaths::dropRelative();
-    Startup::drawWithoutSharedMemory();
+    const Startup::LeanQt leanQt;
     QApplication app(argc, argv);
+    leanQt.restore();
     Startup::configure(app);
 
     SystemClock clock;

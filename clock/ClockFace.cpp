@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -61,15 +60,14 @@ ClockFace::ClockFace(QWidget *form, Clock &clock, Sound &sound, const Module1 &m
     connect(&Timer1, &QTimer::timeout, this, &ClockFace::onTimer1);
     Timer2.setInterval(3000);
     connect(&Timer2, &QTimer::timeout, this, &ClockFace::Timer2_Timer);
-    Timer3.setInterval(200);
-    connect(&Timer3, &QTimer::timeout, this, &ClockFace::Timer3_Timer);
+    connect(&m_clock, &Clock::changed, this, &ClockFace::Timer3_Timer);
 }
 
 void ClockFace::start()
 {
     m_lastSecond = m_clock.msecsSinceEpoch() / 1000;
     armTimer1();
-    Timer3.start();
+    Timer3_Timer();
 }
 
 void ClockFace::armTimer1()
@@ -83,8 +81,10 @@ void ClockFace::onTimer1()
     // A tick that arrives before the wall clock reached the next second (the
     // system time was set back, or the timer fired early) waits for it, so
     // that every second is shown exactly once.
-    if (m_clock.msecsSinceEpoch() / 1000 != m_lastSecond)
+    if (m_clock.msecsSinceEpoch() / 1000 != m_lastSecond) {
         Timer1_Timer();
+        Timer3_Timer();
+    }
     armTimer1();
 }
 
@@ -142,16 +142,8 @@ void ClockFace::Timer2_Timer()
 
 void ClockFace::Timer3_Timer()
 {
-    // Within the span known to be the shown day the weekday cannot have
-    // changed: no time-zone work, no repaint. The span ends at the next local
-    // midnight, or a minute on, so that a change of time zone is seen too.
-    const qint64 ms = m_clock.msecsSinceEpoch();
-    if (ms >= m_weekdayFrom && ms < m_weekdayUntil)
-        return;
-    const QDateTime now = m_clock.now();
-    const int index = weekdayIndex(now.date());
-    m_weekdayFrom = ms;
-    m_weekdayUntil = std::min(QDateTime(now.date().addDays(1), QTime(0, 0)).toMSecsSinceEpoch(), ms + 60'000);
+    const int index = weekdayIndex(m_clock.now().date());
+    // The text is drawn again only when the day changed.
     if (index == m_weekday)
         return;
     m_weekday = index;

@@ -16,19 +16,21 @@ class Sound;
 struct Module1;
 
 // The face of the clock window: the time label, the weekday label, the date
-// button and the three timers, with the alarm test.
+// button and the timers, with the alarm test.
 class ClockFace final : public QObject {
     Q_OBJECT
 public:
     // Label1 shows the time, Label2 the weekday.
     ClockFace(QWidget *form, Clock &clock, Sound &sound, const Module1 &module);
 
-    // Starts Timer1 and Timer3; the labels stay empty until their first ticks.
+    // Starts Timer1 and shows the weekday; Label1 stays empty until Timer1's first tick.
     void start();
 
     void Command1_Click();
     void Timer1_Timer();
     void Timer2_Timer();
+    // Timer3's tick: writes the weekday. Timer3 runs no timer of its own: the
+    // day can only change at a tick of Timer1 or when the clock changes.
     void Timer3_Timer();
 
     // 0 while Label1 shows the time, 1 while it shows the date.
@@ -39,7 +41,6 @@ public:
     QPushButton *const Command1;
     QTimer Timer1; // re-armed for just after each wall-clock second
     QTimer Timer2; // 3000 ms, restarted by each press of the date button and never stopped
-    QTimer Timer3; // 200 ms
 
     // Milliseconds after a wall-clock second at which Timer1 ticks.
     static constexpr int kTickDelayMs = 5;
@@ -64,7 +65,4 @@ private:
     QDate m_rangOn;
     QString m_rangAt;
     int m_weekday = -1;       // table index shown in Label2
-    // The span of epoch milliseconds known to fall on the day shown in Label2.
-    qint64 m_weekdayFrom = 0;
-    qint64 m_weekdayUntil = 0;
 };

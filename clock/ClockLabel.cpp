@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -54,18 +55,30 @@ void ClockLabel::setText(const QString &text)
     if (drawnPerCharacter(text) && drawnPerCharacter(m_text) && text.size() == m_text.size()) {
         // Only the characters that changed are drawn again, when the others
         // keep their places.
-        const Positions before = penPositions(m_text);
-        const Positions after = penPositions(text);
+        const Places &before = places();
+        const bool beforeInCells = m_inCells;
+        Places after = layOut(text);
+        const bool afterInCells = drawnInCells(text);
+        bool samePlaces = beforeInCells == afterInCells;
         QRect dirty;
-        bool samePlaces = before == after;
         for (qsizetype i = 0; samePlaces && i < text.size(); ++i) {
-            if (text.at(i) != m_text.at(i))
-                dirty |= glyphRect(m_text.at(i), before[i]) | glyphRect(text.at(i), after[i]);
+            samePlaces = before[i].penX == after[i].penX;
+            if (text.at(i) == m_text.at(i))
+                continue;
+            dirty |= before[i].rect | after[i].rect;
+            // A cell holds its neighbours' ink too.
+            if (afterInCells) {
+                dirty |= after[std::max<qsizetype>(i - 1, 0)].rect;
+                dirty |= after[std::min(i + 1, text.size() - 1)].rect;
+            }
         }
         m_text = text;
+        m_places = std::move(after);
+        m_inCells = afterInCells;
         samePlaces ? update(dirty & textArea()) : update();
     } else {
         m_text = text;
+        invalidateLayout();
         update();
     }
     if (QAccessible::isActive()) {
@@ -78,6 +91,7 @@ void ClockLabel::setBackColor(quint32 color)
 {
     m_backColor = color;
     m_back = ColorValue::toQColor(color);
+    m_cells.clear();
     update();
 }
 
@@ -107,24 +121,36 @@ void ClockLabel::setBackStyle(int style)
     m_backStyle = style;
     // An opaque label paints every pixel itself, so nothing behind it is redrawn.
     setAttribute(Qt::WA_OpaquePaintEvent, style == 1);
+    invalidateLayout();
     update();
 }
 
 void ClockLabel::setBorderStyle(int style)
 {
     m_borderStyle = style;
+    m_cells.clear();
+    invalidateLayout();
     update();
 }
 
 void ClockLabel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_cells.clear();
+    invalidateLayout();
     update();
 }
 
 void ClockLabel::invalidateGlyphs()
 {
     m_glyphs.clear();
+    m_cells.clear();
+    invalidateLayout();
+}
+
+void ClockLabel::invalidateLayout()
+{
+    m_placesValid = false;
 }
 
 bool ClockLabel::drawnPerCharacter(const QString &text)
@@ -158,8 +184,8 @@ const ClockLabel::Glyph &ClockLabel::glyph(QChar c) const
 
     const QFontMetricsF metrics(font());
     const QString text(c);
-    const QRect ink = metrics.boundingRect(text).toAlignedRect().adjusted(-kGlyphMargin, -kGlyphMargin,
-                                                                          kGlyphMargin, kGlyphMargin);
+    const QRect tight = metrics.boundingRect(text).toAlignedRect();
+    const QRect ink = tight.adjusted(-kGlyphMargin, -kGlyphMargin, kGlyphMargin, kGlyphMargin);
     Glyph glyph;
     glyph.advance = static_cast<int>(std::lround(metrics.horizontalAdvance(text)));
     glyph.offset = ink.topLeft();
@@ -173,56 +199,176 @@ const ClockLabel::Glyph &ClockLabel::glyph(QChar c) const
     painter.setPen(m_fore);
     painter.drawText(QPointF(-ink.left(), -ink.top()), text);
     painter.end();
+    measureInk(glyph);
     return *m_glyphs.insert(c.unicode(), std::move(glyph));
 }
 
-ClockLabel::Positions ClockLabel::penPositions(const QString &text) const
+void ClockLabel::measureInk(Glyph &glyph)
 {
-    Positions positions;
-    int width = 0;
-    for (const QChar c : text) {
-        positions.append(width);
-        width += glyph(c).advance;
+    // The columns that hold ink, from the pixels drawn: the font's bounding
+    // boxes are often wider than the ink.
+    const QImage &image = glyph.image;
+    int first = image.width();
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) != 0) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
     }
-    const QRect area = textArea();
-    const int start = area.left() + (area.width() - width) / 2;
-    for (int &x : positions)
-        x += start;
-    return positions;
+    if (last < 0)
+        return;
+    const qreal ratio = image.devicePixelRatio();
+    glyph.inkLeft = glyph.offset.x() + static_cast<int>(std::floor(first / ratio));
+    glyph.inkRight = glyph.offset.x() + static_cast<int>(std::ceil((last + 1) / ratio));
 }
 
-QRect ClockLabel::glyphRect(QChar c, int penX) const
+const QImage &ClockLabel::cell(const QString &text, qsizetype i) const
 {
-    const Glyph &g = glyph(c);
-    return QRect(QPoint(penX, textArea().top() + ascent()) + g.offset, g.image.deviceIndependentSize().toSize());
+    // A neighbour counts only where its ink reaches into the cell; the first
+    // and the last cell are wider where ink reaches past the text.
+    const Glyph *before = i > 0 ? &glyph(text.at(i - 1)) : nullptr;
+    const Glyph *after = i + 1 < text.size() ? &glyph(text.at(i + 1)) : nullptr;
+    if (before && before->inkRight <= before->advance)
+        before = nullptr;
+    if (after && after->inkLeft >= 0)
+        after = nullptr;
+    constexpr quint64 kNone = 0x10000;
+    const quint64 key = quint64(text.at(i).unicode()) | (before ? text.at(i - 1).unicode() : kNone) << 17 |
+                        (after ? text.at(i + 1).unicode() : kNone) << 34 | quint64(i == 0) << 51 |
+                        quint64(i + 1 == text.size()) << 52;
+    const auto found = m_cells.constFind(key);
+    if (found != m_cells.cend())
+        return *found;
+    // A day's times need a few hundred cells at most; a label showing other
+    // texts starts again rather than growing.
+    constexpr qsizetype kMaxCells = 400;
+    if (m_cells.size() >= kMaxCells)
+        m_cells.clear();
+
+    // Blended once here, the cell is copied, not blended, at each tick.
+    const Glyph &g = glyph(text.at(i));
+    const QRect span = cellSpan(text, i);
+    const qreal ratio = devicePixelRatioF();
+    QImage image((QSizeF(span.width(), textArea().height()) * ratio).toSize().expandedTo({1, 1}),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(m_back);
+    QPainter painter(&image);
+    painter.translate(-span.left(), 0);
+    // In text order, as a whole text is drawn.
+    if (before)
+        painter.drawImage(QPoint(-before->advance, ascent()) + before->offset, before->image);
+    painter.drawImage(QPoint(0, ascent()) + g.offset, g.image);
+    if (after)
+        painter.drawImage(QPoint(g.advance, ascent()) + after->offset, after->image);
+    painter.end();
+    return *m_cells.insert(key, std::move(image));
+}
+
+QRect ClockLabel::cellSpan(const QString &text, qsizetype i) const
+{
+    // The first and the last cell also take the ink beyond the text's ends.
+    const Glyph &g = glyph(text.at(i));
+    const int left = i == 0 ? std::min(0, g.inkLeft) : 0;
+    const int right = i + 1 == text.size() ? std::max(g.advance, g.inkRight) : g.advance;
+    return QRect(left, 0, right - left, 1);
+}
+
+bool ClockLabel::drawnInCells(const QString &text) const
+{
+    if (m_backStyle != 1 || !drawnPerCharacter(text))
+        return false;
+    // Each character's ink stays within its own cell and its neighbours'.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const Glyph &g = glyph(text.at(i));
+        const int before = i > 0 ? glyph(text.at(i - 1)).advance : -g.inkLeft;
+        const int after = i + 1 < text.size() ? glyph(text.at(i + 1)).advance : g.inkRight;
+        if (g.advance <= 0 || g.inkLeft < -before || g.inkRight > g.advance + after)
+            return false;
+    }
+    return true;
+}
+
+ClockLabel::Places ClockLabel::layOut(const QString &text) const
+{
+    Places placed;
+    const QRect area = textArea();
+    int width = 0;
+    for (const QChar c : text) {
+        placed.append({width, QRect()});
+        width += glyph(c).advance;
+    }
+    const int start = area.left() + (area.width() - width) / 2;
+    const bool inCells = drawnInCells(text);
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        Place &p = placed[i];
+        const Glyph &g = glyph(text.at(i));
+        p.penX += start;
+        const QRect span = inCells ? cellSpan(text, i) : QRect();
+        p.rect = inCells ? QRect(p.penX + span.left(), area.top(), span.width(), area.height())
+                         : QRect(QPoint(p.penX, area.top() + ascent()) + g.offset,
+                                 g.image.deviceIndependentSize().toSize());
+    }
+    return placed;
+}
+
+const ClockLabel::Places &ClockLabel::places() const
+{
+    if (!m_placesValid) {
+        m_places = layOut(m_text);
+        m_inCells = drawnInCells(m_text);
+        m_placesValid = true;
+    }
+    return m_places;
 }
 
 void ClockLabel::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QRect clip = event->rect();
-    if (m_backStyle == 1)
-        painter.fillRect(clip, m_back);
     const QRect area = textArea();
-    if (m_borderStyle == 1) {
-        // Four filled lines are far cheaper than a stroked rectangle.
-        const QRect r = rect();
-        painter.fillRect(r.left(), r.top(), r.width(), 1, Qt::black);
-        painter.fillRect(r.left(), r.bottom(), r.width(), 1, Qt::black);
-        painter.fillRect(r.left(), r.top(), 1, r.height(), Qt::black);
-        painter.fillRect(r.right(), r.top(), 1, r.height(), Qt::black);
+    const bool perCharacter = drawnPerCharacter(m_text);
+    static const Places kNoPlaces;
+    const Places &placed = perCharacter ? places() : kNoPlaces;
+
+    // A tick's change lies within the text's cells, which paint every pixel
+    // of it: no background, no border.
+    const bool coveredByCells = perCharacter && m_inCells && !placed.isEmpty() &&
+                                (QRect(QPoint(placed.front().rect.left(), area.top()),
+                                       QPoint(placed.back().rect.right(), area.bottom())) &
+                                 area)
+                                    .contains(clip);
+    if (!coveredByCells) {
+        if (m_backStyle == 1)
+            painter.fillRect(clip, m_back);
+        if (m_borderStyle == 1) {
+            // Four filled lines are far cheaper than a stroked rectangle.
+            const QRect r = rect();
+            for (const QRect &line : {QRect(r.left(), r.top(), r.width(), 1), QRect(r.left(), r.bottom(), r.width(), 1),
+                                      QRect(r.left(), r.top(), 1, r.height()), QRect(r.right(), r.top(), 1, r.height())}) {
+                if (const QRect part = line & clip; !part.isEmpty())
+                    painter.fillRect(part, Qt::black);
+            }
+        }
     }
-    painter.setClipRect(area & clip);
-    if (!drawnPerCharacter(m_text)) {
+    if (!perCharacter) {
+        painter.setClipRect(area & clip);
         painter.setPen(m_fore);
         painter.setFont(font());
         painter.drawText(area, Qt::AlignHCenter | Qt::AlignTop, m_text);
         return;
     }
-    const Positions positions = penPositions(m_text);
+    // The text stays inside the border.
+    if (std::any_of(placed.cbegin(), placed.cend(),
+                    [&](const Place &p) { return p.rect.intersects(clip) && !area.contains(p.rect); }))
+        painter.setClipRect(area & clip);
     for (qsizetype i = 0; i < m_text.size(); ++i) {
-        const QRect target = glyphRect(m_text.at(i), positions[i]);
+        const QRect &target = placed[i].rect;
         if (target.intersects(clip))
-            painter.drawImage(target.topLeft(), glyph(m_text.at(i)).image);
+            painter.drawImage(target.topLeft(), m_inCells ? cell(m_text, i) : glyph(m_text.at(i)).image);
     }
 }

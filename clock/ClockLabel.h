@@ -48,16 +48,30 @@ private:
         QImage image;   // the character in the text colour on transparency
         QPoint offset;  // of the image from the pen position on the baseline
         int advance = 0;
+        int inkLeft = 0;  // the ink's extent from the pen position, [inkLeft, inkRight)
+        int inkRight = 0;
     };
-    using Positions = QVarLengthArray<int, 16>;
+    // Where each character of the shown text is drawn: the pen position and
+    // the rectangle its paint covers.
+    struct Place {
+        int penX = 0;
+        QRect rect;
+    };
+    using Places = QVarLengthArray<Place, 16>;
 
     [[nodiscard]] const Glyph &glyph(QChar c) const;
-    [[nodiscard]] Positions penPositions(const QString &text) const;
-    [[nodiscard]] QRect glyphRect(QChar c, int penX) const;
+    static void measureInk(Glyph &glyph);
+    [[nodiscard]] const QImage &cell(const QString &text, qsizetype i) const;
+    // The horizontal extent of character i's cell from its pen position.
+    [[nodiscard]] QRect cellSpan(const QString &text, qsizetype i) const;
+    [[nodiscard]] Places layOut(const QString &text) const;
+    [[nodiscard]] const Places &places() const;
+    [[nodiscard]] bool drawnInCells(const QString &text) const;
     [[nodiscard]] QRect textArea() const;
     [[nodiscard]] static bool drawnPerCharacter(const QString &text);
     [[nodiscard]] int ascent() const;
     void invalidateGlyphs();
+    void invalidateLayout();
 
     QString m_text;
     quint32 m_backColor = 0;
@@ -69,4 +83,11 @@ private:
     int m_borderStyle = 1;
     mutable int m_ascent = -1; // measured when first needed: not for a font replaced at start-up
     mutable QHash<char16_t, Glyph> m_glyphs;
+    // On an opaque background: a character's cell, its advance wide and the
+    // text area high, with the character and the ink its neighbours reach
+    // into it with already blended onto the background.
+    mutable QHash<quint64, QImage> m_cells;
+    mutable Places m_places; // of m_text, while m_placesValid
+    mutable bool m_placesValid = false;
+    mutable bool m_inCells = false; // m_text is drawn from cells
 };

@@ -9,6 +9,7 @@
 #include "platform/DateTimePanel.h"
 #include "platform/Desktop.h"
 #include "platform/HelpViewer.h"
+#include "platform/Memory.h"
 #include "platform/MessageBox.h"
 #include "settings/SettingsStore.h"
 
@@ -63,6 +64,14 @@ void tell(QWidget *parent, const QString &text)
     MessageBox::show(parent, text, MessageBox::kExclamation, QString::fromUtf16(MessageBox::kAppTitle));
 }
 
+// A window deleted when closed gives its memory back to the system.
+template <typename Window>
+Window *givesBackMemory(Window *window)
+{
+    QObject::connect(window, &QObject::destroyed, &Memory::giveBackFreedSoon);
+    return window;
+}
+
 // Brings an open dialog forward, also a minimised one or one on another
 // workspace; otherwise makes a new one, loads and shows
 // it. A dialog that was closed but not yet deleted (its deferred delete may
@@ -75,7 +84,7 @@ void showModeless(QPointer<Dialog> &dialog, Make make)
         return;
     }
     delete dialog.data();
-    dialog = make();
+    dialog = givesBackMemory(make());
     dialog->Form_Load();
     dialog->show();
 }
@@ -166,6 +175,7 @@ FrmMenus::~FrmMenus()
     // Dialogs still open at the end go with the menu that opened them.
     delete m_almFrm.data();
     delete m_picFrm.data();
+    delete m_help.data();
 }
 
 QMenu *FrmMenus::popupMenu() const
@@ -195,7 +205,7 @@ PicFrm *FrmMenus::picFrm() const
 
 HelpViewer *FrmMenus::helpViewer() const
 {
-    return m_help.get();
+    return m_help;
 }
 
 void FrmMenus::mnuAlm_Click()
@@ -222,11 +232,18 @@ void FrmMenus::mnuDayTime_Click()
 
 void FrmMenus::mnuHlp_Click(qint16 /*index*/)
 {
-    if (!m_help)
-        m_help = std::make_unique<HelpViewer>();
+    // An open help window comes forward at its topics; a closed one was
+    // deleted, or its deferred delete is still waiting: it is built anew.
+    if (!m_help || !m_help->isVisible()) {
+        delete m_help.data();
+        m_help = givesBackMemory(new HelpViewer);
+    }
     QString error;
-    if (!m_help->showTopics(QDir(m_services.programFolder).filePath(kHelpFileName.toString()), &error))
+    if (!m_help->showTopics(QDir(m_services.programFolder).filePath(kHelpFileName.toString()), &error)) {
+        if (!m_help->isVisible())
+            delete m_help.data();
         tell(m_form1.window(), error);
+    }
 }
 
 void FrmMenus::mnuDefault_Click()

@@ -94,7 +94,7 @@ private:
     ClockWindow &m_form1;
     MenuServices m_services;
     std::unique_ptr<Tree> m_tree;
-    std::unique_ptr<HelpViewer> m_help;
+    QPointer<HelpViewer> m_help;
     QPointer<AlmFrm> m_almFrm;
     QPointer<PicFrm> m_picFrm;
 };

@@ -63,6 +63,7 @@ HelpViewer::HelpViewer(QWidget *parent) : QWidget(parent, Qt::Window), m_browser
 {
     Accessibility::setWindowRole(this, QAccessible::Window);
     setObjectName(u"HelpViewer"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kTitle.toString());
     m_browser->setObjectName(u"topics"_s);
     m_browser->setAccessibleName(u"ヘルプの本文"_s);

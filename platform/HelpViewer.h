@@ -6,7 +6,7 @@
 class QTextBrowser;
 
 // A small window that shows an HTML help document, which begins with its
-// list of topics.
+// list of topics. It is deleted when closed: nothing of it stays in memory.
 class HelpViewer final : public QWidget {
     Q_OBJECT
 public:
@@ -20,7 +20,7 @@ public:
     // says so, in words for the user, and the window stays as it was.
     bool showTopics(const QString &path, QString *error);
 
-    // Closes the window: the program no longer needs it.
+    // Closes, and so deletes, the window: the program no longer needs it.
     void quit();
 
 private:

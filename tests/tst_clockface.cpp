@@ -1,10 +1,10 @@
 // The clock face: time and weekday texts, the date button and the alarm test.
+#include "support/FakeClock.h"
 #include "support/RecordingSound.h"
 #include "support/TestEnvironment.h"
 
 #include "clock/ClockFace.h"
 #include "clock/ClockLabel.h"
-#include "platform/Clock.h"
 #include "settings/Module1.h"
 
 #include <QPushButton>
@@ -75,25 +75,46 @@ private slots:
         QCOMPARE(f.face.Label2->text(), kanji);
     }
 
-    void weekdayChangesAtMidnight()
+    // The weekday follows the clock without a timer of its own: at the
+    // second tick after midnight, and at once when the clock changes.
+    void weekdayFollowsClock_data()
     {
-        Face f;
-        f.clock.set(QDateTime(kSunday.date(), QTime(23, 59, 59, 900)));
-        f.face.Timer3_Timer();
-        QCOMPARE(f.face.Label2->text(), u"日"_s);
-        f.clock.advanceMs(200);
-        f.face.Timer3_Timer();
-        QCOMPARE(f.face.Label2->text(), u"月"_s);
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<QDateTime>("to");
+        QTest::addColumn<bool>("jump"); // the system says the clock changed; else a tick shows it
+        QTest::addColumn<QString>("kanji");
+        const QDate sunday = kSunday.date();
+        const QDate monday = sunday.addDays(1);
+        QTest::newRow("midnight, at the next tick")
+            << QDateTime(sunday, QTime(23, 59, 59, 990)) << QDateTime(monday, QTime(0, 0, 0, 2)) << false << u"月"_s;
+        QTest::newRow("set back across midnight")
+            << QDateTime(monday, QTime(0, 0, 30)) << QDateTime(sunday, QTime(23, 59, 50)) << true << u"日"_s;
+        QTest::newRow("set forward across midnight")
+            << QDateTime(sunday, QTime(23, 0)) << QDateTime(monday, QTime(1, 0)) << true << u"月"_s;
+        const QDateTime lateSundayUtc(sunday, QTime(23, 30), Qt::OffsetFromUTC, 0);
+        QTest::newRow("time zone moved east past midnight")
+            << lateSundayUtc << lateSundayUtc.toOffsetFromUtc(9 * 3600) << true << u"月"_s;
+        QTest::newRow("resume after hours")
+            << QDateTime(sunday, QTime(22, 0)) << QDateTime(sunday.addDays(2), QTime(7, 0)) << true << u"火"_s;
     }
-
-    void labelsEmptyUntilFirstTicks()
+    void weekdayFollowsClock()
     {
+        QFETCH(QDateTime, from);
+        QFETCH(QDateTime, to);
+        QFETCH(bool, jump);
+        QFETCH(QString, kanji);
         Face f;
+        f.clock.set(from);
         f.face.start();
-        QVERIFY(f.face.Label1->text().isEmpty());
-        QVERIFY(f.face.Label2->text().isEmpty());
-        QVERIFY(!f.face.Timer2.isActive());
-        QCOMPARE(f.face.Timer3.interval(), 200);
+        QCOMPARE(f.face.Label2->text(), from.date() == kSunday.date() ? u"日"_s : u"月"_s);
+        if (jump) {
+            // Shown before any tick can run.
+            f.clock.jump(to);
+            QCOMPARE(f.face.Label2->text(), kanji);
+        } else {
+            f.clock.set(to);
+            QTRY_COMPARE(f.face.Label2->text(), kanji);
+        }
     }
 
     void dateButtonShowsDateUntilTimer2()

@@ -1,5 +1,6 @@
 // The clock window offscreen: start-up placement, the single-instance rule,
 // dragging, the popup menu, tray clicks, the size buttons and close requests.
+#include "support/FakeClock.h"
 #include "support/FakeVolumes.h"
 #include "support/ModalAnswer.h"
 #include "support/RecordingSound.h"
@@ -8,7 +9,6 @@
 #include "app/Form1.h"
 #include "clock/ClockLabel.h"
 #include "menu/FrmMenus.h"
-#include "platform/Clock.h"
 #include "platform/Pointer.h"
 #include "platform/SettingsBackend.h"
 #include "platform/SingleInstance.h"

@@ -402,11 +402,11 @@ void TestMenuCommands::helpOpensOnTheTopicsAndCloses()
 
     ModalAnswer answer;
     QVERIFY(f.trigger(u"mnuHlp"_s));
-    HelpViewer *viewer = f.menus.helpViewer();
+    QPointer<HelpViewer> viewer = f.menus.helpViewer();
     QVERIFY(viewer);
     QVERIFY(viewer->isVisible());
     QVERIFY(!answer.seen);
-    auto *browser = viewer->findChild<QTextBrowser *>();
+    QTextBrowser *browser = viewer->findChild<QTextBrowser *>();
     QVERIFY(browser);
     QVERIFY(browser->toPlainText().startsWith(u"ピコラ"_s));
 
@@ -419,8 +419,17 @@ void TestMenuCommands::helpOpensOnTheTopicsAndCloses()
 
     QCOMPARE(viewer->windowTitle(), u"ピコラ ヘルプ"_s);
 
+    // Closed, it is deleted; the next opening builds it anew at its topics.
     viewer->quit();
-    QVERIFY(!viewer->isVisible());
+    QTRY_VERIFY(!viewer);
+    QVERIFY(f.trigger(u"mnuHlp"_s));
+    QVERIFY(f.menus.helpViewer());
+    QVERIFY(f.menus.helpViewer()->isVisible());
+    browser = f.menus.helpViewer()->findChild<QTextBrowser *>();
+    QVERIFY(browser->toPlainText().startsWith(u"ピコラ"_s));
+    QCOMPARE(browser->verticalScrollBar()->value(), 0);
+    f.menus.helpViewer()->quit();
+    QTRY_VERIFY(!f.menus.helpViewer());
     QCOMPARE(f.form.calls, QStringList{});
 
     // Shown again, Esc closes it, from wherever the keyboard is in it.

@@ -1,5 +1,6 @@
 // Where the clock window stands: own moves told from the window manager's,
 // resizes that keep the position, and screens of uneven sizes.
+#include "support/FakeClock.h"
 #include "support/FakeClockView.h"
 #include "support/FakeVolumes.h"
 #include "support/RecordingSound.h"
@@ -7,7 +8,6 @@
 
 #include "app/Form1.h"
 #include "clock/MoveReports.h"
-#include "platform/Clock.h"
 #include "platform/Pointer.h"
 #include "platform/SettingsBackend.h"
 #include "platform/SingleInstance.h"

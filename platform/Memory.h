@@ -1,0 +1,11 @@
+#pragma once
+
+// The process's memory as the system sees it.
+namespace Memory {
+
+// Gives the heap's free pages back to the system, once the event loop has
+// finished deleting what a closed window left (the allocator keeps them
+// otherwise, and the clock runs for days).
+void giveBackFreedSoon();
+
+} // namespace Memory
