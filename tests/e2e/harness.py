@@ -51,8 +51,8 @@ Harness(tray=True, window_manager=True, dbus=False, accessibility=False, pulse=F
              root_property(name), close_window(wid) (a real close request)
   tray       systray_available(), tray_icons(pid=), wait_tray_icons(count, pid=),
              taskbar_entries() (task buttons tint2 shows)
-  input      click(x, y, button, repeat), mouse_move, mouse_down/mouse_up(button, x, y), drag(x0, y0, x1, y1),
-             pointer(), activate(wid), key(*keys, wid=), type_text(text, wid=).
+  input      click(x, y, button, repeat), mouse_move, mouse_down/mouse_up(button, x, y),
+             drag(x0, y0, x1, y1), pointer(), activate(wid), key(*keys, wid=), type_text(text, wid=).
              A click does not focus a window (openbox has no mouse bindings
              here); key(wid=...) activates the window first.
   pictures   grab(x, y, w, h) -> PIL RGB image, grab_window(wid),
