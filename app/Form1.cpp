@@ -138,7 +138,7 @@ void Form1::Command2_Click()
 
 void Form1::closeEvent(QCloseEvent *event)
 {
-    // Form_QueryUnload: a close request from outside ends the program at once.
+    // A close request from outside ends the program at once.
     event->ignore();
     QCoreApplication::exit(0);
 }

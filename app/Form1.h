@@ -76,7 +76,6 @@ public:
 
     [[nodiscard]] ClockFace &face() { return m_face; }
     [[nodiscard]] FrmMenus *menus() const { return m_menus.get(); }
-    [[nodiscard]] TrayIcon &trayIcon() { return m_tray; }
     [[nodiscard]] const QPixmap &picture() const { return m_picture; }
     // True while the latest picture asked for is still being decoded.
     [[nodiscard]] bool pictureDecoding() const { return m_pictures.busy(); }
@@ -146,8 +145,9 @@ private:
     WindowDrag m_drag;
     TrayIcon m_tray;
     std::unique_ptr<FrmMenus> m_menus;
-    PictureBox *m_picture1 = nullptr;
-    PictureBox *m_picture2 = nullptr;
+    PictureBox *m_picture1 = nullptr; // Picture1: the "big" size button
+    PictureBox *m_picture2 = nullptr; // Picture2: the "small" size button
+    // Command2: never shown; its click removes the tray icon.
     std::unique_ptr<QPushButton> m_command2;
 
     double m_left = 0;

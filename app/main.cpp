@@ -53,7 +53,7 @@ int main(int argc, char *argv[])
     });
     if (!form.Form_Load())
         return 0;
-    // Form_QueryUnload: a close request ends the program at once, also while
+    // A close request ends the program at once, also while
     // a box or dialog is open.
     const CloseRequests closeRequests(&form, [] { QCoreApplication::exit(0); });
     return QApplication::exec();

@@ -36,9 +36,9 @@ public:
     // 0 while Label1 shows the time, 1 while it shows the date.
     int DisplayMode = 0;
 
-    ClockLabel *const Label1;
-    ClockLabel *const Label2;
-    QPushButton *const Command1;
+    ClockLabel *const Label1;    // the time, or the date while Timer2 runs
+    ClockLabel *const Label2;    // the weekday
+    QPushButton *const Command1; // the date button
     QTimer Timer1; // re-armed for just after each wall-clock second
     QTimer Timer2; // 3000 ms, restarted by each press of the date button and never stopped
 

@@ -34,14 +34,14 @@ public:
 
     // Drive1, Dir1 and File1, with their handlers.
     ChooserPanel *const chooser;
-    QLabel *const Label3;
-    QLineEdit *const Text1;
-    QLabel *const Label2;
-    QLineEdit *const Text2;
-    QCheckBox *const Check1;
-    QLabel *const Label1;
-    QPushButton *const Command1;
-    QPushButton *const Command2;
+    QLabel *const Label3;        // caption of Text1
+    QLineEdit *const Text1;      // the alarm sound's path
+    QLabel *const Label2;        // caption of Text2
+    QLineEdit *const Text2;      // the alarm time as typed
+    QCheckBox *const Check1;     // the alarm switch
+    QLabel *const Label1;        // caption of Check1
+    QPushButton *const Command1; // "ＯＫ"
+    QPushButton *const Command2; // "キャンセル"
 
 private:
     bool storeAlarm(const QString &time);

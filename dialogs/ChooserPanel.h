@@ -43,11 +43,13 @@ public:
     [[nodiscard]] QString SelectedFilePath() const;
     [[nodiscard]] static QString joinPath(const QString &folder, const QString &name);
 
+    // The mounted volumes.
     QComboBox *const Drive1;
     // The folder's ancestors from the root down, each one step further in,
     // then its subfolders; a flat list, so that screen readers meet no
     // column header. Items hold their path and depth (kPathRole, kDepthRole).
     QListWidget *const Dir1;
+    // The files of Dir1's folder that match the pattern.
     QListWidget *const File1;
 
     static constexpr int kPathRole = Qt::UserRole;

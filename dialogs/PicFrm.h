@@ -32,10 +32,10 @@ public:
 
     // Drive1, Dir1 and File1, with their handlers.
     ChooserPanel *const chooser;
-    QLabel *const Label1;
-    QLineEdit *const Text1;
-    QPushButton *const Command1;
-    QPushButton *const Command2;
+    QLabel *const Label1;        // caption of Text1
+    QLineEdit *const Text1;      // the picture's path
+    QPushButton *const Command1; // "ＯＫ"
+    QPushButton *const Command2; // "キャンセル"
 
 private:
     // A picture that cannot be loaded leaves the clock without one, showing its

@@ -11,6 +11,7 @@ public:
     // The window itself, as the parent of the colour and font dialogs.
     [[nodiscard]] virtual QWidget *window() = 0;
 
+    // Gives the window the big or the small size and stores it.
     virtual void ApplySizePreset(SizePreset preset) = 0;
 
     // Removes the tray icon.

@@ -54,29 +54,29 @@ public:
     [[nodiscard]] QAction *Temae() const;
 
     // Commands of this window.
-    void mnuDayTime_Click();
-    void mnuHlp_Click(qint16 index);
-    void mnuDefault_Click();
-    void mnuExitItem_Click(qint16 index);
-    void mnuAlm_Click();
-    void mnuPic_Click();
+    void mnuDayTime_Click();               // the desktop's date and time settings
+    void mnuHlp_Click(qint16 index);       // the help document
+    void mnuDefault_Click();               // deletes the stored settings
+    void mnuExitItem_Click(qint16 index);  // ends the clock
+    void mnuAlm_Click();                   // the alarm dialog
+    void mnuPic_Click();                   // the picture dialog
 
     // Appearance commands.
-    void mnuBig_Click();
-    void mnusmall_Click();
-    void mnuKaijyo_Click();
-    void mnuFrameItem_Click(qint16 index);
-    void mnuTexItem_Click(qint16 index);
-    void mnuBackItem_Click(qint16 index);
-    void mnuTbkcl_Click();
-    void mnuTbkof_Click();
-    void mnuWfc_Click();
-    void mnuWback_Click();
-    void mnuDbkcl_Click();
-    void mnuDbkof_Click();
-    void mnuFontItem_Click();
-    void mnuWtxt_Click();
-    void Temae_Click(qint16 index);
+    void mnuBig_Click();                   // the big size
+    void mnusmall_Click();                 // the small size
+    void mnuKaijyo_Click();                // removes the background picture
+    void mnuFrameItem_Click(qint16 index); // the window's colour
+    void mnuTexItem_Click(qint16 index);   // the time label's text colour
+    void mnuBackItem_Click(qint16 index);  // the time label's background colour
+    void mnuTbkcl_Click();                 // time label: transparent, no border
+    void mnuTbkof_Click();                 // time label: opaque, with a border
+    void mnuWfc_Click();                   // the weekday label's text colour
+    void mnuWback_Click();                 // the weekday label's background colour
+    void mnuDbkcl_Click();                 // weekday label: transparent, no border
+    void mnuDbkof_Click();                 // weekday label: opaque, with a border
+    void mnuFontItem_Click();              // the time label's font
+    void mnuWtxt_Click();                  // the weekday label's font
+    void Temae_Click(qint16 index);        // flips always on top
 
     // The open dialogs and the help window, if any.
     [[nodiscard]] AlmFrm *almFrm() const;

@@ -67,8 +67,3 @@ void TrayIcon::remove()
     m_icon->hide();
     m_icon.reset();
 }
-
-bool TrayIcon::isShown() const
-{
-    return m_icon != nullptr && m_icon->isVisible();
-}

@@ -15,11 +15,10 @@ class QSystemTrayIcon;
 class TrayIcon final : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kMouseMove = 512;
-    static constexpr int kLeftDown = 513;
-    static constexpr int kLeftDoubleClick = 515;
-    static constexpr int kRightDown = 516;
-    static constexpr int kMiddleDown = 519;
+    static constexpr int kLeftDown = 513;        // left button pressed
+    static constexpr int kLeftDoubleClick = 515; // left button double-clicked
+    static constexpr int kRightDown = 516;       // right button pressed
+    static constexpr int kMiddleDown = 519;      // middle button pressed
 
     explicit TrayIcon(QObject *parent = nullptr);
     ~TrayIcon() override;
@@ -32,9 +31,6 @@ public:
     void add(const QIcon &icon, const QString &tip, QMenu *menu);
     // Removes the icon; a second call, or one before add(), does nothing.
     void remove();
-    [[nodiscard]] bool isShown() const;
-    // Whether the host shows the menu given to add().
-    [[nodiscard]] bool hostShowsMenu() const { return m_hostShowsMenu; }
 
 signals:
     // code is one of the constants above; pos is the pointer in screen pixels.

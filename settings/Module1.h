@@ -13,7 +13,9 @@ struct Module1 {
     QString AlarmFile;  // full path of the alarm WAV file
     qint16 AlarmSwitch = 0; // 1 armed; anything else off
     QString PicturePath; // background picture, empty for none
-    qint32 StartLeft = 0; // twips, used during start-up only
+    // The stored window geometry in twips and the always-on-top state, used
+    // during start-up only.
+    qint32 StartLeft = 0;
     qint32 StartTop = 0;
     qint32 StartWidth = 0;
     qint32 StartHeight = 0;

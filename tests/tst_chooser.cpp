@@ -1,4 +1,5 @@
 // The drive, folder and file lists that both settings dialogs share.
+#include "support/Barrier.h"
 #include "support/FakeVolumes.h"
 #include "support/ModalAnswer.h"
 #include "support/TestEnvironment.h"
@@ -242,6 +243,7 @@ private slots:
 
     void driveNotReady()
     {
+        const int threads = Barrier::threadCount();
         Chooser c({u"a.wav"_s, u"usb/x.wav"_s});
         c.volumes.notReady.insert(c.usb);
         ModalAnswer box;
@@ -252,7 +254,8 @@ private slots:
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(c.panel->Drive1->currentText(), c.usb);
         QCOMPARE(c.panel->Dir1Path(), c.program);
-        QTest::qWait(50);
+        // Every listing started until now has been delivered.
+        QVERIFY(Barrier::threadsEndedDownTo(threads));
         QCOMPARE(texts(c.panel->File1), QStringList{u"a.wav"_s});
     }
 
@@ -295,6 +298,7 @@ private slots:
 
     void largeFolderIsListedInTheBackground()
     {
+        const int threads = Barrier::threadCount();
         Chooser c({u"small/only.wav"_s});
         const QString big = c.program + u"/big"_s;
         QVERIFY(QDir().mkpath(big));
@@ -312,7 +316,8 @@ private slots:
         c.panel->setDir1Path(big);
         c.panel->setDir1Path(c.program + u"/small"_s);
         QVERIFY(listed.wait(10000));
-        QTest::qWait(500);
+        // The overtaken listing has ended and what it posted has been delivered.
+        QVERIFY(Barrier::threadsEndedDownTo(threads));
         QCOMPARE(listed.size(), 2);
         QCOMPARE(texts(c.panel->File1), QStringList{u"only.wav"_s});
     }

@@ -1,4 +1,5 @@
 // The clock face: time and weekday texts, the date button and the alarm test.
+#include "support/Barrier.h"
 #include "support/FakeClock.h"
 #include "support/RecordingSound.h"
 #include "support/TestEnvironment.h"
@@ -329,12 +330,16 @@ private slots:
         QVERIFY(f.face.Timer1.remainingTime() <= 1000 - 990 + ClockFace::kTickDelayMs);
 
         // The clock stands still within the second: ticks show nothing.
-        QTest::qWait(60);
+        QSignalSpy ticks(&f.face.Timer1, &QTimer::timeout);
+        QVERIFY(ticks.wait());
         QVERIFY(f.face.Label1->text().isEmpty());
 
         f.clock.set(QDateTime(kSunday.date(), QTime(7, 5, 10, 2)));
         QTRY_COMPARE(f.face.Label1->text(), u"07:05:10"_s);
-        QTest::qWait(60);
+        QCOMPARE(f.sound.played.size(), 1);
+        // The next tick, still within that second, rings no more.
+        QVERIFY(ticks.wait());
+        QVERIFY(Barrier::eventsDelivered());
         QCOMPARE(f.sound.played.size(), 1);
         // Re-armed from the clock for just after the next second.
         QVERIFY(f.face.Timer1.isActive());

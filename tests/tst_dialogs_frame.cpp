@@ -1,4 +1,5 @@
 // The window, controls and keyboard of both settings dialogs.
+#include "support/Barrier.h"
 #include "support/FakeClockView.h"
 #include "support/FakeVolumes.h"
 #include "support/ModalAnswer.h"
@@ -242,7 +243,7 @@ private slots:
         control->setFocus();
         const ModalAnswer box;
         QTest::keyClick(control, static_cast<Qt::Key>(key));
-        QTest::qWait(50);
+        QVERIFY(Barrier::eventsDelivered());
         QVERIFY(!box.seen);
         QVERIFY(s.window && s.window->isVisible());
         QCOMPARE(s.sound.played, QStringList());

@@ -1,7 +1,8 @@
 // The picture dialog: load step, preview by a file click, "ＯＫ" and "キャンセル".
-#include "support/FileListClick.h"
+#include "support/Barrier.h"
 #include "support/FakeClockView.h"
 #include "support/FakeVolumes.h"
+#include "support/FileListClick.h"
 #include "support/ModalAnswer.h"
 #include "support/TestEnvironment.h"
 
@@ -175,7 +176,7 @@ private slots:
         p.clock.pictureLoads = false;
         const ModalAnswer box;
         p.clickFile(u"damaged.jpg"_s);
-        QTest::qWait(50);
+        QVERIFY(Barrier::eventsDelivered());
         QVERIFY(!box.seen);
         const QString path = p.program.filePath(u"damaged.jpg"_s);
         QCOMPARE(p.module.PicturePath, path);

@@ -1,6 +1,8 @@
 // The clock window offscreen: start-up placement, the single-instance rule,
 // dragging, the popup menu, tray clicks, the size buttons and close requests.
+#include "support/Barrier.h"
 #include "support/FakeClock.h"
+#include "support/FakePointer.h"
 #include "support/FakeVolumes.h"
 #include "support/ModalAnswer.h"
 #include "support/RecordingSound.h"
@@ -261,7 +263,7 @@ private slots:
         c.pointer.moveTo({300, 400});
         ModalAnswer answer;
         c.form.Form_TrayMessage(code);
-        QTest::qWait(30);
+        QVERIFY(Barrier::eventsDelivered());
         QCOMPARE(c.form.isVisible(), shown);
         QCOMPARE(answer.seen, popup);
         if (popup)

@@ -1,3 +1,4 @@
+#include "support/Barrier.h"
 #include "support/TestEnvironment.h"
 
 #include "platform/HelperPictures.h"
@@ -165,7 +166,8 @@ private slots:
         pictures.decode(picture, recordInto(first));
         pictures.cancel();
         QVERIFY(!pictures.busy());
-        QTest::qWait(300);
+        // The cancelled helper has ended and been reaped.
+        QVERIFY(Barrier::processesEnded(QStringLiteral(PIKORA_MEDIA_HELPER)));
         QCOMPARE(first.calls, 0);
     }
 

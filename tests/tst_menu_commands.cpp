@@ -1,5 +1,6 @@
 // The menu's commands that leave the face alone: reset, exit, the date and
 // time tool and the help window.
+#include "support/Barrier.h"
 #include "support/FakeClockWindow.h"
 #include "support/ModalAnswer.h"
 #include "support/TestEnvironment.h"
@@ -390,7 +391,8 @@ void TestMenuCommands::dateTimeTellsWhenNoToolStarts()
         QVERIFY2(!answer.text.contains(name), qPrintable(answer.text));
     if (broken)
         QVERIFY2(answer.text.contains(first), qPrintable(answer.text));
-    QTest::qWait(100);
+    // A tool started by then has ended, and written its record.
+    QVERIFY(Barrier::processesEnded(bin.filePath(u"time-admin"_s)));
     QVERIFY(!QFile::exists(bin.filePath(u"time-admin.ran"_s)));
     QCOMPARE(f.form.calls, QStringList{});
 }

@@ -2,6 +2,7 @@
 // resizes that keep the position, and screens of uneven sizes.
 #include "support/FakeClock.h"
 #include "support/FakeClockView.h"
+#include "support/FakePointer.h"
 #include "support/FakeVolumes.h"
 #include "support/RecordingSound.h"
 #include "support/TestEnvironment.h"

@@ -2,6 +2,10 @@
 
 #include "platform/Clock.h"
 
+#include <QDateTime>
+
+#include <utility>
+
 // A clock that stands still until a test moves it. A time with an offset
 // from UTC stands for that time zone.
 class FakeClock final : public Clock {
