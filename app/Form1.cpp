@@ -121,13 +121,16 @@ bool Form1::Form_Load()
     m_menus = std::make_unique<FrmMenus>(*this, MenuServices{m_services.module, m_services.store,
                                                              m_services.sound, m_services.volumes,
                                                              m_services.programFolder});
-    // The menu exists first: a tray host that shows the icon's menu itself
-    // is given it with the icon.
-    m_tray.add(windowIcon(), u"ピコラ"_s, m_menus->popupMenu());
     connect(&m_tray, &TrayIcon::mouseEvent, this, [this](int code, QPoint) { Form_TrayMessage(code); });
     m_face.DisplayMode = 0;
     LoadSettings(*this, m_services.store, m_services.module, m_services.programFolder);
     m_face.start();
+    // The tray icon comes first thing in the event loop, before any input
+    // can reach the program: its bus and tray host look-ups then run while
+    // the window manager maps the window. The menu exists before it, so a
+    // tray host that shows the icon's menu itself is given it with the icon.
+    QMetaObject::invokeMethod(
+        this, [this] { m_tray.add(windowIcon(), u"ピコラ"_s, m_menus->popupMenu()); }, Qt::QueuedConnection);
     return true;
 }
 

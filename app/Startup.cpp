@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QThreadPool>
 #include <QTranslator>
 
 #include <cstring>
@@ -15,6 +16,8 @@ using namespace Qt::StringLiterals;
 namespace Startup {
 
 namespace {
+
+constexpr int kPoolThreadExpiryMs = 2000;
 
 bool platformChosen(int argc, char **argv)
 {
@@ -85,6 +88,10 @@ void configure(QApplication &app)
     QApplication::setQuitOnLastWindowClosed(false);
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     ToolkitSettings::keepForTheRun();
+    // Qt's raster engine fills tall gradients (a scroll bar's, say) on the
+    // global thread pool. Its threads end soon after the window that needed
+    // them, not 30 s later.
+    QThreadPool::globalInstance()->setExpiryTimeout(kPoolThreadExpiryMs);
     installTranslations(app);
     installFontSubstitutions();
 }
