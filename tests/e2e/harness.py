@@ -1392,6 +1392,18 @@ class Harness:
                 continue
         return None
 
+    def toplevel(self, wid: int) -> int:
+        """The child of the root that holds the window: the window manager's
+        frame of a managed window, else the window itself."""
+        while True:
+            out = self.x(["xwininfo", "-children", "-id", str(wid)])
+            m = re.search(r"Parent window id: (0x[0-9a-fA-F]+)(.*)$", out, re.M)
+            if not m:
+                raise ToolError(f"xwininfo gave no parent for {wid:#x}")
+            if "(the root window)" in m.group(2):
+                return wid
+            wid = int(m.group(1), 16)
+
     def _tree(self, wid: int) -> list[tuple[int, int, Geometry]]:
         """(depth, id, absolute geometry) of the window and all its descendants."""
         out = self.x(["xwininfo", "-tree", "-id", str(wid)])
