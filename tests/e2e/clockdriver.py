@@ -3,18 +3,20 @@ its window layout, the popup menu (opened with the pointer, walked with the
 keyboard while a screen reader's focus events confirm each step), stacking
 order, pictures, recorded sound and the settings snapshot.
 
-Builds on harness.py; standard library only (the AT-SPI listener runs in
-Debian's python3 with python3-pyatspi, like the harness's own queries)."""
+Builds on harness.py; the AT-SPI focus listener is atspi_probe run in
+Debian's python3 with python3-pyatspi, like the harness's own queries."""
 
 from __future__ import annotations
 
+import array
 import json
 import os
-import re
-import struct
 import subprocess
+import sys
 from pathlib import Path
 from typing import Any, Optional
+
+import PIL.Image
 
 import harness
 
@@ -185,39 +187,6 @@ def open_tray_menu(h: harness.Harness, pid: int) -> tuple[int, harness.Geometry]
     return open_menu(h, pid, *icon.center)
 
 
-# The popup menu is a Qt popup, which AT-SPI does not list under the application;
-# its items announce themselves with focus events when they are highlighted.
-FOCUS_LISTENER = r'''
-import json, sys
-import pyatspi
-
-def report(event):
-    try:
-        if not event.detail1:
-            return
-        source = event.source
-        app = source.getApplication()
-        pid = app.get_process_id() if app is not None else None
-        try:
-            e = source.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-            extents = [e.x, e.y, e.width, e.height]
-        except Exception:
-            extents = None
-        try:
-            states = sorted(pyatspi.stateToString(s) for s in source.getState().getStates())
-        except Exception:
-            states = []
-        print(json.dumps({"pid": pid, "role": source.getRoleName(), "name": source.name or "",
-                          "extents": extents, "states": states}), flush=True)
-    except Exception as e:
-        print(json.dumps({"error": str(e)}), flush=True)
-
-pyatspi.Registry.registerEventListener(report, "object:state-changed:focused")
-print(json.dumps({"ready": True}), flush=True)
-pyatspi.Registry.start()
-'''
-
-
 class FocusWatcher:
     """Follows the accessible focus of every clock process on the desktop
     (needs Harness(accessibility=True))."""
@@ -226,10 +195,10 @@ class FocusWatcher:
         if "QT_LINUX_ACCESSIBILITY_ALWAYS_ON" not in h.env:
             raise harness.HarnessError("FocusWatcher needs Harness(accessibility=True)")
         self.h = h
-        env = dict(h.env)
-        env.pop("PYTHONPATH", None)
-        python = harness.SYSTEM_PYTHON if os.path.exists(harness.SYSTEM_PYTHON) else "python3"
-        self.proc = h.start([python, "-u", "-c", FOCUS_LISTENER], env=env, name="focus-listener")
+        # A Qt popup menu is not listed under its application over AT-SPI, but
+        # its items announce themselves with focus events when highlighted.
+        self.proc = h.start(h.probe_argv("atspi_probe", "focus"), env=h.probe_env(),
+                            name="focus-listener")
         harness.wait_for(lambda: self._lines(ready=True), timeout=20,
                          message="the AT-SPI focus listener")
 
@@ -400,17 +369,25 @@ def click_accessible(h: harness.Harness, node: dict[str, Any]) -> None:
 # ----------------------------------------------------------------------------
 # Sound recorded from the null sink
 
+# What record_sink writes: raw samples, since a WAV file that parecord is still
+# writing has sizes of 0 in its header and cannot be read until it ends.
+RECORD_RATE = 44100
+RECORD_CHANNELS = 2
+
+
 def record_sink(h: harness.Harness, path: str | os.PathLike) -> harness.Proc:
-    """Record what the null sink plays into a WAV file until the Proc is stopped.
-    With parecord's default latency the null sink's monitor loses the first
+    """Record what the null sink plays into a file of raw 16-bit samples
+    (RECORD_RATE, RECORD_CHANNELS) until the Proc is stopped.
+    With parec's default latency the null sink's monitor loses the first
     ~0.3 s of a stream that starts while the sink is idle (the sink rewinds to
     mix it in, which its monitor cannot follow): ask for a short latency."""
     if h.pulse_socket is None:
         raise harness.HarnessError("start the Harness with pulse=True")
     path = Path(path)
-    proc = h.start(["parecord", f"--device={harness.NULL_SINK}.monitor", "--latency-msec=50",
-                    "--file-format=wav", str(path)], name="parecord")
-    harness.wait_for(lambda: path.exists() and path.stat().st_size > 44, timeout=10,
+    proc = h.start(["parec", f"--device={harness.NULL_SINK}.monitor", "--latency-msec=50",
+                    "--format=s16le", f"--rate={RECORD_RATE}", f"--channels={RECORD_CHANNELS}",
+                    "--file-format=raw", str(path)], name="parec")
+    harness.wait_for(lambda: path.exists() and path.stat().st_size > 0, timeout=10,
                      message="the recording to start")
     return proc
 
@@ -425,35 +402,22 @@ def make_tone(path: str | os.PathLike, seconds: float = 1.0, hz: int = 880) -> P
     return path
 
 
-def wav_samples(path: str | os.PathLike) -> tuple[int, list[int]]:
-    """(rate, first-channel samples) of a 16-bit PCM WAV file, also while it is
-    still being written (the sizes in its header are not trusted)."""
-    data = Path(path).read_bytes()
-    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
-        return 44100, []
-    pos, rate, channels, bits = 12, 44100, 1, 16
-    while pos + 8 <= len(data):
-        kind, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
-        body = pos + 8
-        if kind == b"fmt ":
-            _fmt, channels, rate, _bps, _align, bits = struct.unpack("<HHIIHH", data[body:body + 16])
-        elif kind == b"data":
-            if bits != 16:
-                raise ValueError(f"{bits}-bit recording")
-            end = len(data) if size in (0, 0xFFFFFFFF) or body + size > len(data) else body + size
-            frame = 2 * channels
-            usable = (end - body) // frame * frame
-            samples = struct.unpack(f"<{usable // 2}h", data[body:body + usable])
-            return rate, list(samples[::channels])
-        pos = body + size + (size & 1)
-    return rate, []
+def recorded_samples(path: str | os.PathLike) -> list[int]:
+    """First-channel samples of a record_sink recording, also while it is being written."""
+    data = array.array("h")
+    raw = Path(path).read_bytes()
+    frame = 2 * RECORD_CHANNELS
+    data.frombytes(raw[:len(raw) // frame * frame])
+    if sys.byteorder != "little":
+        data.byteswap()
+    return data[::RECORD_CHANNELS].tolist()
 
 
 def loud_runs(path: str | os.PathLike, window: float = 0.05,
               threshold: int = 1000) -> tuple[float, list[tuple[float, float]]]:
     """(length in seconds, [(start, duration), ...] of the stretches with sound)
-    of a recording, in steps of ``window`` seconds."""
-    rate, samples = wav_samples(path)
+    of a record_sink recording, in steps of ``window`` seconds."""
+    rate, samples = RECORD_RATE, recorded_samples(path)
     step = max(1, int(rate * window))
     loud = [max(map(abs, samples[i:i + step])) > threshold
             for i in range(0, len(samples) - step + 1, step)]
@@ -472,8 +436,7 @@ def loud_runs(path: str | os.PathLike, window: float = 0.05,
 
 def stacking(h: harness.Harness) -> list[int]:
     """Managed windows from bottom to top (_NET_CLIENT_LIST_STACKING)."""
-    value = h.root_property("_NET_CLIENT_LIST_STACKING") or ""
-    return [int(v, 16) for v in re.findall(r"0x[0-9a-fA-F]+", value)]
+    return h.root_property("_NET_CLIENT_LIST_STACKING") or []
 
 
 def is_above(h: harness.Harness, upper: int, lower: int) -> bool:
@@ -487,21 +450,16 @@ def is_above(h: harness.Harness, upper: int, lower: int) -> bool:
 def write_bmp(path: str | os.PathLike, width: int, height: int,
               rgb: tuple[int, int, int]) -> Path:
     """A 24-bit uncompressed BMP of one colour."""
-    row = bytes((rgb[2], rgb[1], rgb[0])) * width
-    row += b"\x00" * ((4 - len(row) % 4) % 4)
-    pixels = row * height
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
     path = Path(path)
     path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_bytes(header + info + pixels)
+    PIL.Image.new("RGB", (width, height), rgb).save(path, "BMP")
     return path
 
 
 def window_pixels(h: harness.Harness, wid: int, points) -> dict[tuple[int, int], tuple[int, int, int]]:
     """Colours on the screen at window-relative points."""
     image = h.grab_window(wid)
-    return {p: image.pixel(*p) for p in points}
+    return {p: image.getpixel(p) for p in points}
 
 
 def inset_corners(rect: tuple[int, int, int, int], inset: int) -> list[tuple[int, int]]:

@@ -134,7 +134,7 @@ class DesktopCases:
     def test_maximise_and_resize_leave_the_size(self):
         h = self.h
         clock, wid = self.start()
-        actions = h.xprop(wid, "_NET_WM_ALLOWED_ACTIONS") or ""
+        actions = h.window_property(wid, "_NET_WM_ALLOWED_ACTIONS") or []
         for action in ("RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"):
             self.assertNotIn(f"_NET_WM_ACTION_{action}", actions)
         h.x(["wmctrl", "-i", "-r", hex(wid), "-b", "add,maximized_vert,maximized_horz"])

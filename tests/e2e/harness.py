@@ -11,8 +11,10 @@ Every Harness owns, for one test:
     server with a null sink, and a libfaketime start time per program start.
 
 ``close()`` ends everything it started (also when a test failed) and removes
-its temporary folder.  Standard library only; AT-SPI queries run in a Debian
-python3 subprocess that has python3-pyatspi.
+its temporary folder.  X through python3-xlib (one connection per harness),
+pictures through python3-pil, the settings file through Qt's QSettings
+(python3-pyqt6); AT-SPI queries run atspi_probe in a Debian python3 subprocess
+that has python3-pyatspi.
 
 Typical use::
 
@@ -35,7 +37,7 @@ Harness(tray=True, window_manager=True, dbus=False, accessibility=False, pulse=F
              workspaces the window manager keeps (openbox and xfwm4)
   workspaces workspace(), switch_workspace(n), window_workspace(wid)
   monitors   set_monitors([(x, y, w, h), ...]) (RandR monitors on the one X screen)
-  SNI tray   sni_items(), wait_sni_item(), sni_icon_center() (the icon's place in the panel),
+  SNI tray   wait_sni_item(), sni_icon_center() (the icon's place in the panel),
              popup_windows() (open menus of any client)
   programs   start_pikora(extra_env=, program_dir_copy=, program_dir=, faketime=, args=)
              start(argv, ...) for any other program; both return a Proc
@@ -45,31 +47,30 @@ Harness(tray=True, window_manager=True, dbus=False, accessibility=False, pulse=F
   windows    windows(pid=, name=, name_regex=, cls=, managed=, viewable=),
              find_window(...), wait_window_gone(wid), window_geometry(wid),
              frame_extents(wid), wm_state(wid), wm_class(wid), window_name(wid),
-             window_pid(wid), window_type(wid), client_list(), active_window(),
-             xprop(wid, prop), close_window(wid) (a real close request)
+             window_pid(wid), client_list(), active_window(), window_property(wid, name),
+             root_property(name), close_window(wid) (a real close request)
   tray       systray_available(), tray_icons(pid=), wait_tray_icons(count, pid=),
              taskbar_entries() (task buttons tint2 shows)
-  input      click(x, y, button, repeat), double_click, click_window(wid, dx, dy),
-             mouse_move, mouse_down/mouse_up(button, x, y), drag(x0, y0, x1, y1),
-             pointer(), activate(wid), key(*keys, wid=), type_text(text, wid=).
+  input      click(x, y, button, repeat), mouse_move, mouse_down/mouse_up(button, x, y),
+             drag(x0, y0, x1, y1), pointer(), activate(wid), key(*keys, wid=), type_text(text, wid=).
              A click does not focus a window (openbox has no mouse bindings
              here); key(wid=...) activates the window first.
-  pictures   grab(x, y, w, h) -> Image (pixel(), count(), colors(), crop(), ==),
-             grab_window(wid), screenshot(path, wid=None) -> PNG
-  settings   settings_path, settings_text(), settings() -> {section: {key: value}}
-             (section case kept), write_settings(text); parse_ini(text)
-  sound      sound_events(kind="new"), wait_for_sound(after, timeout),
-             sink_inputs(), record_sink(path)            (needs pulse=True)
+  pictures   grab(x, y, w, h) -> PIL RGB image, grab_window(wid),
+             screenshot(path, wid=None) -> PNG; count_near(image, rgb, tolerance)
+  settings   settings_path, settings() -> {section: {key: value}} (section case
+             kept), write_settings(text); read_settings(path) for any INI file
+  sound      sound_events(kind="new"), wait_for_sound(after, timeout)
+                                                          (needs pulse=True)
   AT-SPI     accessible_tree(pid), find_accessible(pid, role=, name=, name_regex=)
                                                           (needs accessibility=True)
+  helpers    probe_argv(module, *args), probe_env(): a helper module of these
+             tests run in Debian's python3 on this desktop
   teardown   close(): ends every process it started (and whatever inherited its
              marker variable), removes the folders, fails on a sanitizer report
 """
 
 from __future__ import annotations
 
-import ctypes
-import ctypes.util
 import dataclasses
 import json
 import os
@@ -77,7 +78,6 @@ import re
 import select
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
@@ -85,9 +85,15 @@ import threading
 import time
 import unittest
 import uuid
-import zlib
 from pathlib import Path
 from typing import Any, Callable, Iterable, Optional
+
+import PIL.Image
+import PIL.ImageGrab
+import Xlib.display
+import Xlib.error
+import Xlib.X
+import Xlib.Xatom
 
 SCREEN_WIDTH = 1280
 SCREEN_HEIGHT = 800
@@ -136,7 +142,7 @@ def _env_scale() -> float:
 _ASAN_CACHE: dict[str, Optional[str]] = {}
 
 
-def sanitizer_runtime(binary: str) -> Optional[str]:
+def _sanitizer_runtime(binary: str) -> Optional[str]:
     """Path of the AddressSanitizer runtime the binary links, or None."""
     if binary not in _ASAN_CACHE:
         found = None
@@ -157,7 +163,7 @@ def timeout_scale() -> float:
     sanitizer build of PIKORA_BIN (it starts and runs several times slower)."""
     scale = _env_scale()
     binary = os.environ.get("PIKORA_BIN")
-    if binary and os.path.exists(binary) and sanitizer_runtime(binary):
+    if binary and os.path.exists(binary) and _sanitizer_runtime(binary):
         scale *= 3
     return scale
 
@@ -229,251 +235,36 @@ class TrayIcon:
         return self.geometry.center
 
 
-class Image:
-    """An RGB picture of part of the screen."""
-
-    def __init__(self, width: int, height: int, rgb: bytes, x: int = 0, y: int = 0):
-        self.width, self.height, self.rgb = width, height, rgb
-        self.x, self.y = x, y  # where it was taken on the screen
-
-    def pixel(self, x: int, y: int) -> tuple[int, int, int]:
-        i = (y * self.width + x) * 3
-        return (self.rgb[i], self.rgb[i + 1], self.rgb[i + 2])
-
-    def crop(self, x: int, y: int, width: int, height: int) -> "Image":
-        rows = [self.rgb[((y + r) * self.width + x) * 3:((y + r) * self.width + x + width) * 3]
-                for r in range(height)]
-        return Image(width, height, b"".join(rows), self.x + x, self.y + y)
-
-    def colors(self) -> dict[tuple[int, int, int], int]:
-        """Histogram: colour -> number of pixels."""
-        counts: dict[tuple[int, int, int], int] = {}
-        data = self.rgb
-        for i in range(0, len(data), 3):
-            c = (data[i], data[i + 1], data[i + 2])
-            counts[c] = counts.get(c, 0) + 1
-        return counts
-
-    def count(self, rgb: tuple[int, int, int], tolerance: int = 0) -> int:
-        n = 0
-        data = self.rgb
-        for i in range(0, len(data), 3):
-            if (abs(data[i] - rgb[0]) <= tolerance and abs(data[i + 1] - rgb[1]) <= tolerance
-                    and abs(data[i + 2] - rgb[2]) <= tolerance):
-                n += 1
-        return n
-
-    def __eq__(self, other: object) -> bool:
-        return (isinstance(other, Image) and self.width == other.width
-                and self.height == other.height and self.rgb == other.rgb)
-
-    def save_png(self, path: str | os.PathLike) -> Path:
-        def chunk(kind: bytes, data: bytes) -> bytes:
-            return (struct.pack(">I", len(data)) + kind + data
-                    + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-        stride = self.width * 3
-        raw = b"".join(b"\x00" + self.rgb[r * stride:(r + 1) * stride] for r in range(self.height))
-        png = (b"\x89PNG\r\n\x1a\n"
-               + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
-               + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
-        path = Path(path)
-        path.write_bytes(png)
-        return path
-
-
-def parse_xwd(data: bytes, x: int = 0, y: int = 0) -> Image:
-    """Decode the output of ``xwd`` (ZPixmap, TrueColor) into an Image."""
-    if len(data) < 100:
-        raise ToolError("short xwd output")
-    fields = struct.unpack(">25I", data[:100])
-    (header_size, _version, pixmap_format, _depth, width, height, _xoffset, byte_order,
-     _bitmap_unit, _bit_order, _pad, bits_per_pixel, bytes_per_line, _visual_class,
-     red_mask, green_mask, blue_mask, _bits_per_rgb, _cmap_entries, ncolors) = fields[:20]
-    if pixmap_format != 2 or bits_per_pixel not in (24, 32):
-        raise ToolError(f"unsupported xwd format {pixmap_format}/{bits_per_pixel} bpp")
-    offset = header_size + ncolors * 12
-    pixels = data[offset:offset + bytes_per_line * height]
-    bpp = bits_per_pixel // 8
-
-    def shift(mask: int) -> int:
-        return (mask & -mask).bit_length() - 1 if mask else 0
-    rs, gs, bs = shift(red_mask), shift(green_mask), shift(blue_mask)
-    order = "little" if byte_order == 0 else "big"
-    out = bytearray(width * height * 3)
-    o = 0
-    if bpp == 4 and order == "little" and (red_mask, green_mask, blue_mask) == (0xFF0000, 0xFF00, 0xFF):
-        for row in range(height):
-            line = pixels[row * bytes_per_line: row * bytes_per_line + width * 4]
-            out[o:o + width * 3:3] = line[2::4]
-            out[o + 1:o + width * 3:3] = line[1::4]
-            out[o + 2:o + width * 3:3] = line[0::4]
-            o += width * 3
-    else:
-        for row in range(height):
-            base = row * bytes_per_line
-            for col in range(width):
-                p = int.from_bytes(pixels[base + col * bpp: base + col * bpp + bpp], order)
-                out[o] = (p & red_mask) >> rs
-                out[o + 1] = (p & green_mask) >> gs
-                out[o + 2] = (p & blue_mask) >> bs
-                o += 3
-    return Image(width, height, bytes(out), x, y)
+def count_near(image: PIL.Image.Image, rgb: tuple[int, int, int], tolerance: int = 0) -> int:
+    """How many pixels of the picture are within ``tolerance`` of the colour in each channel."""
+    return sum(all(abs(a - b) <= tolerance for a, b in zip(p, rgb))
+               for p in image.convert("RGB").getdata())
 
 
 # ----------------------------------------------------------------------------
-# Qt INI settings files
+# The settings file, read by Qt's own QSettings (the clock writes it with QSettings)
 
-def _unescape_ini_key(key: str) -> str:
-    out, i = [], 0
-    while i < len(key):
-        c = key[i]
-        if c == "\\":
-            out.append("/")
-            i += 1
-        elif c == "%" and key[i + 1:i + 2] == "U" and re.fullmatch(r"[0-9A-Fa-f]{4}", key[i + 2:i + 6]):
-            out.append(chr(int(key[i + 2:i + 6], 16)))
-            i += 6
-        elif c == "%" and re.fullmatch(r"[0-9A-Fa-f]{2}", key[i + 1:i + 3]):
-            out.append(chr(int(key[i + 1:i + 3], 16)))
-            i += 3
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
-
-
-_ESCAPES = {"a": "\a", "b": "\b", "f": "\f", "n": "\n", "r": "\r", "t": "\t", "v": "\v",
-            "'": "'", '"': '"', "?": "?", "\\": "\\", ";": ";", ",": ","}
-
-
-def parse_ini_value(raw: str) -> str | list[str]:
-    """Decode one Qt INI value: quotes, backslash escapes, lists ("a, b"), comments."""
-    items: list[str] = []
-    cur: list[tuple[str, bool]] = []  # (character, came from inside quotes or an escape)
-
-    def finish() -> None:
-        while cur and not cur[0][1] and cur[0][0].isspace():
-            cur.pop(0)
-        while cur and not cur[-1][1] and cur[-1][0].isspace():
-            cur.pop()
-        items.append("".join(c for c, _ in cur))
-        cur.clear()
-
-    i, n = 0, len(raw)
-    in_quotes = False
-    while i < n:
-        c = raw[i]
-        if c == '"':
-            in_quotes = not in_quotes
-            i += 1
-        elif c == "\\" and i + 1 < n:
-            e = raw[i + 1]
-            if e in _ESCAPES:
-                cur.append((_ESCAPES[e], True))
-                i += 2
-            elif e in "xX":
-                m = re.match(r"[0-9A-Fa-f]+", raw[i + 2:])
-                if m:
-                    cur.append((chr(int(m.group(0), 16)), True))
-                    i += 2 + len(m.group(0))
-                else:
-                    i += 2
-            elif e in "01234567":
-                m = re.match(r"[0-7]+", raw[i + 1:])
-                cur.append((chr(int(m.group(0), 8)), True))
-                i += 1 + len(m.group(0))
-            else:
-                cur.append((e, True))
-                i += 2
-        elif c == "," and not in_quotes:
-            finish()
-            i += 1
-        elif c == ";" and not in_quotes:
-            break  # a comment
-        else:
-            cur.append((c, in_quotes))
-            i += 1
-    finish()
-    if len(items) == 1:
-        value = items[0]
-        return value[1:] if value.startswith("@@") else value
-    return items
-
-
-def parse_ini(text: str) -> dict[str, dict[str, str | list[str]]]:
-    """Sections of a Qt INI file: {section: {key: value}}.  Case matters:
-    "[form]" and "[Form]" are two sections.  Keys before any section go to "General"."""
-    sections: dict[str, dict[str, str | list[str]]] = {}
-    current = "General"
-    for line in text.splitlines():
-        stripped = line.strip()
-        if not stripped or stripped.startswith(";") or stripped.startswith("#"):
-            continue
-        if stripped.startswith("[") and stripped.endswith("]"):
-            current = _unescape_ini_key(stripped[1:-1])
-            sections.setdefault(current, {})
-            continue
-        if "=" not in line:
-            continue
-        key, _, value = line.partition("=")
-        sections.setdefault(current, {})[_unescape_ini_key(key.strip())] = parse_ini_value(value)
+def read_settings(path: str | os.PathLike) -> dict[str, dict[str, Any]]:
+    """Sections of a Qt INI file as QSettings reads it: {section: {key: value}}, a
+    value a string or (for "a, b") a list.  Case matters: "[form]" and "[Form]" are
+    two sections.  Keys outside any section are in "General"."""
+    from PyQt6.QtCore import QSettings
+    # QSettings keeps what it read of a path and reads it again only when the
+    # file's size or time changed: a copy under a new name is always read anew.
+    with tempfile.TemporaryDirectory(prefix="pikora-settings-") as folder:
+        copy = Path(folder) / "settings.ini"
+        shutil.copyfile(path, copy)
+        qs = QSettings(str(copy), QSettings.Format.IniFormat)
+        qs.allKeys()  # reads the file now, while the copy exists
+        sections: dict[str, dict[str, Any]] = {}
+        if qs.childKeys():
+            sections["General"] = {k: qs.value(k) for k in qs.childKeys()}
+        for group in qs.childGroups():
+            qs.beginGroup(group)
+            sections.setdefault(group, {}).update({k: qs.value(k) for k in qs.allKeys()})
+            qs.endGroup()
+        del qs
     return sections
-
-
-# ----------------------------------------------------------------------------
-# Xlib through ctypes, only for what no command-line tool reports
-
-class _XClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                ("data", ctypes.c_long * 5)]
-
-
-class _XEvent(ctypes.Union):
-    _fields_ = [("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
-
-
-_xlib = None
-
-
-def xlib():
-    """libX11 with the few prototypes the harness uses."""
-    global _xlib
-    if _xlib is None:
-        lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        lib.XOpenDisplay.restype = ctypes.c_void_p
-        lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        lib.XInternAtom.restype = ctypes.c_ulong
-        lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        lib.XGetSelectionOwner.restype = ctypes.c_ulong
-        lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        lib.XDefaultRootWindow.restype = ctypes.c_ulong
-        lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        lib.XCreateSimpleWindow.restype = ctypes.c_ulong
-        lib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                                            ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
-                                            ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
-        lib.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
-        lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                   ctypes.POINTER(_XEvent)]
-        lib.XFlush.argtypes = [ctypes.c_void_p]
-        lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        _xlib = lib
-    return _xlib
-
-
-def selection_owner(display: str, selection: str) -> int:
-    """Window id that owns an X selection on the display (0: none)."""
-    lib = xlib()
-    dpy = lib.XOpenDisplay(display.encode())
-    if not dpy:
-        raise ToolError(f"cannot open display {display}")
-    try:
-        return int(lib.XGetSelectionOwner(dpy, lib.XInternAtom(dpy, selection.encode(), 0)))
-    finally:
-        lib.XCloseDisplay(dpy)
 
 
 # ----------------------------------------------------------------------------
@@ -483,8 +274,9 @@ class Proc:
     """A process started by the harness, in its own process group."""
 
     def __init__(self, popen: subprocess.Popen, name: str, log_path: Path,
-                 program_dir: Optional[Path] = None):
+                 program_dir: Optional[Path] = None, started: Optional[float] = None):
         self.popen = popen
+        self.started = time.monotonic() if started is None else started  # just before exec
         self.name = name
         self.log_path = log_path
         self.program_dir = program_dir
@@ -684,62 +476,6 @@ XFCE4_PANEL_CHANNEL = """\
 </channel>
 """
 
-ATSPI_DUMP = r'''
-import json, sys
-import pyatspi
-
-pid = int(sys.argv[1])
-limit = int(sys.argv[2])
-nodes = []
-
-def visit(acc, depth, path):
-    if acc is None or len(nodes) >= limit or depth > 40:
-        return
-    try:
-        node = {"path": path, "depth": depth, "role": acc.getRoleName(), "name": acc.name or "",
-                "description": acc.description or ""}
-    except Exception:
-        return
-    try:
-        node["states"] = sorted(pyatspi.stateToString(s) for s in acc.getState().getStates())
-    except Exception:
-        node["states"] = []
-    try:
-        e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        node["extents"] = [e.x, e.y, e.width, e.height]
-    except Exception:
-        node["extents"] = None
-    try:
-        t = acc.queryText()
-        node["text"] = t.getText(0, t.characterCount)
-    except Exception:
-        node["text"] = None
-    nodes.append(node)
-    try:
-        count = acc.childCount
-    except Exception:
-        count = 0
-    for i in range(count):
-        try:
-            child = acc.getChildAtIndex(i)
-        except Exception:
-            continue
-        visit(child, depth + 1, path + [i])
-
-desktop = pyatspi.Registry.getDesktop(0)
-for i in range(desktop.childCount):
-    app = desktop.getChildAtIndex(i)
-    if app is None:
-        continue
-    try:
-        app_pid = app.get_process_id()
-    except Exception:
-        continue
-    if pid and app_pid != pid:
-        continue
-    visit(app, 0, [i])
-json.dump(nodes, sys.stdout)
-'''
 
 
 # ----------------------------------------------------------------------------
@@ -771,6 +507,8 @@ class Harness:
             self.pikora_bin = os.path.abspath(self.pikora_bin)
         self.settings_path = self.config_home / "Pikora" / "Pikora.ini"
         self.display = ""
+        self.xdisplay: Optional[Xlib.display.Display] = None
+        self._atom_names: dict[int, str] = {}
         self.procs: list[Proc] = []        # everything started, in order
         self.pikoras: list[Proc] = []      # the clock processes
         self._log_counter = 0
@@ -864,10 +602,11 @@ class Harness:
         if extra_env:
             full_env.update({k: str(v) for k, v in extra_env.items()})
         with open(log_path, "wb") as log:
+            started = time.monotonic()
             popen = subprocess.Popen(argv, env=full_env, cwd=cwd, stdin=stdin, stdout=log,
                                      stderr=subprocess.STDOUT, start_new_session=True,
                                      pass_fds=pass_fds)
-        proc = Proc(popen, name, log_path)
+        proc = Proc(popen, name, log_path, started=started)
         self.procs.append(proc)
         return proc
 
@@ -899,15 +638,16 @@ class Harness:
         self.display = ":" + data.decode().strip()
         self.env["DISPLAY"] = self.display
         self.xvfb = proc
-        wait_for(lambda: self._x_ok(["xprop", "-root", "-notype", "_XKB_RULES_NAMES"]),
-                 timeout=20, message="X server to answer")
+        wait_for(self._connect_x, timeout=20, message="X server to answer")
 
-    def _x_ok(self, argv: list[str]) -> bool:
+    def _connect_x(self) -> bool:
+        """Open the harness's own connection to the display (False: not yet)."""
         try:
-            self.x(argv)
-            return True
-        except ToolError:
+            self.xdisplay = Xlib.display.Display(self.display)
+        except (Xlib.error.DisplayError, OSError):
             return False
+        self._root = self.xdisplay.screen().root
+        return True
 
     def _start_openbox(self) -> None:
         rc = self._write("openbox-rc.xml", OPENBOX_RC.replace(
@@ -928,7 +668,7 @@ class Harness:
         self.display = display.group(1)
         self.env.update({"DISPLAY": self.display, "WAYLAND_DISPLAY": socket,
                          "XDG_SESSION_TYPE": "wayland"})
-        wait_for(lambda: self._x_ok(["xprop", "-root", "-notype", "_NET_SUPPORTING_WM_CHECK"])
+        wait_for(lambda: (self.xdisplay is not None or self._connect_x())
                  and self.root_property("_NET_SUPPORTING_WM_CHECK"),
                  timeout=20, message="XWayland with weston's window manager")
 
@@ -967,12 +707,12 @@ class Harness:
         wait_for(lambda: "boolean true" in self._sni_watcher("IsStatusNotifierHostRegistered"),
                  timeout=20, interval=0.1, message="a StatusNotifierItem host")
 
-    def sni_items(self) -> list[str]:
+    def _sni_items(self) -> list[str]:
         """The items registered with the panel's StatusNotifierWatcher ("bus name/path")."""
         return re.findall(r'string "([^"]+)"', self._sni_watcher("RegisteredStatusNotifierItems"))
 
     def wait_sni_item(self, timeout: float = 15.0) -> str:
-        return wait_for(lambda: (self.sni_items() or [None])[0], timeout=timeout,
+        return wait_for(lambda: (self._sni_items() or [None])[0], timeout=timeout,
                         message="a StatusNotifierItem icon")
 
     def sni_icon_center(self) -> tuple[int, int]:
@@ -994,10 +734,8 @@ class Harness:
     def popup_windows(self, min_size: int = 60) -> list[int]:
         """Viewable override-redirect windows on the root larger than min_size
         either way: open menus of any client (a GTK panel's carry no pid)."""
-        out = self.x(["xwininfo", "-root", "-children"])
-        children = out.split("children:", 1)[-1]
         found = []
-        for wid in (int(v, 16) for v in re.findall(r"^\s+(0x[0-9a-fA-F]+)", children, re.M)):
+        for wid in self._children(None):
             try:
                 g = self.window_geometry(wid)
             except ToolError:
@@ -1018,7 +756,7 @@ class Harness:
     # -- workspaces ----------------------------------------------------------
 
     def workspace(self) -> int:
-        return int(re.findall(r"\d+", self.root_property("_NET_CURRENT_DESKTOP") or "0")[0])
+        return (self.root_property("_NET_CURRENT_DESKTOP") or [0])[0]
 
     def switch_workspace(self, n: int) -> None:
         self.x(["wmctrl", "-s", str(n)])
@@ -1026,8 +764,8 @@ class Harness:
 
     def window_workspace(self, wid: int) -> Optional[int]:
         """_NET_WM_DESKTOP of the window (STICKY: on every workspace)."""
-        found = re.findall(r"\d+", self.xprop(wid, "_NET_WM_DESKTOP") or "")
-        return int(found[0]) if found else None
+        found = self.window_property(wid, "_NET_WM_DESKTOP")
+        return found[0] if found else None
 
     def _start_tint2(self) -> None:
         rc = self._write("tint2rc", TINT2_RC)
@@ -1148,7 +886,7 @@ class Harness:
 
     # -- program starts -------------------------------------------------------
 
-    def copy_program_dir(self, source: Optional[str | os.PathLike] = None) -> Path:
+    def _copy_program_dir(self, source: Optional[str | os.PathLike] = None) -> Path:
         """Copy pikora and the files of its folder into a new temporary folder."""
         src = Path(source or self.pikora_bin).resolve().parent
         n = 1
@@ -1161,14 +899,14 @@ class Harness:
                 shutil.copy2(item, dst / item.name)
         return dst
 
-    def pikora_env(self, extra_env: Optional[dict] = None, faketime: Optional[str] = None,
+    def _pikora_env(self, extra_env: Optional[dict] = None, faketime: Optional[str] = None,
                    binary: Optional[str] = None) -> dict[str, str]:
         """The environment a clock process gets (see start_pikora)."""
         env = dict(self.env)
         env["QT_QPA_PLATFORM"] = "xcb"
         preload = []
         if faketime:
-            runtime = sanitizer_runtime(binary or self.pikora_bin)
+            runtime = _sanitizer_runtime(binary or self.pikora_bin)
             if runtime:
                 preload.append(runtime)  # the sanitizer runtime must come first
             preload.append(LIBFAKETIME)
@@ -1208,8 +946,8 @@ class Harness:
         if program_dir is not None:
             binary = Path(program_dir) / binary.name
         elif program_dir_copy:
-            binary = self.copy_program_dir() / binary.name
-        env = self.pikora_env(extra_env, faketime, str(binary))
+            binary = self._copy_program_dir() / binary.name
+        env = self._pikora_env(extra_env, faketime, str(binary))
         proc = self.start([str(binary), *args], name="pikora", env=env,
                           cwd=cwd if cwd is not None else self.home)
         proc.program_dir = binary.parent
@@ -1218,95 +956,94 @@ class Harness:
 
     # -- windows --------------------------------------------------------------
 
-    def _xprop(self, args: list[str], props: list[str]) -> dict[str, Optional[str]]:
-        out = self.x(["xprop", *args, "-notype", *props])
-        values: dict[str, Optional[str]] = {p: None for p in props}
-        for line in out.splitlines():
-            m = re.match(r"^([A-Za-z0-9_]+)(?:\([^)]*\))?(?:\s*=\s?(.*)|:\s+(.*))$", line)
-            if not m:
-                continue
-            name = m.group(1)
-            value = m.group(2) if m.group(2) is not None else m.group(3)
-            if value is not None and m.group(2) is None and (
-                    value.startswith("not found") or value.startswith("no such atom")):
-                value = None
-            if name in values:
-                values[name] = value
-        return values
+    def _window(self, wid: Optional[int]):
+        if self.xdisplay is None:
+            raise ToolError("no X display")
+        return self._root if wid is None else self.xdisplay.create_resource_object("window", wid)
 
-    def xprop(self, wid: Optional[int], prop: str) -> Optional[str]:
-        """Raw xprop text of one property (None when not set); wid None: the root."""
-        args = ["-root"] if wid is None else ["-id", str(wid)]
-        return self._xprop(args, [prop])[prop]
+    def _atom_name(self, atom: int) -> str:
+        if atom not in self._atom_names:
+            self._atom_names[atom] = self.xdisplay.get_atom_name(atom)
+        return self._atom_names[atom]
 
-    def root_property(self, prop: str) -> Optional[str]:
-        return self.xprop(None, prop)
+    def window_property(self, wid: Optional[int], name: str) -> Optional[list]:
+        """One property of the window (wid None: the root), None when it is not
+        set: a list of strings for text, of atom names for atoms, else of numbers."""
+        try:
+            prop = self._window(wid).get_full_property(self.xdisplay.get_atom(name),
+                                                       Xlib.X.AnyPropertyType)
+        except Xlib.error.XError as e:
+            raise ToolError(f"property {name} of {wid}: {e}") from None
+        if prop is None:
+            return None
+        if prop.format == 8:
+            value = prop.value if isinstance(prop.value, bytes) else prop.value.encode("latin-1")
+            encoding = "latin-1" if prop.property_type == Xlib.Xatom.STRING else "utf-8"
+            parts = value.split(b"\0")
+            if len(parts) > 1 and not parts[-1]:
+                parts.pop()  # the terminator of the last string
+            return [t.decode(encoding, errors="replace") for t in parts]
+        if prop.property_type == Xlib.Xatom.ATOM:
+            return [self._atom_name(a) for a in prop.value]
+        return list(prop.value)
 
-    @staticmethod
-    def _ids(value: Optional[str]) -> list[int]:
-        return [int(v, 16) for v in re.findall(r"0x[0-9a-fA-F]+", value or "")]
+    def root_property(self, name: str) -> Optional[list]:
+        return self.window_property(None, name)
 
-    @staticmethod
-    def _strings(value: Optional[str]) -> list[str]:
-        if value is None:
-            return []
-        return [re.sub(r"\\(.)", r"\1", s) for s in re.findall(r'"((?:[^"\\]|\\.)*)"', value)]
+    def _children(self, wid: Optional[int]) -> list[int]:
+        """The child windows, bottom to top."""
+        try:
+            return [w.id for w in self._window(wid).query_tree().children]
+        except Xlib.error.XError as e:
+            raise ToolError(f"children of {wid}: {e}") from None
 
     def client_list(self) -> list[int]:
         """The windows the window manager manages (_NET_CLIENT_LIST)."""
-        return self._ids(self.root_property("_NET_CLIENT_LIST"))
+        return self.root_property("_NET_CLIENT_LIST") or []
 
     def active_window(self) -> Optional[int]:
-        ids = self._ids(self.root_property("_NET_ACTIVE_WINDOW"))
+        ids = self.root_property("_NET_ACTIVE_WINDOW")
         return ids[0] if ids and ids[0] else None
 
     def wm_state(self, wid: int) -> set[str]:
         """The atoms of _NET_WM_STATE (e.g. {"_NET_WM_STATE_SKIP_TASKBAR"})."""
-        value = self.xprop(wid, "_NET_WM_STATE")
-        return {a.strip() for a in (value or "").split(",") if a.strip()}
-
-    def window_type(self, wid: int) -> list[str]:
-        value = self.xprop(wid, "_NET_WM_WINDOW_TYPE")
-        return [a.strip() for a in (value or "").split(",") if a.strip()]
+        return set(self.window_property(wid, "_NET_WM_STATE") or [])
 
     def wm_class(self, wid: int) -> tuple[str, str]:
         """(instance, class) of WM_CLASS, empty strings when unset."""
-        parts = self._strings(self.xprop(wid, "WM_CLASS"))
+        parts = self.window_property(wid, "WM_CLASS") or []
         return (parts[0] if parts else "", parts[1] if len(parts) > 1 else "")
 
     def window_name(self, wid: int) -> str:
         """_NET_WM_NAME, else WM_NAME (empty when neither is set)."""
-        props = self._xprop(["-id", str(wid)], ["_NET_WM_NAME", "WM_NAME"])
         for p in ("_NET_WM_NAME", "WM_NAME"):
-            s = self._strings(props[p])
+            s = self.window_property(wid, p)
             if s:
                 return s[0]
         return ""
 
     def window_pid(self, wid: int) -> Optional[int]:
-        value = self.xprop(wid, "_NET_WM_PID")
-        return int(value) if value and value.strip().isdigit() else None
+        value = self.window_property(wid, "_NET_WM_PID")
+        return value[0] if value else None
 
     def frame_extents(self, wid: int) -> Optional[tuple[int, int, int, int]]:
         """_NET_FRAME_EXTENTS (left, right, top, bottom) set by the window manager."""
-        value = self.xprop(wid, "_NET_FRAME_EXTENTS")
-        nums = [int(v) for v in re.findall(r"-?\d+", value or "")]
-        return tuple(nums[:4]) if len(nums) >= 4 else None  # type: ignore[return-value]
+        value = self.window_property(wid, "_NET_FRAME_EXTENTS")
+        return tuple(value[:4]) if value and len(value) >= 4 else None  # type: ignore[return-value]
 
     def window_geometry(self, wid: int) -> Geometry:
-        """Absolute position and size of the X window (xwininfo), with its
-        X border width, map state and override-redirect flag."""
-        out = self.x(["xwininfo", "-id", str(wid)])
-
-        def num(label: str) -> int:
-            m = re.search(rf"{label}:\s+(-?\d+)", out)
-            if not m:
-                raise ToolError(f"xwininfo gave no {label} for {wid:#x}")
-            return int(m.group(1))
-        return Geometry(num("Absolute upper-left X"), num("Absolute upper-left Y"),
-                        num("Width"), num("Height"), num("Border width"),
-                        "Map State: IsViewable" in out,
-                        "Override Redirect State: yes" in out)
+        """Absolute position (of the outer corner of its X border) and size of the
+        X window, with its X border width, map state and override-redirect flag."""
+        try:
+            window = self._window(wid)
+            geo = window.get_geometry()
+            attributes = window.get_attributes()
+            corner = self._root.translate_coords(window, -geo.border_width, -geo.border_width)
+        except Xlib.error.XError as e:
+            raise ToolError(f"window {wid:#x}: {e}") from None
+        return Geometry(corner.x, corner.y, geo.width, geo.height, geo.border_width,
+                        attributes.map_state == Xlib.X.IsViewable,
+                        bool(attributes.override_redirect))
 
     def windows(self, *, pid: Optional[int] = None, name: Optional[str] = None,
                 name_regex: Optional[str] = None, cls: Optional[str] = None,
@@ -1368,7 +1105,7 @@ class Harness:
             near = self.windows(pid=pid) if pid is not None else self.client_list()
             described = [f"{w:#x} {self.window_name(w)!r} {self.wm_class(w)}" for w in near]
             raise TimeoutError(f"{e}; windows now{' of that pid' if pid else ''}: {described}; "
-                               f"pikora output:\n{self.pikora_logs()}") from None
+                               f"pikora output:\n{self._pikora_logs()}") from None
 
     def wait_window_gone(self, wid: int, timeout: float = 10.0) -> None:
         def gone() -> bool:
@@ -1381,7 +1118,8 @@ class Harness:
     # -- tray and taskbar -------------------------------------------------------
 
     def systray_available(self) -> bool:
-        return selection_owner(self.display, "_NET_SYSTEM_TRAY_S0") != 0
+        return self.xdisplay.get_selection_owner(
+            self.xdisplay.get_atom("_NET_SYSTEM_TRAY_S0")) != Xlib.X.NONE
 
     def tint2_panel(self) -> Optional[int]:
         for wid in self.client_list():
@@ -1395,49 +1133,37 @@ class Harness:
     def toplevel(self, wid: int) -> int:
         """The child of the root that holds the window: the window manager's
         frame of a managed window, else the window itself."""
-        while True:
-            out = self.x(["xwininfo", "-children", "-id", str(wid)])
-            m = re.search(r"Parent window id: (0x[0-9a-fA-F]+)(.*)$", out, re.M)
-            if not m:
-                raise ToolError(f"xwininfo gave no parent for {wid:#x}")
-            if "(the root window)" in m.group(2):
-                return wid
-            wid = int(m.group(1), 16)
+        try:
+            while True:
+                tree = self._window(wid).query_tree()
+                if tree.parent.id == tree.root.id:
+                    return wid
+                wid = tree.parent.id
+        except Xlib.error.XError as e:
+            raise ToolError(f"parent of {wid:#x}: {e}") from None
 
-    def _tree(self, wid: int) -> list[tuple[int, int, Geometry]]:
-        """(depth, id, absolute geometry) of the window and all its descendants."""
-        out = self.x(["xwininfo", "-tree", "-id", str(wid)])
-        rows: list[tuple[int, int, Geometry]] = []
-        line_re = re.compile(r"^(\s*)(0x[0-9a-fA-F]+)\b.*?\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)"
-                             r"\s+\+(-?\d+)\+(-?\d+)\s*$")
-        for line in out.splitlines():
-            m = line_re.match(line)
-            if m:
-                rows.append((len(m.group(1)), int(m.group(2), 16),
-                             Geometry(int(m.group(7)), int(m.group(8)), int(m.group(3)),
-                                      int(m.group(4)))))
-        return rows
+    def _foreign_windows(self, wid: int) -> list[int]:
+        """Windows of other clients inside the window, outermost only: the X
+        resource id base tells whose a window is."""
+        base_mask = ~0x1FFFFF
+        found = []
+        for child in self._children(wid):
+            if child & base_mask != wid & base_mask:
+                found.append(child)
+            else:
+                found += self._foreign_windows(child)
+        return found
 
     def tray_icons(self, pid: Optional[int] = None) -> list[TrayIcon]:
         """Icon windows docked in tint2's systray (viewable, with a size), left to right.
 
         A docked icon is a window of another client that tint2 has reparented into
-        its panel; the X resource id base tells whose a window is."""
+        its panel."""
         panel = self.tint2_panel()
         if panel is None:
             return []
-        base_mask = ~0x1FFFFF
-        own = panel & base_mask
         icons: list[TrayIcon] = []
-        foreign_depth: Optional[int] = None
-        for depth, wid, geo in self._tree(panel):
-            if foreign_depth is not None:
-                if depth > foreign_depth:
-                    continue  # inside an icon window
-                foreign_depth = None
-            if wid & base_mask == own:
-                continue
-            foreign_depth = depth
+        for wid in self._foreign_windows(panel):
             try:
                 info = self.window_geometry(wid)
                 icon_pid = self.window_pid(wid)
@@ -1476,7 +1202,7 @@ class Harness:
         row = self.grab(geo.x, geo.y + 4, right - geo.x, 1)
         runs, inside = 0, False
         for x in range(row.width):
-            hit = row.pixel(x, 0) == TASK_BUTTON_RGB
+            hit = row.getpixel((x, 0)) == TASK_BUTTON_RGB
             if hit and not inside:
                 runs += 1
             inside = hit
@@ -1505,16 +1231,6 @@ class Harness:
         if repeat > 1:
             args += ["--repeat", str(repeat), "--delay", "80"]
         self.x(args + [str(button)])
-
-    def double_click(self, x: int, y: int, button: int = 1) -> None:
-        self.click(x, y, button, repeat=2)
-
-    def click_window(self, wid: int, dx: Optional[int] = None, dy: Optional[int] = None,
-                     button: int = 1) -> None:
-        """Click at (dx, dy) inside the window (default: its centre)."""
-        g = self.window_geometry(wid)
-        self.click(g.x + (g.width // 2 if dx is None else dx),
-                   g.y + (g.height // 2 if dy is None else dy), button)
 
     def mouse_down(self, button: int = 1, x: Optional[int] = None, y: Optional[int] = None) -> None:
         args = ["xdotool"]
@@ -1564,38 +1280,36 @@ class Harness:
     # -- pictures ---------------------------------------------------------------
 
     def grab(self, x: int = 0, y: int = 0, width: Optional[int] = None,
-             height: Optional[int] = None) -> Image:
-        """An Image of a rectangle of the screen as shown (default: the whole screen)."""
-        data = self.x(["xwd", "-root", "-silent"], binary=True)
-        image = parse_xwd(data)
+             height: Optional[int] = None) -> PIL.Image.Image:
+        """An RGB picture of a rectangle of the screen as shown (default: the whole screen)."""
+        try:
+            image = PIL.ImageGrab.grab(xdisplay=self.display)
+        except OSError as e:
+            raise ToolError(f"screen grab: {e}") from None
         width = image.width - x if width is None else width
         height = image.height - y if height is None else height
         if (x, y, width, height) == (0, 0, image.width, image.height):
             return image
-        return image.crop(x, y, width, height)
+        return image.crop((x, y, x + width, y + height))
 
-    def grab_window(self, wid: int) -> Image:
+    def grab_window(self, wid: int) -> PIL.Image.Image:
         g = self.window_geometry(wid)
         return self.grab(g.x, g.y, g.width, g.height)
 
     def screenshot(self, path: str | os.PathLike, wid: Optional[int] = None) -> Path:
         """Save the screen (or the area of one window) as PNG."""
         image = self.grab_window(wid) if wid is not None else self.grab()
-        return image.save_png(path)
+        image.save(path, "PNG")
+        return Path(path)
 
     # -- settings ---------------------------------------------------------------
 
-    def settings_text(self) -> Optional[str]:
-        """The settings file as text, None when it does not exist."""
+    def settings(self) -> dict[str, dict[str, Any]]:
+        """The settings file as read_settings() reads it (empty when missing)."""
         try:
-            return self.settings_path.read_text(encoding="utf-8")
+            return read_settings(self.settings_path)
         except FileNotFoundError:
-            return None
-
-    def settings(self) -> dict[str, dict[str, str | list[str]]]:
-        """The settings file as {section: {key: value}} (empty when missing)."""
-        text = self.settings_text()
-        return parse_ini(text) if text is not None else {}
+            return {}
 
     def write_settings(self, text: str) -> Path:
         """Put a settings file in place before a start."""
@@ -1620,37 +1334,6 @@ class Harness:
         return wait_for(lambda: (self.sound_events()[after:] or [None])[0],
                         timeout=timeout, message="a sound stream")
 
-    def sink_inputs(self) -> list[dict[str, str]]:
-        """Streams playing now (`pactl list sink-inputs`), each a dict of its
-        fields and properties (e.g. "application.process.id", "media.name")."""
-        if self.pulse_socket is None:
-            raise HarnessError("start the Harness with pulse=True")
-        out = self.x(["pactl", "list", "sink-inputs"])
-        items: list[dict[str, str]] = []
-        for block in re.split(r"\n(?=Sink Input #)", out.strip()):
-            m = re.match(r"Sink Input #(\d+)", block)
-            if not m:
-                continue
-            item = {"index": m.group(1)}
-            for line in block.splitlines()[1:]:
-                line = line.strip()
-                pm = re.match(r'^([\w.]+) = "(.*)"$', line)
-                if pm:
-                    item[pm.group(1)] = pm.group(2)
-                elif ":" in line:
-                    k, _, v = line.partition(":")
-                    item.setdefault(k.strip(), v.strip())
-            items.append(item)
-        return items
-
-    def record_sink(self, path: str | os.PathLike) -> Proc:
-        """Record what the null sink plays into a WAV file until the Proc is stopped."""
-        if self.pulse_socket is None:
-            raise HarnessError("start the Harness with pulse=True")
-        # A short latency: with the default one the start of every stream is lost.
-        return self.start(["parecord", f"--device={NULL_SINK}.monitor", "--latency-msec=50", "--file-format=wav",
-                           str(path)], name="parecord")
-
     # -- accessibility ----------------------------------------------------------
 
     def accessible_tree(self, pid: int, limit: int = 3000) -> list[dict[str, Any]]:
@@ -1659,12 +1342,10 @@ class Harness:
         (x, y, w, h on the screen) and text.  Needs Harness(accessibility=True)."""
         if "QT_LINUX_ACCESSIBILITY_ALWAYS_ON" not in self.env:
             raise HarnessError("start the Harness with accessibility=True")
-        python = SYSTEM_PYTHON if os.path.exists(SYSTEM_PYTHON) else sys.executable
-        env = dict(self.env)
-        env.pop("PYTHONPATH", None)
         try:
-            r = subprocess.run([python, "-c", ATSPI_DUMP, str(pid), str(limit)], env=env,
-                               capture_output=True, text=True, timeout=30 * timeout_scale())
+            r = subprocess.run(self.probe_argv("atspi_probe", "tree", str(pid), str(limit)),
+                               env=self.probe_env(), capture_output=True, text=True,
+                               timeout=30 * timeout_scale())
         except subprocess.TimeoutExpired as e:
             raise ToolError("AT-SPI query timed out") from e
         if r.returncode != 0:
@@ -1688,15 +1369,26 @@ class Harness:
         return wait_for(match, timeout=timeout, interval=0.1,
                         message=f"accessible role={role} name={name or name_regex}")
 
+    def probe_argv(self, module: str, *args: str) -> list[str]:
+        """Command line of a helper module of these tests run in Debian's python3
+        (the one with python3-pyatspi and python3-xlib), with probe_env()."""
+        python = SYSTEM_PYTHON if os.path.exists(SYSTEM_PYTHON) else sys.executable
+        return [python, "-u", "-m", module, *args]
+
+    def probe_env(self) -> dict[str, str]:
+        """This desktop's environment, with the folder of the helper modules as
+        the only Python path."""
+        return {**self.env, "PYTHONPATH": str(Path(__file__).resolve().parent)}
+
     # -- diagnostics and teardown -----------------------------------------------
 
-    def pikora_logs(self, lines: int = 60) -> str:
+    def _pikora_logs(self, lines: int = 60) -> str:
         parts = []
         for p in self.pikoras:
             parts.append(f"--- {p.name} pid {p.pid} exit {p.returncode} ---\n{p.log_tail(lines)}")
         return "\n".join(parts) or "(no pikora started)"
 
-    def sanitizer_reports(self) -> list[str]:
+    def _sanitizer_reports(self) -> list[str]:
         """Output of clock processes that holds a sanitizer report."""
         found = []
         for p in self.pikoras:
@@ -1705,7 +1397,7 @@ class Harness:
                 found.append(f"--- {p.name} pid {p.pid} exit {p.returncode} ---\n{text[-20000:]}")
         return found
 
-    def save_artifacts(self, folder: str | os.PathLike) -> Path:
+    def _save_artifacts(self, folder: str | os.PathLike) -> Path:
         """Keep a screenshot and every log of this desktop in ``folder``."""
         folder = Path(folder)
         folder.mkdir(parents=True, exist_ok=True)
@@ -1741,8 +1433,14 @@ class Harness:
         sanitizer error."""
         if self._closed:
             return
-        reports = self.sanitizer_reports() if check else []
+        reports = self._sanitizer_reports() if check else []
         self._closed = True
+        if self.xdisplay is not None:
+            try:
+                self.xdisplay.close()
+            except (Xlib.error.XError, OSError):
+                pass
+            self.xdisplay = None
         for proc in reversed(self.pikoras):
             proc.stop(grace=2.0)
         for proc in reversed(self.procs):
@@ -1773,33 +1471,36 @@ class Harness:
 
 class E2ETestCase(unittest.TestCase):
     """A TestCase whose setUp makes ``self.h`` (a Harness with ``harness_options``)
-    and whose tearDown closes it.  On failure it prints the clock's output and,
+    and closes it again as a cleanup.  On failure it prints the clock's output and,
     when PIKORA_E2E_ARTIFACTS names a folder, keeps a screenshot and the logs there."""
 
     harness_options: dict[str, Any] = {}
 
+    def run(self, result: Optional[unittest.TestResult] = None):
+        # The result object is where unittest records this test's failures as
+        # they happen; the cleanup reads it.
+        self._result = result if result is not None else self.defaultTestResult()
+        return super().run(self._result)
+
     def setUp(self) -> None:
         super().setUp()
         self.h = Harness(name=self.id().rsplit(".", 1)[-1], **self.harness_options)
+        self.addCleanup(self._close_harness, self.h)
 
-    def tearDown(self) -> None:
-        h = getattr(self, "h", None)
-        if h is not None:
-            outcome = getattr(self, "_outcome", None)
-            ok = getattr(outcome, "success", True)
-            if ok and outcome is not None:
-                result = getattr(outcome, "result", None)
-                for _test, _err in (getattr(result, "failures", []) + getattr(result, "errors", [])):
-                    if _test is self:
-                        ok = False
-            if not ok:
-                sys.stderr.write(f"\n=== {self.id()}: output of pikora ===\n{h.pikora_logs()}\n")
-                folder = os.environ.get("PIKORA_E2E_ARTIFACTS")
-                if folder:
-                    saved = h.save_artifacts(Path(folder) / self.id())
-                    sys.stderr.write(f"=== screenshot and logs kept in {saved} ===\n")
-            h.close(check=True)
-        super().tearDown()
+    def _failed(self) -> bool:
+        """Whether the test or one of its subtests has failed so far."""
+        recorded = self._result.failures + self._result.errors
+        return any(test is self or getattr(test, "test_case", None) is self
+                   for test, _ in recorded)
+
+    def _close_harness(self, h: Harness) -> None:
+        if self._failed():
+            sys.stderr.write(f"\n=== {self.id()}: output of pikora ===\n{h._pikora_logs()}\n")
+            folder = os.environ.get("PIKORA_E2E_ARTIFACTS")
+            if folder:
+                saved = h._save_artifacts(Path(folder) / self.id())
+                sys.stderr.write(f"=== screenshot and logs kept in {saved} ===\n")
+        h.close(check=True)
 
 
 def main() -> None:

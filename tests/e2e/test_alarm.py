@@ -78,7 +78,7 @@ class AlarmSoundTest(AlarmCase):
     def test_whole_file_is_heard_once_at_the_real_time(self):
         h = self.h
         tone = cd.make_tone(h.tmp / "音 ファイル" / "アラーム.wav", seconds=1.0)
-        recording = h.tmp / "sink.wav"
+        recording = h.tmp / "sink.raw"
         cd.record_sink(h, recording)
         alarm = math.ceil(time.time()) + 3 + math.ceil(2 * harness.timeout_scale())
         h.write_settings(f"[Alarm]\nTime={time.strftime('%H:%M:%S', time.localtime(alarm))}\n"

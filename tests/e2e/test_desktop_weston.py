@@ -4,6 +4,8 @@ black, and stands where it was stored."""
 import glob
 import subprocess
 
+import PIL.Image
+
 import clockdriver as cd
 import desktopcases
 import harness
@@ -12,16 +14,15 @@ import harness
 class WestonXwaylandTest(harness.E2ETestCase):
     harness_options = {"desktop": harness.DESKTOP_WESTON}
 
-    def screenshot(self) -> harness.Image:
+    def screenshot(self) -> PIL.Image.Image:
         """What weston shows (its own screenshot: XWayland's root shows nothing)."""
         folder = self.h.tmp / "screenshots"
         folder.mkdir(exist_ok=True)
         subprocess.run(["weston-screenshooter"], cwd=folder, env=self.h.env, check=True,
                        timeout=20 * harness.timeout_scale(), capture_output=True)
         shot = sorted(glob.glob(str(folder / "*.png")))[-1]
-        width, height = (int(v) for v in self.h.x(["identify", "-format", "%w %h", shot]).split())
-        rgb = self.h.x(["convert", shot, "-depth", "8", "rgb:-"], binary=True)
-        return harness.Image(width, height, rgb)
+        with PIL.Image.open(shot) as image:
+            return image.convert("RGB")
 
     def test_face_is_drawn_at_the_stored_position(self):
         h = self.h
@@ -32,7 +33,7 @@ class WestonXwaylandTest(harness.E2ETestCase):
         def face_pixels():
             shot = self.screenshot()
             face = [(x, y) for y in range(0, shot.height, 2) for x in range(0, shot.width, 2)
-                    if shot.pixel(x, y) == cd.FACE_RGB]
+                    if shot.getpixel((x, y)) == cd.FACE_RGB]
             # Most of the window's background (every second pixel each way).
             return face if len(face) > 0.5 * (275 * 116) / 4 else None
         face = harness.wait_for(face_pixels, timeout=15, interval=0.3,

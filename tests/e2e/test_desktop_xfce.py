@@ -10,7 +10,7 @@ class Xfwm4XfcePanelTest(desktopcases.DesktopCases, harness.E2ETestCase):
 
     def test_no_minimise_offered(self):
         _clock, wid = self.start()
-        self.assertNotIn("_NET_WM_ACTION_MINIMIZE", self.h.xprop(wid, "_NET_WM_ALLOWED_ACTIONS") or "")
+        self.assertNotIn("_NET_WM_ACTION_MINIMIZE", self.h.window_property(wid, "_NET_WM_ALLOWED_ACTIONS") or [])
 
 
 if __name__ == "__main__":

@@ -4,34 +4,9 @@ closing the harness leaves nothing behind."""
 
 import os
 import subprocess
-import sys
 import time
 
 import harness
-
-# A minimal XEmbed tray client: asks the systray to dock a 22x22 window, then waits.
-FAKE_TRAY_ICON = r"""
-import ctypes, time, sys
-sys.path.insert(0, sys.argv[1])
-import harness
-x = harness.xlib()
-d = x.XOpenDisplay(None)
-owner = x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0))
-w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 22, 22, 0, 0, 0x00FF00)
-x.XStoreName(d, w, b"fake-tray-icon")
-ev = harness._XEvent()
-ev.xclient.type = 33  # ClientMessage
-ev.xclient.window = owner
-ev.xclient.message_type = x.XInternAtom(d, b"_NET_SYSTEM_TRAY_OPCODE", 0)
-ev.xclient.format = 32
-ev.xclient.data[1] = 0  # SYSTEM_TRAY_REQUEST_DOCK
-ev.xclient.data[2] = w
-x.XSendEvent(d, owner, 0, 0, ctypes.byref(ev))
-x.XSync(d, 0)
-while True:
-    time.sleep(1)
-"""
-
 
 def running(pid):
     try:
@@ -54,8 +29,7 @@ class DesktopTest(harness.E2ETestCase):
 
     def test_docked_icon_is_found_and_clickable(self):
         h = self.h
-        h.start([sys.executable, "-c", FAKE_TRAY_ICON, os.path.dirname(harness.__file__)],
-                name="fake-tray-icon")
+        h.start(h.probe_argv("xembed_icon"), env=h.probe_env(), name="fake-tray-icon")
         icon = h.wait_tray_icons(1)[0]
         panel = h.window_geometry(h.tint2_panel())
         self.assertEqual(icon.geometry.size, (24, 24))  # systray_icon_size
@@ -121,7 +95,7 @@ class CleanupTest(harness.E2ETestCase):
         self.assertFalse(os.path.exists(lock), "the X server is still there")
 
 
-class SettingsParserTest(harness.E2ETestCase):
+class SettingsReaderTest(harness.E2ETestCase):
     harness_options = {"tray": False, "window_manager": False}
 
     def test_qt_ini_values(self):
@@ -137,9 +111,11 @@ class SettingsParserTest(harness.E2ETestCase):
             ("", ""),
             ("12 ; comment", "12"),
         ]
+        path = self.h.tmp / "values.ini"
         for raw, expected in cases:
             with self.subTest(raw=raw):
-                self.assertEqual(harness.parse_ini_value(raw), expected)
+                path.write_text(f"[Values]\nKey={raw}\n", encoding="utf-8")
+                self.assertEqual(harness.read_settings(path), {"Values": {"Key": expected}})
 
     def test_sections_keep_their_case(self):
         self.h.write_settings("[form]\nLeft=1\n[Form]\nLeft=2\n[TFont]\nName=\"a;b\"\nPath%20x=3\n")

@@ -99,6 +99,7 @@ class HostilePictureTest(harness.E2ETestCase):
     def test_hostile_pictures_leave_the_clock_ticking_in_its_colours(self):
         h = self.h
         clock, wid = self.start_with_picture(h.tmp / "none.jpg")
+        self.assert_ticks_every_second(clock)  # drawn, as each hostile one below
         colours = cd.window_pixels(h, wid, [FACE])[FACE]
         clock.stop()
         for name, picture in hostile_pictures(h.tmp / "hostile").items():

@@ -119,7 +119,8 @@ class MenuSettingsTest(harness.E2ETestCase):
         clock, wid = cd.start_clock(h)
         g = cd.wait_geometry(h, wid, pos=(100, 50), size=cd.SMALL_SIZE)
         self.assertIn("_NET_WM_STATE_ABOVE", h.wm_state(wid))
-        self.assertEqual(cd.window_pixels(h, wid, [point])[point], red)
+        harness.wait_for(lambda: cd.window_pixels(h, wid, [point])[point] == red, timeout=10,
+                         message="the face in its stored colour")
 
         self.choose(clock, wid, "設定を初期化")
         harness.wait_for(lambda: not cd.stored_keys(h.settings()), timeout=10,

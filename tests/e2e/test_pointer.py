@@ -81,7 +81,9 @@ class PointerTest(harness.E2ETestCase):
                 h.activate(cover)
                 harness.wait_for(lambda: cd.is_above(h, cover, wid) and not face_shown(),
                                  timeout=10, message="the other window to cover the clock")
-                cd.click(h, *icon.center)
+                # Successive rounds click 12 px apart: two quick clicks on one
+                # spot would make a double click.
+                cd.click(h, icon.center[0] + (6 if round_ % 2 else -6), icon.center[1])
                 try:
                     harness.wait_for(lambda: cd.is_above(h, wid, cover) and face_shown(),
                                      timeout=10, message="the clock in front of the other window")
@@ -149,7 +151,8 @@ class PointerTest(harness.E2ETestCase):
 
         def time_drawn():
             x, y, width, height = label1
-            return h.grab_window(wid).crop(x, y, width, height).count((0xFF, 0x00, 0xFF), 60) > 30
+            area = h.grab_window(wid).crop((x, y, x + width, y + height))
+            return harness.count_near(area, (0xFF, 0x00, 0xFF), 60) > 30
         harness.wait_for(time_drawn, timeout=10, message="the time drawn on the picture")
         corners1 = cd.inset_corners(label1, 2)
         corners2 = cd.inset_corners(cd.LABEL2_RECT, 3)

@@ -38,6 +38,12 @@ CHANGES = {"one value": [("Form", "Pic", "/p/x.png")], "the snapshot": SNAPSHOT}
 SYSCALL_RE = re.compile(r"^\d+\s+(\w+)\(")
 
 
+# The allocator's calls touch no file, and their number changes from run to
+# run (the sanitizer's allocator above all), so a kill "at the nth mmap" may
+# land elsewhere or nowhere: the file calls around them are the steps.
+MEMORY_CALLS = {"mmap", "munmap", "mprotect", "mremap", "madvise", "brk"}
+
+
 def strace_works() -> bool:
     return shutil.which("strace") is not None and subprocess.run(
         ["strace", "-qq", "-o", "/dev/null", "true"], capture_output=True).returncode == 0
@@ -82,7 +88,7 @@ class SettingsKillTest(unittest.TestCase):
                 continue
             name = m.group(1)
             counts[name] = counts.get(name, 0) + 1
-            if in_change and name != "exit_group":
+            if in_change and name != "exit_group" and name not in MEMORY_CALLS:
                 steps.append((name, counts[name], line))
             if name == "write" and '"commit\\n"' in line:
                 in_change = True
@@ -149,7 +155,7 @@ class SettingsKillTest(unittest.TestCase):
             if new is not None:
                 self.assertIn(content, (OLD, new), f"run {run}")
             elif content != OLD:
-                settings = harness.parse_ini(content.decode())
+                settings = harness.read_settings(self.path)
                 self.assertEqual(settings["DspPoint"]["Left"], "-300", f"run {run}")
             self.assert_no_leftover_after_start()
 

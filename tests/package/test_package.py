@@ -8,11 +8,12 @@ for the harness)."""
 import os
 import re
 import shutil
-import struct
 import subprocess
 import tempfile
 import unittest
 from pathlib import Path
+
+import PIL.Image
 
 import clockdriver as cd
 import harness
@@ -120,9 +121,8 @@ class PackageTest(unittest.TestCase):
         icons = self.root / "usr/share/icons/hicolor"
         for size in ICON_SIZES:
             with self.subTest(size=size):
-                data = (icons / f"{size}x{size}/apps/pikora.png").read_bytes()
-                self.assertEqual(data[:8], b"\x89PNG\r\n\x1a\n")
-                self.assertEqual(struct.unpack(">II", data[16:24]), (size, size))
+                with PIL.Image.open(icons / f"{size}x{size}/apps/pikora.png") as icon:
+                    self.assertEqual((icon.format, icon.size), ("PNG", (size, size)))
         self.assertIn(b"<svg", (icons / "scalable/apps/pikora.svg").read_bytes())
 
     def test_cmake_install_puts_the_same_files_and_lists_them_all(self):
