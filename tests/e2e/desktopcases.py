@@ -60,9 +60,17 @@ class DesktopCases:
         self.h.key(*keys)
 
     def minimise(self, wid: int) -> None:
+        """Minimise the window and wait until the window manager is done.
+
+        openbox unmaps the window at once but keeps its frame on the screen
+        while it animates the frame into the taskbar; a click sent meanwhile
+        may be lost (the tray icon then shows no menu).  The frame unmapped
+        is the end of it."""
+        frame = self.h.toplevel(wid)
         self.h.x(["xdotool", "windowminimize", str(wid)])
-        harness.wait_for(lambda: not self.h.window_geometry(wid).viewable, timeout=10,
-                         message="the window to be minimised")
+        harness.wait_for(lambda: not self.h.window_geometry(wid).viewable
+                         and not self.h.window_geometry(frame).viewable, timeout=10,
+                         message="the window and its frame to be minimised")
 
     def wait_shown(self, wid: int) -> None:
         harness.wait_for(lambda: self.h.window_geometry(wid).viewable

@@ -1130,6 +1130,18 @@ class Harness:
                 continue
         return None
 
+    def toplevel(self, wid: int) -> int:
+        """The child of the root that holds the window: the window manager's
+        frame of a managed window, else the window itself."""
+        try:
+            while True:
+                tree = self._window(wid).query_tree()
+                if tree.parent.id == tree.root.id:
+                    return wid
+                wid = tree.parent.id
+        except Xlib.error.XError as e:
+            raise ToolError(f"parent of {wid:#x}: {e}") from None
+
     def _foreign_windows(self, wid: int) -> list[int]:
         """Windows of other clients inside the window, outermost only: the X
         resource id base tells whose a window is."""
