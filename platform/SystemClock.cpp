@@ -80,9 +80,9 @@ void SystemClock::armSetTimer()
 {
     timespec nowTs{};
     clock_gettime(CLOCK_REALTIME, &nowTs);
-    itimerspec spec{};
-    spec.it_value.tv_sec = nowTs.tv_sec + kSetTimerSpan;
-    timerfd_settime(m_setTimer, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+    itimerspec expiry{};
+    expiry.it_value.tv_sec = nowTs.tv_sec + kSetTimerSpan;
+    timerfd_settime(m_setTimer, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &expiry, nullptr);
 }
 
 void SystemClock::onClockSet()
