@@ -1,6 +1,7 @@
 // The clock window offscreen: start-up placement, the single-instance rule,
 // dragging, the popup menu, tray clicks, the size buttons and close requests.
 #include "support/Barrier.h"
+#include "support/ClockWindowFixture.h"
 #include "support/FakeClock.h"
 #include "support/FakePointer.h"
 #include "support/FakeVolumes.h"
@@ -27,20 +28,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// One clock window with its own settings file and program folder.
-struct Clock1 {
-    QTemporaryDir dir;
-    FakeClock clock{QDateTime(QDate(2026, 12, 20), QTime(7, 5, 9))};
-    FakePointer pointer;
-    RecordingSound sound;
-    FakeVolumes volumes;
-    IniSettingsFile file{dir.filePath(u"Pikora.ini"_s)};
-    Settings::SettingsStore store{file};
-    SingleInstance instance;
-    Module1 module;
-    Form1 form{Form1::Services{clock, pointer, sound, volumes, store, instance, module, dir.path(),
-                               QStringLiteral(PIKORA_MEDIA_HELPER)}};
-
+// The clock window with what these tests read back.
+struct Clock1 : ClockWindowFixture {
     // Shows the picture and waits for its decoding to end.
     void showPicture(const QString &path)
     {

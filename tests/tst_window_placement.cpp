@@ -1,5 +1,6 @@
 // Where the clock window stands: own moves told from the window manager's,
 // resizes that keep the position, and screens of uneven sizes.
+#include "support/ClockWindowFixture.h"
 #include "support/FakeClock.h"
 #include "support/FakeClockView.h"
 #include "support/FakePointer.h"
@@ -25,19 +26,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Clock1 {
-    QTemporaryDir dir;
-    FakeClock clock{QDateTime(QDate(2026, 12, 20), QTime(7, 5, 9))};
-    FakePointer pointer;
-    RecordingSound sound;
-    FakeVolumes volumes;
-    IniSettingsFile file{dir.filePath(u"Pikora.ini"_s)};
-    Settings::SettingsStore store{file};
-    SingleInstance instance;
-    Module1 module;
-    Form1 form{Form1::Services{clock, pointer, sound, volumes, store, instance, module, dir.path(),
-                               QStringLiteral(PIKORA_MEDIA_HELPER)}};
-};
+using Clock1 = ClockWindowFixture;
 
 // One step of a case: the program moves the window as a drag step does (top,
 // then left), the window system reports a position, or it reports a resize.
