@@ -10,6 +10,7 @@
 #include "platform/SingleInstance.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
+#include "settings/Twips.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -22,7 +23,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -30,13 +30,23 @@ namespace {
 
 // Control geometry is designed in twips within the client area, which
 // starts inside the one-pixel border.
-QRect controlRect(int x, int y, int width, int height)
+QRect controlRect(TwipsRect place)
 {
-    const auto px = [](int twips) { return static_cast<int>(std::lround(twips / 15.0)); };
-    return {px(x) + Form1::kBorderPx, px(y) + Form1::kBorderPx, px(width), px(height)};
+    return place.toPixelsRounded().translated(Form1::kBorderPx, Form1::kBorderPx);
 }
 
 const LabelFont kDesignedLabelFont{u"ＭＳ Ｐゴシック"_s, 11.25, true, false};
+
+// A label of the face at its designed place, in its designed look, its mouse
+// events going to filter.
+void setUpLabel(ClockLabel *label, TwipsRect place, quint32 foreColor, QObject *filter)
+{
+    label->setGeometry(controlRect(place));
+    label->setBackColor(0x00000000);
+    label->setForeColor(foreColor);
+    label->setLabelFont(kDesignedLabelFont);
+    label->installEventFilter(filter);
+}
 
 // One of our own PNG images, read by the PNG reader alone: no other image
 // reader is asked whether it knows the file.
@@ -73,32 +83,21 @@ Form1::~Form1() = default;
 
 void Form1::buildControls()
 {
-    ClockLabel *label1 = m_face.Label1;
-    label1->setGeometry(controlRect(195, 90, 2055, 510));
-    label1->setBackColor(0x00000000);
-    label1->setForeColor(0x00FF00FF);
-    label1->setLabelFont(kDesignedLabelFont);
-    label1->installEventFilter(this);
+    setUpLabel(m_face.Label1, TwipsRect(195, 90, 2055, 510), 0x00FF00FF, this);
+    setUpLabel(m_face.Label2, TwipsRect(2235, 90, 495, 510), 0x00FFFFFF, this);
 
-    ClockLabel *label2 = m_face.Label2;
-    label2->setGeometry(controlRect(2235, 90, 495, 510));
-    label2->setBackColor(0x00000000);
-    label2->setForeColor(0x00FFFFFF);
-    label2->setLabelFont(kDesignedLabelFont);
-    label2->installEventFilter(this);
-
-    m_face.Command1->setGeometry(controlRect(53, 230, 142, 250));
+    m_face.Command1->setGeometry(controlRect(TwipsRect(53, 230, 142, 250)));
 
     m_picture1 = new PictureBox(ownPng(u":/icons/big.png"_s), this);
     m_picture1->setObjectName(u"Picture1"_s);
-    m_picture1->setGeometry(controlRect(53, 480, 130, 130));
+    m_picture1->setGeometry(controlRect(TwipsRect(53, 480, 130, 130)));
     m_picture1->setToolTip(u"大"_s);
     m_picture1->setAccessibleName(u"大"_s);
     connect(m_picture1, &PictureBox::clicked, this, &Form1::Picture1_Click);
 
     m_picture2 = new PictureBox(ownPng(u":/icons/small.png"_s), this);
     m_picture2->setObjectName(u"Picture2"_s);
-    m_picture2->setGeometry(controlRect(53, 90, 130, 130));
+    m_picture2->setGeometry(controlRect(TwipsRect(53, 90, 130, 130)));
     m_picture2->setToolTip(u"小"_s);
     m_picture2->setAccessibleName(u"小"_s);
     connect(m_picture2, &PictureBox::clicked, this, &Form1::Picture2_Click);
