@@ -10,7 +10,6 @@
 #include "platform/SingleInstance.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
-#include "settings/Twips.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -76,7 +75,7 @@ Form1::Form1(Services services, QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     buildControls();
     setBackColor(kDesignedBackColor);
-    resize(twipsToPixels(m_width), twipsToPixels(m_height));
+    resize(m_width.toPixelsTruncated(), m_height.toPixelsTruncated());
 }
 
 Form1::~Form1() = default;
@@ -147,29 +146,29 @@ void Form1::closeEvent(QCloseEvent *event)
 
 // ---- geometry -------------------------------------------------------------
 
-void Form1::setLeft(double twips)
+void Form1::setLeftTwips(Twips left)
 {
-    m_left = twips;
-    m_position.setX(twipsToPixels(m_left));
+    m_left = left;
+    m_position.setX(m_left.toPixelsTruncated());
     requestGeometry();
 }
 
-void Form1::setTop(double twips)
+void Form1::setTopTwips(Twips top)
 {
-    m_top = twips;
-    m_position.setY(twipsToPixels(m_top));
+    m_top = top;
+    m_position.setY(m_top.toPixelsTruncated());
     requestGeometry();
 }
 
-void Form1::setWidth(double twips)
+void Form1::setWidthTwips(Twips width)
 {
-    m_width = twips;
+    m_width = width;
     requestGeometry();
 }
 
-void Form1::setHeight(double twips)
+void Form1::setHeightTwips(Twips height)
 {
-    m_height = twips;
+    m_height = height;
     requestGeometry();
 }
 
@@ -177,14 +176,14 @@ void Form1::keepShownPosition()
 {
     if (!m_shownElsewhere)
         return;
-    m_left = m_position.x() * double(kTwipsPerPixel);
-    m_top = m_position.y() * double(kTwipsPerPixel);
+    m_left = Twips::fromPixels(m_position.x());
+    m_top = Twips::fromPixels(m_position.y());
     m_shownElsewhere = false;
 }
 
 void Form1::requestGeometry()
 {
-    const QSize size(twipsToPixels(m_width), twipsToPixels(m_height));
+    const QSize size(m_width.toPixelsTruncated(), m_height.toPixelsTruncated());
     // Minimum = maximum: the window manager offers no resize and a maximise
     // leaves the size. The bounds open just enough for the new size first,
     // since Qt resizes a window on its own to meet a new bound.
@@ -206,8 +205,8 @@ void Form1::moveEvent(QMoveEvent *event)
 {
     if (!m_requesting && m_moves.isWindowManagerMove(event->pos())) {
         m_position = event->pos();
-        m_left = m_position.x() * double(kTwipsPerPixel);
-        m_top = m_position.y() * double(kTwipsPerPixel);
+        m_left = Twips::fromPixels(m_position.x());
+        m_top = Twips::fromPixels(m_position.y());
         m_shownElsewhere = false;
     }
     QWidget::moveEvent(event);
@@ -234,10 +233,10 @@ QList<QRect> Form1::screenRects() const
 
 void Form1::place(const QRect &pixels, QPoint shownAt, bool topmost)
 {
-    m_left = pixels.x() * double(kTwipsPerPixel);
-    m_top = pixels.y() * double(kTwipsPerPixel);
-    m_width = pixels.width() * double(kTwipsPerPixel);
-    m_height = pixels.height() * double(kTwipsPerPixel);
+    m_left = Twips::fromPixels(pixels.x());
+    m_top = Twips::fromPixels(pixels.y());
+    m_width = Twips::fromPixels(pixels.width());
+    m_height = Twips::fromPixels(pixels.height());
     m_position = shownAt;
     m_shownElsewhere = shownAt != pixels.topLeft();
     // Before the native window exists, so that it is made at this place.

@@ -82,8 +82,8 @@ void Form1::dragStep(int button)
         return;
     const QPoint delta = m_drag.step(pointerPosition());
     keepShownPosition();
-    setTop(m_top + delta.y() * double(kTwipsPerPixel));
-    setLeft(m_left + delta.x() * double(kTwipsPerPixel));
+    setTopTwips(m_top + Twips::fromPixels(delta.y()));
+    setLeftTwips(m_left + Twips::fromPixels(delta.x()));
 }
 
 void Form1::Form_MouseMove(int button)

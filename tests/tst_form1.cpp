@@ -165,8 +165,8 @@ private slots:
         sendMouse(c, w, QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons(held));
         const QPoint expected = moves ? QPoint(25, -5) : QPoint(0, 0);
         QCOMPARE(c.form.pos(), expected);
-        QCOMPARE(c.form.Left(), expected.x() * 15.0);
-        QCOMPARE(c.form.Top(), expected.y() * 15.0);
+        QCOMPARE(c.form.leftTwips().count(), expected.x() * 15.0);
+        QCOMPARE(c.form.topTwips().count(), expected.y() * 15.0);
 
         sendMouse(c, w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
         QCOMPARE(c.stored(u"DspPoint/Left"_s), QString::number(expected.x() * 15));
@@ -183,7 +183,7 @@ private slots:
         // 3000 px times 15 does not fit in 16 bits.
         c.pointer.moveTo({10, 3010});
         sendMouse(c, &c.form, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-        QCOMPARE(c.form.Top(), 45000.0);
+        QCOMPARE(c.form.topTwips().count(), 45000.0);
         QCOMPARE(c.form.y(), 3000);
     }
 
@@ -278,12 +278,12 @@ private slots:
         QFETCH(QString, width);
         Clock1 c;
         QVERIFY(c.form.Form_Load());
-        c.form.setTop(300);
-        c.form.setLeft(450);
+        c.form.setTopTwips(Twips(300));
+        c.form.setLeftTwips(Twips(450));
         QTest::mouseClick(c.form.findChild<QWidget *>(button), Qt::LeftButton);
         QCOMPARE(c.form.geometry(), QRect(QPoint(30, 20), pixels));
-        QCOMPARE(c.form.Height(), height.toDouble());
-        QCOMPARE(c.form.Width(), width.toDouble());
+        QCOMPARE(c.form.heightTwips().count(), height.toDouble());
+        QCOMPARE(c.form.widthTwips().count(), width.toDouble());
         // The size button's press and release are its own: only its two keys are written.
         QCOMPARE(c.storedKeys(), (QStringList{u"DspPoint/Height"_s, u"DspPoint/Width"_s}));
         QCOMPARE(c.stored(u"DspPoint/Height"_s), height);
