@@ -108,7 +108,7 @@ public:
     void place(const QRect &pixels, QPoint shownAt, bool topmost) override;
 
     // ClockWindow
-    [[nodiscard]] QWidget *window() override { return this; }
+    [[nodiscard]] QWidget *widget() override { return this; }
     void ApplySizePreset(SizePreset preset) override;
     void setTopmost(bool topmost) override;
     bool SaveSettings() override;

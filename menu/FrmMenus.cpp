@@ -227,7 +227,7 @@ void FrmMenus::mnuDayTime_Click()
 {
     QString error;
     if (!DateTimePanel::open(&error))
-        tell(m_form1.window(), error);
+        tell(m_form1.widget(), error);
 }
 
 void FrmMenus::mnuHlp_Click(qint16 /*index*/)
@@ -242,7 +242,7 @@ void FrmMenus::mnuHlp_Click(qint16 /*index*/)
     if (!m_help->showTopics(QDir(m_services.programFolder).filePath(kHelpFileName.toString()), &error)) {
         if (!m_help->isVisible())
             delete m_help.data();
-        tell(m_form1.window(), error);
+        tell(m_form1.widget(), error);
     }
 }
 
@@ -251,7 +251,7 @@ void FrmMenus::mnuDefault_Click()
     // Nothing stored yet is no failure; a delete that fails would bring the
     // old settings back at the next start, so the user hears of it.
     if (!m_services.store.deleteEntry())
-        MessageBox::show(m_form1.window(), u"設定を初期化できませんでした。\n%1"_s.arg(m_services.store.lastFailure()),
+        MessageBox::show(m_form1.widget(), u"設定を初期化できませんでした。\n%1"_s.arg(m_services.store.lastFailure()),
                          MessageBox::kExclamation, u"ピコラ"_s);
 }
 

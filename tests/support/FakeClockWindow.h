@@ -27,11 +27,11 @@ public:
     explicit FakeClockWindow(Settings::SettingsStore &store);
 
     FakeClockView view;
-    QWidget widget;
+    QWidget window;
     FrmMenus *menus = nullptr;
     QStringList calls;
 
-    [[nodiscard]] QWidget *window() override { return &widget; }
+    [[nodiscard]] QWidget *widget() override { return &window; }
     void ApplySizePreset(SizePreset preset) override;
     void Command2_Click() override;
     void setTopmost(bool topmost) override;
