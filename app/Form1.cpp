@@ -82,10 +82,10 @@ Form1::~Form1() = default;
 
 void Form1::buildControls()
 {
-    setUpLabel(m_face.Label1, TwipsRect(195, 90, 2055, 510), 0x00FF00FF, this);
-    setUpLabel(m_face.Label2, TwipsRect(2235, 90, 495, 510), 0x00FFFFFF, this);
+    setUpLabel(m_face.label1(), TwipsRect(195, 90, 2055, 510), 0x00FF00FF, this);
+    setUpLabel(m_face.label2(), TwipsRect(2235, 90, 495, 510), 0x00FFFFFF, this);
 
-    m_face.Command1->setGeometry(controlRect(TwipsRect(53, 230, 142, 250)));
+    m_face.command1()->setGeometry(controlRect(TwipsRect(53, 230, 142, 250)));
 
     m_picture1 = new PictureBox(ownPng(u":/icons/big.png"_s), this);
     m_picture1->setObjectName(u"Picture1"_s);
@@ -120,7 +120,6 @@ bool Form1::Form_Load()
                                                              m_services.sound, m_services.volumes,
                                                              m_services.programFolder});
     connect(&m_tray, &TrayIcon::mouseEvent, this, [this](int code, QPoint) { Form_TrayMessage(code); });
-    m_face.DisplayMode = 0;
     LoadSettings(*this, m_services.store, m_services.module, m_services.programFolder);
     m_face.start();
     // The tray icon comes first thing in the event loop, before any input
@@ -274,7 +273,7 @@ bool Form1::SaveSettings()
 
 ClockLabel *Form1::label(LabelId id) const
 {
-    return id == LabelId::Time ? m_face.Label1 : m_face.Label2;
+    return id == LabelId::Time ? m_face.label1() : m_face.label2();
 }
 
 void Form1::setBackColor(quint32 color)

@@ -174,8 +174,8 @@ void Form1::mouseReleaseEvent(QMouseEvent *event)
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool isLabel1 = watched == m_face.Label1;
-    if (!isLabel1 && watched != m_face.Label2)
+    const bool isLabel1 = watched == m_face.label1();
+    if (!isLabel1 && watched != m_face.label2())
         return QWidget::eventFilter(watched, event);
     // Only mouse events are cast: the labels also get font and paint events.
     const auto mouse = [event] { return static_cast<QMouseEvent *>(event); };

@@ -60,9 +60,9 @@ void sendMouse(const Clock1 &c, QWidget *target, QEvent::Type type, Qt::MouseBut
 QWidget *target(Clock1 &c, const QString &name)
 {
     if (name == u"Label1"_s)
-        return c.form.face().Label1;
+        return c.form.face().label1();
     if (name == u"Label2"_s)
-        return c.form.face().Label2;
+        return c.form.face().label2();
     return &c.form;
 }
 
@@ -107,11 +107,11 @@ private slots:
         QCOMPARE(c.form.geometry(), QRect(0, 0, 275, 116));
         QVERIFY(!c.form.topmostChecked());
         // Controls sit inside the one-pixel border at their rounded pixel places.
-        QCOMPARE(c.form.face().Label1->geometry(), QRect(14, 7, 137, 34));
-        QCOMPARE(c.form.face().Label2->geometry(), QRect(150, 7, 33, 34));
+        QCOMPARE(c.form.face().label1()->geometry(), QRect(14, 7, 137, 34));
+        QCOMPARE(c.form.face().label2()->geometry(), QRect(150, 7, 33, 34));
         QCOMPARE(c.form.findChild<QWidget *>(u"Picture2"_s)->geometry(), QRect(5, 7, 9, 9));
         QCOMPARE(c.form.findChild<QWidget *>(u"Picture1"_s)->geometry(), QRect(5, 33, 9, 9));
-        QCOMPARE(c.form.face().Command1->geometry(), QRect(5, 16, 9, 17));
+        QCOMPARE(c.form.face().command1()->geometry(), QRect(5, 16, 9, 17));
         // Command2 is never seen: no child of the window, so screen readers do not list it.
         QVERIFY(!c.form.findChild<QPushButton *>(u"Command2"_s));
         // Nothing was written by starting.
@@ -198,8 +198,8 @@ private slots:
         QFETCH(int, button);
         Clock1 c;
         QVERIFY(c.form.Form_Load());
-        sendMouse(c, c.form.face().Label1, QEvent::MouseButtonPress, Qt::MouseButton(button), Qt::MouseButtons(button));
-        sendMouse(c, c.form.face().Label1, QEvent::MouseButtonRelease, Qt::MouseButton(button), Qt::NoButton);
+        sendMouse(c, c.form.face().label1(), QEvent::MouseButtonPress, Qt::MouseButton(button), Qt::MouseButtons(button));
+        sendMouse(c, c.form.face().label1(), QEvent::MouseButtonRelease, Qt::MouseButton(button), Qt::NoButton);
         QCOMPARE(c.stored(u"DspPoint/Width"_s), u"4125"_s);
         QCOMPARE(c.stored(u"DspPoint/Height"_s), u"1740"_s);
         QCOMPARE(c.stored(u"DspPoint/Temae"_s), u"False"_s);
@@ -222,7 +222,7 @@ private slots:
         sendMouse(c, target(c, where), QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
         QVERIFY(answer.seen);
         QCOMPARE(answer.position, QPoint(200, 180));
-        QVERIFY(c.form.face().Timer1.isActive());
+        QVERIFY(c.form.face().timer1().isActive());
     }
 
     void trayCodes_data()
@@ -294,8 +294,8 @@ private slots:
     {
         Clock1 c;
         QVERIFY(c.form.Form_Load());
-        QTest::mouseClick(c.form.face().Command1, Qt::LeftButton);
-        QCOMPARE(c.form.face().DisplayMode, 1);
+        QTest::mouseClick(c.form.face().command1(), Qt::LeftButton);
+        QCOMPARE(c.form.face().displayMode(), 1);
         QVERIFY(!QFile::exists(c.file.path()));
     }
 
@@ -306,7 +306,7 @@ private slots:
         c.showPicture(writePicture(c.dir, {400, 300}, Qt::red));
         // Only the part that can show is kept.
         QCOMPARE(c.form.picture().size(), Form1::kPictureKeep);
-        ClockLabel *label1 = c.form.face().Label1;
+        ClockLabel *label1 = c.form.face().label1();
         const QPoint inside = label1->geometry().topLeft() + QPoint(3, 30);
 
         c.form.setLabelBackStyle(LabelId::Time, 0);
@@ -315,7 +315,7 @@ private slots:
         QCOMPARE(face.pixelColor(inside), QColor(Qt::red));
         QCOMPARE(face.pixelColor(label1->geometry().topLeft()), QColor(Qt::red));
         // The weekday label stays opaque with its border.
-        const QRect weekday = c.form.face().Label2->geometry();
+        const QRect weekday = c.form.face().label2()->geometry();
         QCOMPARE(face.pixelColor(weekday.topLeft() + QPoint(3, 30)), QColor(Qt::black));
 
         c.form.setLabelBackStyle(LabelId::Time, 1);
@@ -364,20 +364,20 @@ private slots:
         QCoreApplication::processEvents();
 
         PaintCounter form(&c.form);
-        PaintCounter weekday(c.form.face().Label2);
-        PaintCounter time(c.form.face().Label1);
+        PaintCounter weekday(c.form.face().label2());
+        PaintCounter time(c.form.face().label1());
         c.clock.advanceMs(1000);
         c.form.face().Timer1_Timer();
         c.form.face().Timer3_Timer(); // same day: nothing to draw
         QCoreApplication::processEvents();
         QCOMPARE(time.paints, 1);
         // 07:05:09 to 07:05:10: only the last two characters are drawn again.
-        QVERIFY(time.region.boundingRect().width() < c.form.face().Label1->width() / 2);
+        QVERIFY(time.region.boundingRect().width() < c.form.face().label1()->width() / 2);
         QCOMPARE(weekday.paints, 0);
         if (backStyle == 1)
             QCOMPARE(form.paints, 0);
         else
-            QVERIFY(c.form.face().Label1->geometry().contains(form.region.boundingRect()));
+            QVERIFY(c.form.face().label1()->geometry().contains(form.region.boundingRect()));
     }
 
     void closeRequestEndsAtOnceWithoutSaving()
