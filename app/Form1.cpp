@@ -56,6 +56,19 @@ QImage ownPng(const QString &path)
     return reader.read();
 }
 
+// A size button of the face at its designed place, its caption the tool tip
+// and the name screen readers give.
+PictureBox *sizeButton(QWidget *form, const QString &name, const QString &imagePath, TwipsRect place,
+                       const QString &caption)
+{
+    auto *button = new PictureBox(ownPng(imagePath), form);
+    button->setObjectName(name);
+    button->setGeometry(controlRect(place));
+    button->setToolTip(caption);
+    button->setAccessibleName(caption);
+    return button;
+}
+
 } // namespace
 
 Form1::Form1(Services services, QWidget *parent)
@@ -87,18 +100,9 @@ void Form1::buildControls()
 
     m_face.command1()->setGeometry(controlRect(TwipsRect(53, 230, 142, 250)));
 
-    m_picture1 = new PictureBox(ownPng(u":/icons/big.png"_s), this);
-    m_picture1->setObjectName(u"Picture1"_s);
-    m_picture1->setGeometry(controlRect(TwipsRect(53, 480, 130, 130)));
-    m_picture1->setToolTip(u"大"_s);
-    m_picture1->setAccessibleName(u"大"_s);
+    m_picture1 = sizeButton(this, u"Picture1"_s, u":/icons/big.png"_s, TwipsRect(53, 480, 130, 130), u"大"_s);
     connect(m_picture1, &PictureBox::clicked, this, &Form1::Picture1_Click);
-
-    m_picture2 = new PictureBox(ownPng(u":/icons/small.png"_s), this);
-    m_picture2->setObjectName(u"Picture2"_s);
-    m_picture2->setGeometry(controlRect(TwipsRect(53, 90, 130, 130)));
-    m_picture2->setToolTip(u"小"_s);
-    m_picture2->setAccessibleName(u"小"_s);
+    m_picture2 = sizeButton(this, u"Picture2"_s, u":/icons/small.png"_s, TwipsRect(53, 90, 130, 130), u"小"_s);
     connect(m_picture2, &PictureBox::clicked, this, &Form1::Picture2_Click);
 
     // Never seen, clicked by the exit command: a window of its own that is
