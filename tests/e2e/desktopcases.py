@@ -162,4 +162,5 @@ class DesktopCases:
         cd.settle(h, clock.pid, wid)
         assert h.window_geometry(wid).pos == STORED
         stored = h.settings()["DspPoint"]
-        assert (stored["Left"], stored["Top"]) == (str(STORED[0] * cd.TWIPS_PER_PIXEL), str(STORED[1] * cd.TWIPS_PER_PIXEL))
+        assert (stored["Left"], stored["Top"]) == (str(STORED[0] * cd.TWIPS_PER_PIXEL),
+                                                   str(STORED[1] * cd.TWIPS_PER_PIXEL))

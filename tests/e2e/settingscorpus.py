@@ -58,7 +58,8 @@ def assert_survives(h, contents: bytes) -> None:
     assert h.windows(pid=clock.pid, name="ピコラ") == [], "a write failed"
     clock.stop()
     assert h.settings_path.stat().st_size <= 1024 * 1024
-    assert sorted(p.name for p in h.settings_path.parent.iterdir() if p.name != "Pikora.ini") == [name for name in beside if not name.endswith(".pikora-new")]
+    left = sorted(p.name for p in h.settings_path.parent.iterdir() if p.name != "Pikora.ini")
+    assert left == [name for name in beside if not name.endswith(".pikora-new")]
     again, wid = cd.start_clock(h)
     cd.wait_geometry(h, wid, size=cd.SMALL_SIZE)
     again.stop()

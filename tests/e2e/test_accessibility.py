@@ -76,7 +76,8 @@ class TestKeyboardMenu:
                     return event
         pytest.fail(f"{caption} never got the focus: {focus.events(pid)[-6:]}")
 
-    def test_menu_key_and_shift_f10_open_the_popup_at_the_top_left_corner(self, desktop, subtests, start_clock):
+    def test_menu_key_and_shift_f10_open_the_popup_at_the_top_left_corner(self, desktop, subtests,
+                                                                          start_clock):
         h = desktop
         clock, wid = start_clock()
         focus = cd.FocusWatcher(h)

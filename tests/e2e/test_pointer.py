@@ -156,5 +156,8 @@ class TestPointer:
         corners1 = cd.inset_corners(label1, 2)
         corners2 = cd.inset_corners(cd.LABEL2_RECT, 3)
         pixels = cd.window_pixels(h, wid, corners1 + corners2 + [cd.BACKGROUND_BIG])
-        assert {p: pixels[p] for p in corners1 + [cd.BACKGROUND_BIG]} == {p: blue for p in corners1 + [cd.BACKGROUND_BIG]}, "Label1 or the face does not show the picture"
-        assert {p: pixels[p] for p in corners2} == {p: cd.BLACK for p in corners2}, "Label2 is not opaque black"
+        see_through = corners1 + [cd.BACKGROUND_BIG]
+        assert {p: pixels[p] for p in see_through} == {p: blue for p in see_through}, \
+            "Label1 or the face does not show the picture"
+        assert {p: pixels[p] for p in corners2} == {p: cd.BLACK for p in corners2}, \
+            "Label2 is not opaque black"

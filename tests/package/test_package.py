@@ -153,5 +153,6 @@ class TestUnpackedProgram:
         h.wait_tray_icons(1, pid=clock.pid)
         cd.choose(h, focus, clock.pid, wid, "ﾍﾙﾌﾟ")
         help_window = h.find_window(pid=clock.pid, name_regex="ヘルプ")
-        assert sorted(h.windows(pid=clock.pid)) == sorted([wid, help_window]), "a message box came instead of the help alone"
+        assert sorted(h.windows(pid=clock.pid)) == sorted([wid, help_window]), \
+            "a message box came instead of the help alone"
         assert clock.alive()
