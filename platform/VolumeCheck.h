@@ -18,7 +18,9 @@ class VolumeCheck final : public QObject {
 public:
     static constexpr std::chrono::milliseconds kAnswerWithin{2000};
 
-    // volumes must outlive the checks, which run on after a timeout.
+    // A check blocked on a hung volume runs on after its timeout, and may
+    // outlive this object: volumes outlives it, or (as MountedVolumes) uses
+    // nothing of itself in isReady.
     VolumeCheck(const Volumes &volumes, QObject *parent, std::chrono::milliseconds answerWithin = kAnswerWithin);
 
     void start(const QString &root);
