@@ -278,10 +278,11 @@ def cpu_sample(pid: int) -> dict:
                 threads[int(tid)] = int(f.read().split()[0])
         except (OSError, ValueError, IndexError):
             pass
-    switches = sum(t["switches"] for t in threads_of(pid).values())
+    switches = threads_of(pid).values()
     times = psutil.Process(pid).cpu_times()
-    return {"threads": threads, "ticks_s": times.user + times.system, "switches": switches,
-            "t": time.monotonic()}
+    return {"threads": threads, "ticks_s": times.user + times.system,
+            "switches": sum(t["switches"] for t in switches),
+            "voluntary": sum(t["voluntary"] for t in switches), "t": time.monotonic()}
 
 
 def cpu_between(a: dict, b: dict) -> dict:
@@ -292,6 +293,7 @@ def cpu_between(a: dict, b: dict) -> dict:
     return {"precise_s": ns / 1e9, "ticks_s": b["ticks_s"] - a["ticks_s"],
             "wall_s": b["t"] - a["t"], "threads_ended": ended,
             "wakeups_s": (b["switches"] - a["switches"]) / (b["t"] - a["t"]),
+            "voluntary_s": (b["voluntary"] - a["voluntary"]) / (b["t"] - a["t"]),
             "threads": len(b["threads"])}
 
 
@@ -504,8 +506,8 @@ def phase_steady(desk: Desktop, programs: dict[str, list[str]], runs: int,
                          "rss_b": b["mem"]["Rss"], "pss_b": b["mem"]["Pss"], "uss_b": b["mem"]["Uss"],
                          "cpu_min": cpu["precise_s"] * per_min * 1000,
                          "cpu_ticks_min": cpu["ticks_s"] * per_min * 1000,
-                         "wakeups_s": cpu["wakeups_s"], "threads": cpu["threads"],
-                         "ended": cpu["threads_ended"]}
+                         "wakeups_s": cpu["wakeups_s"], "voluntary_s": cpu["voluntary_s"],
+                         "threads": cpu["threads"], "ended": cpu["threads_ended"]}
         done += 1
         log(f"  steady {done}/{runs}: " + ", ".join(
             f"{n} RSS {out[n]['rss_b'] / 1024:.1f} MiB, CPU {out[n]['cpu_min']:.1f} ms/min"
@@ -517,7 +519,7 @@ def phase_steady(desk: Desktop, programs: dict[str, list[str]], runs: int,
     for name in programs:
         r = res[name] = {k: [run[name][k] for run in results]
                          for k in ("rss_a", "pss_a", "rss_b", "pss_b", "uss_b", "cpu_min",
-                                   "cpu_ticks_min", "wakeups_s", "threads")}
+                                   "cpu_ticks_min", "wakeups_s", "voluntary_s", "threads")}
         r["notes"] = [f"run {i + 1}: threads {run[name]['ended']} ended in the window; "
                       "their time is only in the tick figure"
                       for i, run in enumerate(results) if run[name]["ended"]]
@@ -607,6 +609,7 @@ def report(programs: list[str], start: dict, steady: dict, cg: dict, args,
             {n: steady[n]["cpu_ticks_min"] for n in programs})
         add("wakeups per second idle (ctx switches)",
             {n: steady[n]["wakeups_s"] for n in programs})
+        add("  of them voluntary (slept and woken)", {n: steady[n]["voluntary_s"] for n in programs})
         add("threads", {n: steady[n]["threads"] for n in programs}, 1, 0)
     if cg:
         add("idle instructions per second (k Ir/s)", {n: cg[n]["ir_s"] for n in programs},
@@ -816,12 +819,16 @@ def short(name: str, width: int = 110) -> str:
 
 
 def threads_of(pid: int) -> dict[int, dict]:
-    """Name and context switches (voluntary + involuntary) of each thread."""
+    """Name and context switches (voluntary + involuntary, and voluntary alone: the
+    thread slept and was woken; an involuntary one is a busy machine taking the
+    CPU away) of each thread."""
     out = {}
     for thread in psutil.Process(pid).threads():
         try:
             t = psutil.Process(thread.id)  # a thread's own /proc entry
-            out[thread.id] = {"name": t.name(), "switches": sum(t.num_ctx_switches())}
+            switches = t.num_ctx_switches()
+            out[thread.id] = {"name": t.name(), "switches": sum(switches),
+                              "voluntary": switches.voluntary}
         except psutil.Error:
             continue  # ended meanwhile
     return out
@@ -926,10 +933,11 @@ def profile(desk: Desktop, pikora: list[str], args, outdir: Path) -> None:
         before, t0 = threads_of(proc.pid), time.monotonic()
         time.sleep(args.strace_seconds)
         after, t1 = threads_of(proc.pid), time.monotonic()
-        print("  wakeups (context switches) per second by thread:")
+        print("  wakeups (context switches) per second by thread, all and voluntary:")
         for tid, info in sorted(after.items()):
-            n = info["switches"] - before.get(tid, {"switches": 0})["switches"]
-            print(f"    {n / (t1 - t0):6.1f}/s  {tid} {info['name']}")
+            was = before.get(tid, {"switches": 0, "voluntary": 0})
+            n, v = info["switches"] - was["switches"], info["voluntary"] - was["voluntary"]
+            print(f"    {n / (t1 - t0):6.1f}/s {v / (t1 - t0):6.1f}/s  {tid} {info['name']}")
         mapping = rss_by_mapping(proc.pid)
         print(f"  RSS by mapping, KiB (largest 20 of {len(mapping)}; private = not shared):")
         print(f"    {'RSS':>7} {'private':>8}")
