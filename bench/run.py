@@ -579,7 +579,8 @@ def spread(values: list[float], scale: float = 1.0, digits: int = 1) -> str:
 
 def report(programs: list[str], start: dict, steady: dict, cg: dict, args,
            naive: Optional[dict] = None, heavy: Optional[dict] = None,
-           long: Optional[dict] = None) -> bool:
+           long: Optional[dict] = None, naive_start: Optional[list[float]] = None,
+           naive_cg: Optional[dict] = None) -> bool:
     """Print the table, the spread and the targets; whether every target is met."""
     rows = []   # (label, {name: (median, spread)}, digits, scale)
 
@@ -651,6 +652,15 @@ def report(programs: list[str], start: dict, steady: dict, cg: dict, args,
         print(f"\na naive Qt clock (bench/naive-clock.cpp) beside them: RSS at {args.end:g} s "
               f"{naive_rss / 1024:.2f} MiB, CPU {median(naive['cpu_min']):.1f} ms/min, "
               f"{median(naive['wakeups_s']):.1f} wake-ups/s")
+    if naive_start and "xclock" in start:
+        print(f"a naive Qt clock started in turn with them maps its window in "
+              f"{median(naive_start):.1f} ms (best {min(naive_start):.1f}): "
+              f"{median(naive_start) / median(start['xclock']):.2f} x xclock's, "
+              f"best {min(naive_start) / min(start['xclock']):.2f} x")
+    if naive_cg:
+        print(f"under callgrind beside them, the naive Qt clock: "
+              f"{median(naive_cg['ir_s']) / 1000:.1f}k Ir/s idle, "
+              f"{median(naive_cg['start_ir']) / 1e6:.1f}M Ir from exec to its mapped window")
     if heavy:
         print_heavy(heavy)
     if long:
@@ -1166,29 +1176,35 @@ def compare(desk: Desktop, programs: dict[str, list[str]], args, tmp: Path) -> i
           f"{args.cg_settle:g} s of settling")
     start = steady = cg = {}
     naive = heavy = long = None
+    # The naive Qt clock starts in turn with the others and runs beside them: a
+    # yardstick of what any Qt program costs, not a program with targets.
+    naive_argv = None
+    if "pikora" in programs and not {"startup", "steady", "callgrind"} <= set(args.skip):
+        naive_argv = build_naive_clock(tmp)
+        if not naive_argv:
+            log("  no naive Qt clock (c++ and Qt's pkg-config files are needed): its RSS target is left out")
+    yardstick = {"naive": naive_argv} if naive_argv else {}
+    naive_start = naive_cg = None
     if "startup" not in args.skip:
         log(f"start-up ({args.start_runs} + 1 warm-up each) ...")
-        start = phase_startup(desk, programs, args.start_runs)
+        start = phase_startup(desk, {**programs, **yardstick}, args.start_runs)
+        naive_start = start.pop("naive", None)
     if "steady" not in args.skip:
         log(f"steady running ({args.runs} x {args.end:g} s) ...")
-        beside = dict(programs)
-        naive_argv = build_naive_clock(tmp) if "pikora" in programs else None
-        if naive_argv:
-            beside["naive"] = naive_argv
-        else:
-            log("  no naive Qt clock (c++ and Qt's pkg-config files are needed): its RSS target is left out")
-        steady = phase_steady(desk, beside, args.runs, args.settle, args.end)
+        steady = phase_steady(desk, {**programs, **yardstick}, args.runs, args.settle, args.end)
         naive = steady.pop("naive", None)
     if "callgrind" not in args.skip:
         log(f"callgrind ({args.runs} x ~{args.cg_settle + args.cg_seconds:g} s) ...")
-        cg = phase_callgrind(desk, programs, args.runs, args.cg_settle, args.cg_seconds, tmp)
+        cg = phase_callgrind(desk, {**programs, **yardstick}, args.runs, args.cg_settle,
+                             args.cg_seconds, tmp)
+        naive_cg = cg.pop("naive", None)
     if "pikora" in programs and "heavy" not in args.skip:
         log("heavy states (alarm, help window, dialogs, a mouse release) ...")
         heavy = heavy_mod().heavy_states(programs["pikora"][0], args.heavy_window, args.heavy_settle)
     if "pikora" in programs and "long" not in args.skip:
         log(f"long run under libfaketime ({args.long_seconds:g} s) ...")
         long = heavy_mod().long_run(programs["pikora"][0], args.long_seconds)
-    ok = report(names, start, steady, cg, args, naive, heavy, long)
+    ok = report(names, start, steady, cg, args, naive, heavy, long, naive_start, naive_cg)
     if args.json:
         args.json.write_text(json.dumps({"programs": programs, "startup_ms": start,
                                          "steady": steady, "callgrind": cg, "naive": naive,
