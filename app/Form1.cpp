@@ -7,6 +7,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Desktop.h"
 #include "platform/MessageBox.h"
+#include "platform/OwnImage.h"
 #include "platform/SingleInstance.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
@@ -15,7 +16,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -38,15 +38,6 @@ QRect controlRect(int x, int y, int width, int height)
 
 const LabelFont kDesignedLabelFont{u"ＭＳ Ｐゴシック"_s, 11.25, true, false};
 
-// One of our own PNG images, read by the PNG reader alone: no other image
-// reader is asked whether it knows the file.
-QImage ownPng(const QString &path)
-{
-    QImageReader reader(path, "png");
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
-}
-
 } // namespace
 
 Form1::Form1(Services services, QWidget *parent)
@@ -62,7 +53,7 @@ Form1::Form1(Services services, QWidget *parent)
     setAccessibleName(u"ピコラ"_s);
     setObjectName(u"Form1"_s);
     setWindowTitle(QString());
-    setWindowIcon(QIcon(QPixmap::fromImage(ownPng(u":/icons/pikora.png"_s))));
+    setWindowIcon(QIcon(QPixmap::fromImage(OwnImage::png(u":/icons/pikora.png"_s))));
     setAttribute(Qt::WA_OpaquePaintEvent);
     buildControls();
     setBackColor(kDesignedBackColor);
@@ -89,14 +80,14 @@ void Form1::buildControls()
 
     m_face.Command1->setGeometry(controlRect(53, 230, 142, 250));
 
-    m_picture1 = new PictureBox(ownPng(u":/icons/big.png"_s), this);
+    m_picture1 = new PictureBox(OwnImage::png(u":/icons/big.png"_s), this);
     m_picture1->setObjectName(u"Picture1"_s);
     m_picture1->setGeometry(controlRect(53, 480, 130, 130));
     m_picture1->setToolTip(u"大"_s);
     m_picture1->setAccessibleName(u"大"_s);
     connect(m_picture1, &PictureBox::clicked, this, &Form1::Picture1_Click);
 
-    m_picture2 = new PictureBox(ownPng(u":/icons/small.png"_s), this);
+    m_picture2 = new PictureBox(OwnImage::png(u":/icons/small.png"_s), this);
     m_picture2->setObjectName(u"Picture2"_s);
     m_picture2->setGeometry(controlRect(53, 90, 130, 130));
     m_picture2->setToolTip(u"小"_s);

@@ -5,6 +5,7 @@
 #include "platform/Desktop.h"
 #include "platform/HelperSound.h"
 #include "platform/MediaHelper.h"
+#include "platform/Memory.h"
 #include "platform/MessageBox.h"
 #include "platform/MountedVolumes.h"
 #include "platform/Pointer.h"
@@ -26,6 +27,7 @@ int main(int argc, char *argv[])
         return CommandLine::execute(request);
     Startup::preferXcbOnWayland(argc, argv);
     XdgPaths::dropRelative();
+    Memory::shareOneHeap();
     const Startup::LeanQt leanQt;
     QApplication app(argc, argv);
     leanQt.restore();

@@ -3,6 +3,7 @@
 #include "dialogs/Twips.h"
 #include "platform/Accessibility.h"
 #include "platform/MessageBox.h"
+#include "platform/OwnImage.h"
 
 #include <QFont>
 #include <QIcon>
@@ -15,13 +16,13 @@ using namespace Qt::StringLiterals;
 DialogFrame::DialogFrame(const QString &caption, const QString &iconPath, const QString &backgroundPath,
                          QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      m_background(backgroundPath)
+      m_background(QPixmap::fromImage(OwnImage::png(backgroundPath)))
 {
     // A dialog named by its caption, not the filler Qt makes of a plain widget.
     Accessibility::setWindowRole(this, QAccessible::Dialog);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption);
-    setWindowIcon(QIcon(iconPath));
+    setWindowIcon(QIcon(QPixmap::fromImage(OwnImage::png(iconPath))));
     // The controls' designed sizes fit the classic 9-point Japanese UI font.
     setFont(QFont(u"ＭＳ Ｐゴシック"_s, 9));
     resize(Twips::toPixels(kClientWidthTwips), Twips::toPixels(kClientHeightTwips));
