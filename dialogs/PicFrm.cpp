@@ -69,7 +69,7 @@ void PicFrm::Command1_Click()
 
 void PicFrm::Command2_Click()
 {
-    m_module.PicturePath = m_store.readText(Settings::Keys::Pic, Settings::cancelPictureDefault(m_programFolder));
+    m_module.PicturePath = m_store.read(Settings::Keys::Pic, Settings::cancelPictureDefault(m_programFolder));
     showPicture();
     close();
 }

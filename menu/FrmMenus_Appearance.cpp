@@ -75,7 +75,8 @@ void FrmMenus::mnuWtxt_Click()
     changeFont(LabelId::Weekday);
 }
 
-void FrmMenus::setTransparency(LabelId label, const Settings::Key &backStyle, const Settings::Key &borderStyle,
+void FrmMenus::setTransparency(LabelId label, const Settings::Key<qint16> &backStyle,
+                               const Settings::Key<qint16> &borderStyle,
                                int style)
 {
     // The store first, then the label.
