@@ -269,7 +269,7 @@ void Form1::ApplySizePreset(SizePreset preset)
 
 bool Form1::SaveSettings()
 {
-    return ::SaveSettings(*this, m_services.store);
+    return ::SaveSettings(*this, m_services.store).ok();
 }
 
 // ---- face -----------------------------------------------------------------

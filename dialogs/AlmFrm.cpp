@@ -144,8 +144,8 @@ void AlmFrm::Command1_Click()
         return;
     }
     // "7:30:00" becomes the clock's eight-character "07:30:00".
-    if (!storeAlarm(time->size() == 7 ? u'0' + *time : *time)) {
-        showWriteFailure(u"アラームの設定"_s, m_store.lastFailure());
+    if (const Outcome stored = storeAlarm(time->size() == 7 ? u'0' + *time : *time); !stored) {
+        showWriteFailure(u"アラームの設定"_s, stored.reason());
         return;
     }
     close();
@@ -153,20 +153,21 @@ void AlmFrm::Command1_Click()
 
 // Each value joins the running alarm once it is stored: also after a failed
 // write, what rings is what the store holds.
-bool AlmFrm::storeAlarm(const QString &time)
+Outcome AlmFrm::storeAlarm(const QString &time)
 {
     using Settings::Report;
     namespace Keys = Settings::Keys;
-    if (!m_store.write(Keys::AlarmTime, time, Report::ByCaller))
-        return false;
+    if (Outcome written = m_store.write(Keys::AlarmTime, time, Report::ByCaller); !written)
+        return written;
     m_module.AlarmTime = time;
-    if (!m_store.write(Keys::AlarmFileName, Text1->text(), Report::ByCaller))
-        return false;
+    if (Outcome written = m_store.write(Keys::AlarmFileName, Text1->text(), Report::ByCaller); !written)
+        return written;
     m_module.AlarmFile = Text1->text();
-    if (!m_store.write(Keys::AlarmSwitch, Settings::Text::fromInt(m_alarmSwitch), Report::ByCaller))
-        return false;
+    if (Outcome written = m_store.write(Keys::AlarmSwitch, Settings::Text::fromInt(m_alarmSwitch), Report::ByCaller);
+        !written)
+        return written;
     m_module.AlarmSwitch = m_alarmSwitch;
-    return true;
+    return {};
 }
 
 void AlmFrm::Command2_Click()

@@ -59,8 +59,9 @@ void PicFrm::File1_Click()
 
 void PicFrm::Command1_Click()
 {
-    if (!m_store.write(Settings::Keys::Pic, m_module.PicturePath, Settings::Report::ByCaller)) {
-        showWriteFailure(u"背景の画像"_s, m_store.lastFailure());
+    if (const Outcome written = m_store.write(Settings::Keys::Pic, m_module.PicturePath, Settings::Report::ByCaller);
+        !written) {
+        showWriteFailure(u"背景の画像"_s, written.reason());
         return;
     }
     showPicture();

@@ -225,9 +225,8 @@ void FrmMenus::mnuPic_Click()
 
 void FrmMenus::mnuDayTime_Click()
 {
-    QString error;
-    if (!DateTimePanel::open(&error))
-        tell(m_form1.window(), error);
+    if (const Outcome opened = DateTimePanel::open(); !opened)
+        tell(m_form1.window(), opened.reason());
 }
 
 void FrmMenus::mnuHlp_Click(qint16 /*index*/)
@@ -238,11 +237,11 @@ void FrmMenus::mnuHlp_Click(qint16 /*index*/)
         delete m_help.data();
         m_help = givesBackMemory(new HelpViewer);
     }
-    QString error;
-    if (!m_help->showTopics(QDir(m_services.programFolder).filePath(kHelpFileName.toString()), &error)) {
+    const Outcome shown = m_help->showTopics(QDir(m_services.programFolder).filePath(kHelpFileName.toString()));
+    if (!shown) {
         if (!m_help->isVisible())
             delete m_help.data();
-        tell(m_form1.window(), error);
+        tell(m_form1.window(), shown.reason());
     }
 }
 
@@ -250,8 +249,8 @@ void FrmMenus::mnuDefault_Click()
 {
     // Nothing stored yet is no failure; a delete that fails would bring the
     // old settings back at the next start, so the user hears of it.
-    if (!m_services.store.deleteEntry())
-        MessageBox::show(m_form1.window(), u"設定を初期化できませんでした。\n%1"_s.arg(m_services.store.lastFailure()),
+    if (const Outcome deleted = m_services.store.deleteEntry(); !deleted)
+        MessageBox::show(m_form1.window(), u"設定を初期化できませんでした。\n%1"_s.arg(deleted.reason()),
                          MessageBox::kExclamation, u"ピコラ"_s);
 }
 

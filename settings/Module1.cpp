@@ -91,7 +91,7 @@ qint32 withinDesktop(qint32 twips, int desktopPixels, const Key<qint32> &key)
 
 } // namespace
 
-bool SaveSettings(const ClockView &clock, SettingsStore &store)
+Outcome SaveSettings(const ClockView &clock, SettingsStore &store)
 {
     // Each value is read at its turn; the eighteen reach the disk as one change.
     std::vector<SettingsStore::Change> changes;

@@ -24,35 +24,29 @@ QString SettingsStore::read(const Key<QString> &key, const QString &defaultText)
     return stored(key).value_or(defaultText);
 }
 
-bool SettingsStore::write(const KeyId &key, const QString &text, Report report)
+Outcome SettingsStore::write(const KeyId &key, const QString &text, Report report)
 {
     const Change change{&key, text};
     return write({&change, 1}, report);
 }
 
-bool SettingsStore::write(std::span<const Change> changes, Report report)
+Outcome SettingsStore::write(std::span<const Change> changes, Report report)
 {
     std::vector<SettingsBackend::Value> values;
     values.reserve(changes.size());
     for (const Change &change : changes)
         values.push_back({change.key->section.toString(), change.key->name.toString(), change.text});
-    const std::optional<QString> failure = m_backend.commit(values);
-    if (!failure)
-        return true;
-    m_lastFailure = *failure;
-    if (report == Report::FirstFailureOfRun && !m_userTold && m_notifier) {
+    Outcome written = m_backend.commit(values);
+    if (!written && report == Report::FirstFailureOfRun && !m_userTold && m_notifier) {
         m_userTold = true;
-        m_notifier(*failure);
+        m_notifier(written.reason());
     }
-    return false;
+    return written;
 }
 
-bool SettingsStore::deleteEntry()
+Outcome SettingsStore::deleteEntry()
 {
-    const std::optional<QString> failure = m_backend.removeAll();
-    if (failure)
-        m_lastFailure = *failure;
-    return !failure;
+    return m_backend.removeAll();
 }
 
 } // namespace Settings

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Failure.h"
 #include "settings/SettingsKeys.h"
 
 #include <QString>
@@ -51,20 +52,17 @@ public:
         QString text;
     };
 
-    // True when the text is on disk. On failure lastFailure() holds the reason.
-    bool write(const KeyId &key, const QString &text, Report report = Report::FirstFailureOfRun);
+    // Succeeds when the text is on disk.
+    Outcome write(const KeyId &key, const QString &text, Report report = Report::FirstFailureOfRun);
     // The texts as one change, in their order: all of them on disk, or on
     // failure none and the store as it was.
-    bool write(std::span<const Change> changes, Report report = Report::FirstFailureOfRun);
+    Outcome write(std::span<const Change> changes, Report report = Report::FirstFailureOfRun);
     // Removes the whole entry; silent on failure.
-    bool deleteEntry();
-
-    [[nodiscard]] const QString &lastFailure() const { return m_lastFailure; }
+    [[nodiscard]] Outcome deleteEntry();
 
 private:
     SettingsBackend &m_backend;
     FailureNotifier m_notifier;
-    QString m_lastFailure;
     bool m_userTold = false;
 };
 

@@ -1,4 +1,5 @@
 #include "support/FakeClockView.h"
+#include "support/OutcomeCheck.h"
 #include "support/TypedRead.h"
 
 #include "platform/SettingsBackend.h"
@@ -199,8 +200,8 @@ void TestSettingsCorpus::hostileFileThenWrites()
 
     clock.left = -300;
     clock.width = 2925;
-    QVERIFY2(SaveSettings(clock, store), qPrintable(store.lastFailure()));
-    QVERIFY2(store.write(Keys::Pic, u"/p/x.png"_s), qPrintable(store.lastFailure()));
+    QVERIFY_OK(SaveSettings(clock, store));
+    QVERIFY_OK(store.write(Keys::Pic, u"/p/x.png"_s));
 
     QCOMPARE_LE(QFileInfo(m_path).size(), IniSettingsFile::kMaxFileBytes);
     QCOMPARE(entriesBeside(m_path), QStringList{u"Pikora.ini"_s});

@@ -45,7 +45,7 @@ public:
     }
 
     // A change of several values is stored whole or not at all.
-    std::optional<QString> commit(std::span<const Value> changed) override
+    Outcome commit(std::span<const Value> changed) override
     {
         ++commits;
         bool fails = failAllWrites;
@@ -55,18 +55,18 @@ public:
             fails = fails || id == failingKey;
         }
         if (fails)
-            return u"failure %1"_s.arg(++failures);
+            return Failure{u"failure %1"_s.arg(++failures)};
         for (const Value &value : changed)
             values.insert(idOf(value.section, value.key), value.text);
-        return std::nullopt;
+        return {};
     }
 
-    std::optional<QString> removeAll() override
+    Outcome removeAll() override
     {
         if (failRemoval)
-            return u"cannot remove"_s;
+            return Failure{u"cannot remove"_s};
         values.clear();
-        return std::nullopt;
+        return {};
     }
 };
 
@@ -248,13 +248,17 @@ void TestSettingsStore::writeFailureReporting()
     QStringList notified;
     store.setFailureNotifier([&notified](const QString &reason) { notified.append(reason); });
 
+    QString lastReason;
     for (const QChar step : writes) {
         backend.failAllWrites = step != u'S';
         const Report report = step == u'C' ? Report::ByCaller : Report::FirstFailureOfRun;
-        QCOMPARE(store.write(Keys::Pic, u"/p/x.png"_s, report), step == u'S');
+        const Outcome written = store.write(Keys::Pic, u"/p/x.png"_s, report);
+        QCOMPARE(written.ok(), step == u'S');
+        if (!written)
+            lastReason = written.reason();
     }
     QCOMPARE(notified, told);
-    QCOMPARE(store.lastFailure(), lastFailure);
+    QCOMPARE(lastReason, lastFailure);
 }
 
 void TestSettingsStore::deleteEntryIsSilent()
@@ -318,9 +322,8 @@ void TestSettingsStore::failedSnapshotKeepsTheOldValues()
     int notified = 0;
     store.setFailureNotifier([&notified](const QString &) { ++notified; });
 
-    QVERIFY(!SaveSettings(snapshotClock(), store));
+    QCOMPARE(SaveSettings(snapshotClock(), store).reason(), u"failure 1"_s);
     QCOMPARE(notified, 1);
-    QCOMPARE(store.lastFailure(), u"failure 1"_s);
     QCOMPARE(backend.commits, 1);
 
     // One change: a failure at any key leaves every key as it was.
