@@ -163,8 +163,7 @@ Outcome AlmFrm::storeAlarm(const QString &time)
     if (Outcome written = m_store.write(Keys::AlarmFileName, Text1->text(), Report::ByCaller); !written)
         return written;
     m_module.AlarmFile = Text1->text();
-    if (Outcome written = m_store.write(Keys::AlarmSwitch, Settings::Text::fromInt(m_alarmSwitch), Report::ByCaller);
-        !written)
+    if (Outcome written = m_store.write(Keys::AlarmSwitch, m_alarmSwitch, Report::ByCaller); !written)
         return written;
     m_module.AlarmSwitch = m_alarmSwitch;
     return {};

@@ -90,7 +90,7 @@ private:
     void changeColor(quint32 current, const std::function<void(quint32)> &apply);
     void changeFont(LabelId label);
     void setTransparency(LabelId label, const Settings::Key<qint16> &backStyle, const Settings::Key<qint16> &borderStyle,
-                         int style);
+                         qint16 style);
 
     ClockWindow &m_form1;
     MenuServices m_services;

@@ -91,6 +91,22 @@ template <typename T>
         return toSingle(text);
     }
 }
+
+// The stored text of a key's value.
+template <typename T>
+[[nodiscard]] QString from(const T &value)
+{
+    if constexpr (std::is_same_v<T, QString>)
+        return value;
+    else if constexpr (std::is_same_v<T, bool>)
+        return fromBool(value);
+    else if constexpr (std::is_same_v<T, FontPoints>)
+        return fromFontSize(value);
+    else {
+        static_assert(std::is_same_v<T, qint16> || std::is_same_v<T, qint32>, "a key's type has a conversion");
+        return fromInt(value);
+    }
+}
 } // namespace Text
 
 // The key's default value. Every default text converts; the fallback only

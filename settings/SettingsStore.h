@@ -54,6 +54,12 @@ public:
 
     // Succeeds when the text is on disk.
     Outcome write(const KeyId &key, const QString &text, Report report = Report::FirstFailureOfRun);
+    // The value as its key's text.
+    template <typename T>
+    Outcome write(const Key<T> &key, const T &value, Report report = Report::FirstFailureOfRun)
+    {
+        return write(static_cast<const KeyId &>(key), Text::from(value), report);
+    }
     // The texts as one change, in their order: all of them on disk, or on
     // failure none and the store as it was.
     Outcome write(std::span<const Change> changes, Report report = Report::FirstFailureOfRun);
