@@ -120,6 +120,23 @@ void SystemClock::onZoneEvent()
     if (!zoneChanged)
         return;
     watchZoneFile();
-    tzset();
+    rereadZone();
     emit changed();
+}
+
+void SystemClock::rereadZone()
+{
+    // glibc reads the zone file again only when its inode or its mtime in
+    // whole seconds changed, so a file rewritten in place within a second of
+    // the last read, or copied with its mtime kept (all tzdata files share
+    // one), would be missed. Taking a zone given by TZ for a moment makes the
+    // next tzset() read the file whatever its status says.
+    if (qEnvironmentVariableIsSet("TZ")) {
+        tzset();
+        return;
+    }
+    qputenv("TZ", "UTC0");
+    tzset();
+    qunsetenv("TZ");
+    tzset();
 }

@@ -22,6 +22,7 @@ private:
     void onClockSet();
     void watchZoneFile();
     void onZoneEvent();
+    void rereadZone();
 
     int m_setTimer = -1;  // timerfd that is cancelled when the clock is set
     int m_inotify = -1;   // watches the zone file and its folder
