@@ -38,7 +38,6 @@ public:
     explicit operator bool() const { return ok(); }
     // Only when ok().
     [[nodiscard]] const T &value() const { return std::get<T>(m_value); }
-    [[nodiscard]] T &value() { return std::get<T>(m_value); }
     // The failure's reason; empty on success.
     [[nodiscard]] QString reason() const { return ok() ? QString() : std::get<Failure>(m_value).reason; }
 
