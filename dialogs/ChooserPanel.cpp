@@ -4,6 +4,7 @@
 #include "dialogs/Twips.h"
 #include "platform/Accessibility.h"
 #include "platform/MessageBox.h"
+#include "platform/VolumeCheck.h"
 #include "platform/Volumes.h"
 
 #include <QApplication>
@@ -131,7 +132,8 @@ ChooserPanel::ChooserPanel(QWidget *dialog, Volumes &volumes, const QString &pat
       m_dialog(dialog),
       m_volumes(volumes),
       m_folderScan(new FolderScan(FolderScan::Entries::Folders, {}, this)),
-      m_fileScan(new FolderScan(FolderScan::Entries::Files, patternList(pattern), this))
+      m_fileScan(new FolderScan(FolderScan::Entries::Files, patternList(pattern), this)),
+      m_driveCheck(new VolumeCheck(volumes, this))
 {
     setUpFolderList(Dir1);
     setUpDriveList(Drive1);
@@ -153,6 +155,7 @@ ChooserPanel::ChooserPanel(QWidget *dialog, Volumes &volumes, const QString &pat
     connect(m_folderScan, &FolderScan::listed, this, &ChooserPanel::showSubfolders);
     connect(m_fileScan, &FolderScan::listed, this,
             [this](const QString & /*folder*/, const QStringList &names) { showFiles(names); });
+    connect(m_driveCheck, &VolumeCheck::answered, this, &ChooserPanel::driveAnswered);
 }
 
 void ChooserPanel::fillDrives()
@@ -176,15 +179,27 @@ QString ChooserPanel::driveOf(const QString &path) const
 
 void ChooserPanel::Drive1_Change()
 {
-    if (!openCurrentDrive())
-        MessageBox::show(m_dialog, u"ドライブの準備ができていません！"_s, kNotReadyStyle, u"確認"_s);
+    checkCurrentDrive(true);
 }
 
-bool ChooserPanel::openCurrentDrive()
+void ChooserPanel::openCurrentDrive()
 {
-    const QString root = Drive1->currentText();
-    if (root.isEmpty() || !m_volumes.isReady(root))
-        return false;
+    checkCurrentDrive(false);
+}
+
+void ChooserPanel::checkCurrentDrive(bool tellNotReady)
+{
+    m_tellNotReady = tellNotReady;
+    m_driveCheck->start(Drive1->currentText());
+}
+
+void ChooserPanel::driveAnswered(const QString &root, bool ready)
+{
+    if (!ready) {
+        if (m_tellNotReady)
+            MessageBox::show(m_dialog, u"ドライブの準備ができていません！"_s, kNotReadyStyle, u"確認"_s);
+        return;
+    }
     // Like a drive's current folder: the process's current folder on its own
     // drive, the root on any other.
     const QString current = QDir::currentPath();
@@ -193,7 +208,6 @@ bool ChooserPanel::openCurrentDrive()
     // made): the lists stay, and with them what screen readers were told.
     if (target != m_path)
         setDir1Path(target);
-    return true;
 }
 
 void ChooserPanel::setDir1Path(const QString &path)

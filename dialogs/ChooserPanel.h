@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class FolderScan;
+class VolumeCheck;
 class Volumes;
 
 // The linked drive, folder and file lists that both settings dialogs use to
@@ -22,16 +23,18 @@ public:
     ChooserPanel(const ChooserPanel &) = delete;
     ChooserPanel &operator=(const ChooserPanel &) = delete;
 
-    // The user picked another drive: the folder list moves to it, or a
-    // message says that it is not ready and every list stays as it is.
+    // The user picked another drive: once the drive has answered, the folder
+    // list moves to it, or a message says that it is not ready and every list
+    // stays as it is. Meanwhile the drive list shows the choice and the other
+    // lists stay; a new choice overtakes one that has not answered.
     void Drive1_Change();
     // The folder list's folder changed: the file list follows it.
     void Dir1_Change();
 
     // Moves the folder list to the chosen drive (its root, or the current
-    // folder when that lies on it). False, with nothing changed, when the
-    // drive is not ready.
-    bool openCurrentDrive();
+    // folder when that lies on it) once the drive has answered; nothing
+    // changes, and nothing is said, when it is not ready.
+    void openCurrentDrive();
 
     // The folder list's folder: "/" at the root, no trailing "/" elsewhere.
     [[nodiscard]] const QString &Dir1Path() const { return m_path; }
@@ -63,6 +66,8 @@ signals:
 
 private:
     void fillDrives();
+    void checkCurrentDrive(bool tellNotReady);
+    void driveAnswered(const QString &root, bool ready);
     [[nodiscard]] QString driveOf(const QString &path) const;
     void showAncestors();
     void showSubfolders(const QString &folder, const QStringList &names);
@@ -72,6 +77,8 @@ private:
     Volumes &m_volumes;
     FolderScan *const m_folderScan;
     FolderScan *const m_fileScan;
+    VolumeCheck *const m_driveCheck;
+    bool m_tellNotReady = false; // of the latest drive check
     QString m_path;
     int m_depth = 0; // of m_path's item in Dir1
 };

@@ -6,11 +6,7 @@
 #include <QStorageInfo>
 
 #include <algorithm>
-#include <future>
-#include <memory>
 #include <optional>
-#include <thread>
-#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -80,11 +76,6 @@ bool caseInsensitiveLess(const QString &a, const QString &b)
 
 } // namespace
 
-MountedVolumes::MountedVolumes(std::chrono::milliseconds answerWithin, RootCheck check)
-    : m_answerWithin(answerWithin), m_check(std::move(check))
-{
-}
-
 QStringList MountedVolumes::rootsFromMountInfo(const QByteArray &mountInfo)
 {
     QStringList others;
@@ -119,15 +110,6 @@ QStringList MountedVolumes::roots() const
 }
 
 bool MountedVolumes::isReady(const QString &root) const
-{
-    // The result outlives this call when the check is still running at the deadline.
-    auto result = std::make_shared<std::promise<bool>>();
-    std::future<bool> answer = result->get_future();
-    std::thread([result, check = m_check, root] { result->set_value(check(root)); }).detach();
-    return answer.wait_for(m_answerWithin) == std::future_status::ready && answer.get();
-}
-
-bool MountedVolumes::canListRoot(const QString &root)
 {
     if (!QFileInfo(root).isDir())
         return false;

@@ -248,7 +248,7 @@ private slots:
         c.volumes.notReady.insert(c.usb);
         ModalAnswer box;
         c.panel->Drive1->setCurrentIndex(1);
-        QVERIFY(box.seen);
+        QTRY_VERIFY(box.seen);
         QCOMPARE(box.text, u"ドライブの準備ができていません！"_s);
         QCOMPARE(box.title, u"確認"_s);
         QCOMPARE(box.icon, QMessageBox::Critical);
@@ -256,6 +256,46 @@ private slots:
         QCOMPARE(c.panel->Dir1Path(), c.program);
         // Every listing started until now has been delivered.
         QVERIFY(Barrier::threadsEndedDownTo(threads));
+        QCOMPARE(texts(c.panel->File1), QStringList{u"a.wav"_s});
+    }
+
+    void slowDriveKeepsTheDialogResponsive()
+    {
+        Chooser c({u"a.wav"_s, u"usb/x.wav"_s});
+        c.volumes.slow.insert(c.usb);
+        QSignalSpy listed(c.panel, &ChooserPanel::filesListed);
+        c.panel->Drive1->setCurrentIndex(1);
+        // The check waits at the gate while the interface thread goes on: the
+        // drive list shows the choice, the other lists wait.
+        QVERIFY(c.volumes.gate.arrived(c.usb));
+        QVERIFY(Barrier::eventsDelivered());
+        QCOMPARE(c.panel->Drive1->currentText(), c.usb);
+        QCOMPARE(c.panel->Dir1Path(), c.program);
+        QCOMPARE(texts(c.panel->File1), QStringList{u"a.wav"_s});
+
+        c.volumes.gate.open();
+        QVERIFY(listed.wait());
+        QCOMPARE(c.panel->Dir1Path(), c.usb);
+        QCOMPARE(texts(c.panel->File1), QStringList{u"x.wav"_s});
+    }
+
+    void overtakenDriveCheckIsNotDelivered()
+    {
+        const int threads = Barrier::threadCount();
+        Chooser c({u"a.wav"_s, u"usb/x.wav"_s});
+        c.volumes.slow.insert(c.usb);
+        c.volumes.notReady.insert(u"/"_s);
+        c.panel->Drive1->setCurrentIndex(1);
+        QVERIFY(c.volumes.gate.arrived(c.usb));
+        // The second choice answers while the first still waits.
+        {
+            ModalAnswer box;
+            c.panel->Drive1->setCurrentIndex(0);
+            QTRY_VERIFY(box.seen);
+        }
+        c.volumes.gate.open();
+        QVERIFY(Barrier::threadsEndedDownTo(threads));
+        QCOMPARE(c.panel->Dir1Path(), c.program);
         QCOMPARE(texts(c.panel->File1), QStringList{u"a.wav"_s});
     }
 

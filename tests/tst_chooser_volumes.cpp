@@ -1,13 +1,14 @@
 // The drives that the file choosers offer, and whether a drive is ready.
+#include "support/Barrier.h"
+#include "support/FakeVolumes.h"
 #include "support/TestEnvironment.h"
 
 #include "platform/MountedVolumes.h"
+#include "platform/VolumeCheck.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-
-#include <future>
+#include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -88,22 +89,30 @@ private slots:
         QVERIFY(QDir(m_dir.path()).mkpath(u"empty"_s));
         QFile file(m_dir.filePath(u"file.txt"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(MountedVolumes().isReady(root), ready);
+        const MountedVolumes volumes;
+        VolumeCheck check(volumes, nullptr);
+        QSignalSpy answered(&check, &VolumeCheck::answered);
+        check.start(root);
+        QVERIFY(answered.wait());
+        QCOMPARE(answered.takeFirst(), (QVariantList{root, ready}));
     }
 
     void volumeThatHangsIsNotReadyInTime()
     {
-        std::promise<void> release;
-        std::shared_future<void> released = release.get_future().share();
-        const MountedVolumes volumes(100ms, [released](const QString &) {
-            released.wait();
-            return true;
-        });
-        QElapsedTimer elapsed;
-        elapsed.start();
-        QVERIFY(!volumes.isReady(u"/mnt/hung"_s));
-        QVERIFY2(elapsed.elapsed() < 1500, qPrintable(QString::number(elapsed.elapsed())));
-        release.set_value();
+        const int threads = Barrier::threadCount();
+        const QString hung = u"/mnt/hung"_s;
+        FakeVolumes volumes({u"/"_s, hung});
+        volumes.slow.insert(hung);
+        VolumeCheck check(volumes, nullptr, 50ms);
+        QSignalSpy answered(&check, &VolumeCheck::answered);
+        check.start(hung);
+        QVERIFY(volumes.gate.arrived(hung));
+        QTRY_COMPARE(answered.size(), 1);
+        QCOMPARE(answered.takeFirst(), (QVariantList{hung, false}));
+        // The check's own answer, once it comes, is not delivered.
+        volumes.gate.open();
+        QVERIFY(Barrier::threadsEndedDownTo(threads));
+        QVERIFY(answered.isEmpty());
     }
 
 private:

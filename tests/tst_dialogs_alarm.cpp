@@ -1,4 +1,5 @@
 // The alarm dialog: load step, check box, file click, "ＯＫ" and "キャンセル".
+#include "support/Barrier.h"
 #include "support/FileListClick.h"
 #include "support/FakeVolumes.h"
 #include "support/ModalAnswer.h"
@@ -28,6 +29,7 @@ namespace {
 
 const QString kTimeMessage = u"時刻の指定が正しくありません。"_s;
 const QString kWaveMessage = u"WAVEﾌｧｲﾙの指定が正しくありません｡ "_s;
+const QString kUsb = u"/media/usb"_s;
 
 // Remembers every write; the write of failingKey fails.
 class RecordingBackend final : public SettingsBackend {
@@ -61,7 +63,7 @@ struct Alarm {
     IniSettingsFile file{ini};
     Settings::SettingsStore store{file};
     RecordingSound sound;
-    FakeVolumes volumes;
+    FakeVolumes volumes{{u"/"_s, kUsb}};
     Module1 module;
     QPointer<AlmFrm> form;
 
@@ -358,6 +360,24 @@ private slots:
         QCOMPARE(box.title, u"ピコラ"_s);
         QVERIFY(a.form->isVisible());
         QCOMPARE(a.module.AlarmTime, u"12:00:00"_s);
+    }
+
+    void closedWhileADriveCheckRuns()
+    {
+        const int threads = Barrier::threadCount();
+        Alarm a;
+        a.volumes.slow.insert(kUsb);
+        a.volumes.notReady.insert(kUsb);
+        a.open();
+        const ModalAnswer box;
+        a.form->chooser->Drive1->setCurrentIndex(1);
+        QVERIFY(a.volumes.gate.arrived(kUsb));
+        a.form->Command2->click();
+        QVERIFY(a.closes());
+        // The check answers after the close: its message never shows.
+        a.volumes.gate.open();
+        QVERIFY(Barrier::threadsEndedDownTo(threads));
+        QVERIFY(!box.seen);
     }
 };
 

@@ -2,6 +2,8 @@
 menu and left click, every workspace, minimise, maximise and the stored
 position through size presets."""
 
+import pytest
+
 import clockdriver as cd
 import harness
 
@@ -23,9 +25,11 @@ def stored_position(x: int, y: int) -> str:
 
 
 class DesktopCases:
-    """Cases run on each desktop; a subclass names it in harness_options."""
+    """Cases run on each desktop; a subclass names it with the desktop mark."""
 
-    h: harness.Harness
+    @pytest.fixture(autouse=True)
+    def _desktop(self, desktop):
+        self.h = desktop
 
     def start(self, pos=STORED):
         self.h.write_settings(stored_position(*pos))
@@ -77,34 +81,34 @@ class DesktopCases:
                          and "_NET_WM_STATE_HIDDEN" not in self.h.wm_state(wid),
                          timeout=10, message="the window to show again")
 
-    def test_tray_menu_works_and_left_click_restores(self):
+    def test_tray_menu_works_and_left_click_restores(self, subtests):
         h = self.h
         clock, wid = self.start()
-        with self.subTest("a sub-menu item of the tray icon's menu"):
+        with subtests.test("a sub-menu item of the tray icon's menu"):
             self.choose_from_tray(clock.pid, SMALL_PATH)
             cd.wait_geometry(h, wid, pos=STORED, size=cd.SMALL_SIZE)
-        with self.subTest("a left click on the tray icon brings the minimised clock back"):
+        with subtests.test("a left click on the tray icon brings the minimised clock back"):
             self.minimise(wid)
             cd.click(h, *self.icon_center(clock.pid))
             self.wait_shown(wid)
-            self.assertEqual(h.window_geometry(wid).pos, STORED)
-        with self.subTest("ﾍﾙﾌﾟ from the tray icon's menu"):
+            assert h.window_geometry(wid).pos == STORED
+        with subtests.test("ﾍﾙﾌﾟ from the tray icon's menu"):
             self.choose_from_tray(clock.pid, HELP_PATH)
             h.find_window(pid=clock.pid, name_regex="ヘルプ|ﾍﾙﾌﾟ|ピコラ")
 
     def test_on_every_workspace(self):
         h = self.h
         clock, wid = self.start()
-        self.assertEqual(h.window_workspace(wid), harness.STICKY)
+        assert h.window_workspace(wid) == harness.STICKY
         h.switch_workspace(1)
-        self.assertTrue(h.window_geometry(wid).viewable)
+        assert h.window_geometry(wid).viewable
         # A dialog opens on the workspace in use.
         self.choose_from_face(clock.pid, wid, ALARM_PATH)
         dialog = h.find_window(pid=clock.pid, name="アラームの設定")
-        self.assertEqual(h.window_workspace(dialog), 1)
+        assert h.window_workspace(dialog) == 1
         h.switch_workspace(0)
-        self.assertTrue(h.window_geometry(wid).viewable)
-        self.assertEqual(h.window_workspace(wid), harness.STICKY)
+        assert h.window_geometry(wid).viewable
+        assert h.window_workspace(wid) == harness.STICKY
         # Chosen again from another workspace, the open dialog comes there.
         self.choose_from_face(clock.pid, wid, ALARM_PATH)
         harness.wait_for(lambda: h.window_workspace(dialog) == 0, timeout=10,
@@ -112,12 +116,12 @@ class DesktopCases:
         harness.wait_for(lambda: h.window_geometry(dialog).viewable, timeout=10,
                          message="the dialog to show")
 
-    def test_minimised_windows_come_back_with_their_command(self):
+    def test_minimised_windows_come_back_with_their_command(self, subtests):
         h = self.h
         clock, wid = self.start()
         for name, path in (("アラームの設定", ALARM_PATH), ("画像選択", PICTURE_PATH),
                            ("ﾍﾙﾌﾟ", HELP_PATH)):
-            with self.subTest(command=name):
+            with subtests.test(command=name):
                 others = set(h.windows(pid=clock.pid)) - {wid}
                 self.choose_from_face(clock.pid, wid, path)
                 window = harness.wait_for(
@@ -136,27 +140,27 @@ class DesktopCases:
         clock, wid = self.start()
         actions = h.window_property(wid, "_NET_WM_ALLOWED_ACTIONS") or []
         for action in ("RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"):
-            self.assertNotIn(f"_NET_WM_ACTION_{action}", actions)
+            assert f"_NET_WM_ACTION_{action}" not in actions
         h.x(["wmctrl", "-i", "-r", hex(wid), "-b", "add,maximized_vert,maximized_horz"])
         h.x(["xdotool", "windowsize", str(wid), "900", "700"])
         cd.settle(h, clock.pid, wid)
-        self.assertEqual(h.window_geometry(wid).size, cd.BIG_SIZE)
-        self.assertEqual(h.window_geometry(wid).pos, STORED)
+        assert h.window_geometry(wid).size == cd.BIG_SIZE
+        assert h.window_geometry(wid).pos == STORED
 
-    def test_presets_keep_the_stored_position(self):
+    def test_presets_keep_the_stored_position(self, subtests):
         h = self.h
         clock, wid = self.start()
         cd.wait_geometry(h, wid, pos=STORED, size=cd.BIG_SIZE)
         for run in range(10):
-            with self.subTest(run=run):
+            with subtests.test(run=run):
                 cd.click(h, *cd.at(h, wid, *SMALL_BUTTON))
                 cd.wait_geometry(h, wid, size=cd.SMALL_SIZE)
-                self.assertEqual(h.window_geometry(wid).pos, STORED)
+                assert h.window_geometry(wid).pos == STORED
                 cd.click(h, *cd.at(h, wid, *BIG_BUTTON))
                 cd.wait_geometry(h, wid, size=cd.BIG_SIZE)
-                self.assertEqual(h.window_geometry(wid).pos, STORED)
+                assert h.window_geometry(wid).pos == STORED
         cd.settle(h, clock.pid, wid)
-        self.assertEqual(h.window_geometry(wid).pos, STORED)
+        assert h.window_geometry(wid).pos == STORED
         stored = h.settings()["DspPoint"]
-        self.assertEqual((stored["Left"], stored["Top"]),
-                         (str(STORED[0] * cd.TWIPS_PER_PIXEL), str(STORED[1] * cd.TWIPS_PER_PIXEL)))
+        assert (stored["Left"], stored["Top"]) == (str(STORED[0] * cd.TWIPS_PER_PIXEL),
+                                                   str(STORED[1] * cd.TWIPS_PER_PIXEL))

@@ -16,18 +16,8 @@ pictures through python3-pil, the settings file through Qt's QSettings
 (python3-pyqt6); AT-SPI queries run atspi_probe in a Debian python3 subprocess
 that has python3-pyatspi.
 
-Typical use::
-
-    import harness
-
-    class StartupTest(harness.E2ETestCase):
-        def test_window(self):
-            clock = self.h.start_pikora()
-            wid = self.h.find_window(pid=clock.pid)
-            self.assertEqual(self.h.window_geometry(wid).size, (275, 116))
-
-    if __name__ == "__main__":
-        harness.main()
+The tests get a Harness from the ``desktop`` fixture of conftest.py; the
+bench (bench/run.py, bench/heavy.py) makes its own.
 
 Harness(tray=True, window_manager=True, dbus=False, accessibility=False, pulse=False,
         desktop="openbox+tint2", workspaces=1, screen=(1280, 800))
@@ -35,7 +25,7 @@ Harness(tray=True, window_manager=True, dbus=False, accessibility=False, pulse=F
              and "xfwm4+xfce4-panel" (StatusNotifierItem trays over a D-Bus session),
              "weston" (weston headless with XWayland, no tray); workspaces= how many
              workspaces the window manager keeps (openbox and xfwm4)
-  workspaces workspace(), switch_workspace(n), window_workspace(wid)
+  workspaces switch_workspace(n), window_workspace(wid)
   monitors   set_monitors([(x, y, w, h), ...]) (RandR monitors on the one X screen)
   SNI tray   wait_sni_item(), sni_icon_center() (the icon's place in the panel),
              popup_windows() (open menus of any client)
@@ -52,19 +42,20 @@ Harness(tray=True, window_manager=True, dbus=False, accessibility=False, pulse=F
   tray       systray_available(), tray_icons(pid=), wait_tray_icons(count, pid=),
              taskbar_entries() (task buttons tint2 shows)
   input      click(x, y, button, repeat), mouse_move, mouse_down/mouse_up(button, x, y),
-             drag(x0, y0, x1, y1), pointer(), activate(wid), key(*keys, wid=), type_text(text, wid=).
+             pointer(), activate(wid), key(*keys, wid=), type_text(text, wid=).
              A click does not focus a window (openbox has no mouse bindings
              here); key(wid=...) activates the window first.
-  pictures   grab(x, y, w, h) -> PIL RGB image, grab_window(wid),
+  pictures   grab_window(wid) -> PIL RGB image,
              screenshot(path, wid=None) -> PNG; count_near(image, rgb, tolerance)
   settings   settings_path, settings() -> {section: {key: value}} (section case
              kept), write_settings(text); read_settings(path) for any INI file
   sound      sound_events(kind="new"), wait_for_sound(after, timeout)
-                                                          (needs pulse=True)
+                                                          (pulse=True or start_pulse())
   AT-SPI     accessible_tree(pid), find_accessible(pid, role=, name=, name_regex=)
                                                           (needs accessibility=True)
   helpers    probe_argv(module, *args), probe_env(): a helper module of these
              tests run in Debian's python3 on this desktop
+  failures   pikora_logs(), save_artifacts(folder): what a failed test reports
   teardown   close(): ends every process it started (and whatever inherited its
              marker variable), removes the folders, fails on a sanitizer report
 """
@@ -83,7 +74,6 @@ import sys
 import tempfile
 import threading
 import time
-import unittest
 import uuid
 from pathlib import Path
 from typing import Any, Callable, Iterable, Optional
@@ -110,7 +100,6 @@ STICKY = 0xFFFFFFFF
 
 # Colour of tint2's task buttons: any pixel of it in the taskbar is a listed window.
 TASK_BUTTON_RGB = (0xFF, 0x00, 0xFF)
-PANEL_RGB = (0x20, 0x20, 0x20)
 
 LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1"
 SYSTEM_PYTHON = "/usr/bin/python3"
@@ -755,12 +744,12 @@ class Harness:
 
     # -- workspaces ----------------------------------------------------------
 
-    def workspace(self) -> int:
+    def _workspace(self) -> int:
         return (self.root_property("_NET_CURRENT_DESKTOP") or [0])[0]
 
     def switch_workspace(self, n: int) -> None:
         self.x(["wmctrl", "-s", str(n)])
-        wait_for(lambda: self.workspace() == n, timeout=10, message=f"workspace {n}")
+        wait_for(lambda: self._workspace() == n, timeout=10, message=f"workspace {n}")
 
     def window_workspace(self, wid: int) -> Optional[int]:
         """_NET_WM_DESKTOP of the window (STICKY: on every workspace)."""
@@ -1105,7 +1094,7 @@ class Harness:
             near = self.windows(pid=pid) if pid is not None else self.client_list()
             described = [f"{w:#x} {self.window_name(w)!r} {self.wm_class(w)}" for w in near]
             raise TimeoutError(f"{e}; windows now{' of that pid' if pid else ''}: {described}; "
-                               f"pikora output:\n{self._pikora_logs()}") from None
+                               f"pikora output:\n{self.pikora_logs()}") from None
 
     def wait_window_gone(self, wid: int, timeout: float = 10.0) -> None:
         def gone() -> bool:
@@ -1199,7 +1188,7 @@ class Harness:
         right = geo.x + geo.width
         for icon in self.tray_icons():
             right = min(right, icon.geometry.x - 4)
-        row = self.grab(geo.x, geo.y + 4, right - geo.x, 1)
+        row = self._grab(geo.x, geo.y + 4, right - geo.x, 1)
         runs, inside = 0, False
         for x in range(row.width):
             hit = row.getpixel((x, 0)) == TASK_BUTTON_RGB
@@ -1244,16 +1233,6 @@ class Harness:
             args += self._move_words(x, y)
         self.x(args + ["mouseup", str(button)])
 
-    def drag(self, x0: int, y0: int, x1: int, y1: int, button: int = 1, steps: int = 8) -> None:
-        """Press at (x0, y0), move in ``steps`` steps to (x1, y1), release there."""
-        args = ["xdotool"] + self._move_words(x0, y0) + ["mousedown", str(button)]
-        at = (x0, y0)
-        for i in range(1, steps + 1):
-            step = (x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
-            args += self._move_words(*step, current=at)
-            at = step
-        self.x(args + ["mouseup", str(button)])
-
     def activate(self, wid: int) -> None:
         """Give the window the focus through the window manager (or directly)."""
         try:
@@ -1279,7 +1258,7 @@ class Harness:
 
     # -- pictures ---------------------------------------------------------------
 
-    def grab(self, x: int = 0, y: int = 0, width: Optional[int] = None,
+    def _grab(self, x: int = 0, y: int = 0, width: Optional[int] = None,
              height: Optional[int] = None) -> PIL.Image.Image:
         """An RGB picture of a rectangle of the screen as shown (default: the whole screen)."""
         try:
@@ -1294,11 +1273,11 @@ class Harness:
 
     def grab_window(self, wid: int) -> PIL.Image.Image:
         g = self.window_geometry(wid)
-        return self.grab(g.x, g.y, g.width, g.height)
+        return self._grab(g.x, g.y, g.width, g.height)
 
     def screenshot(self, path: str | os.PathLike, wid: Optional[int] = None) -> Path:
         """Save the screen (or the area of one window) as PNG."""
-        image = self.grab_window(wid) if wid is not None else self.grab()
+        image = self.grab_window(wid) if wid is not None else self._grab()
         image.save(path, "PNG")
         return Path(path)
 
@@ -1382,7 +1361,7 @@ class Harness:
 
     # -- diagnostics and teardown -----------------------------------------------
 
-    def _pikora_logs(self, lines: int = 60) -> str:
+    def pikora_logs(self, lines: int = 60) -> str:
         parts = []
         for p in self.pikoras:
             parts.append(f"--- {p.name} pid {p.pid} exit {p.returncode} ---\n{p.log_tail(lines)}")
@@ -1397,7 +1376,7 @@ class Harness:
                 found.append(f"--- {p.name} pid {p.pid} exit {p.returncode} ---\n{text[-20000:]}")
         return found
 
-    def _save_artifacts(self, folder: str | os.PathLike) -> Path:
+    def save_artifacts(self, folder: str | os.PathLike) -> Path:
         """Keep a screenshot and every log of this desktop in ``folder``."""
         folder = Path(folder)
         folder.mkdir(parents=True, exist_ok=True)
@@ -1464,45 +1443,3 @@ class Harness:
 
     def __exit__(self, *exc) -> None:
         self.close(check=exc[0] is None)
-
-
-# ----------------------------------------------------------------------------
-# unittest glue
-
-class E2ETestCase(unittest.TestCase):
-    """A TestCase whose setUp makes ``self.h`` (a Harness with ``harness_options``)
-    and closes it again as a cleanup.  On failure it prints the clock's output and,
-    when PIKORA_E2E_ARTIFACTS names a folder, keeps a screenshot and the logs there."""
-
-    harness_options: dict[str, Any] = {}
-
-    def run(self, result: Optional[unittest.TestResult] = None):
-        # The result object is where unittest records this test's failures as
-        # they happen; the cleanup reads it.
-        self._result = result if result is not None else self.defaultTestResult()
-        return super().run(self._result)
-
-    def setUp(self) -> None:
-        super().setUp()
-        self.h = Harness(name=self.id().rsplit(".", 1)[-1], **self.harness_options)
-        self.addCleanup(self._close_harness, self.h)
-
-    def _failed(self) -> bool:
-        """Whether the test or one of its subtests has failed so far."""
-        recorded = self._result.failures + self._result.errors
-        return any(test is self or getattr(test, "test_case", None) is self
-                   for test, _ in recorded)
-
-    def _close_harness(self, h: Harness) -> None:
-        if self._failed():
-            sys.stderr.write(f"\n=== {self.id()}: output of pikora ===\n{h._pikora_logs()}\n")
-            folder = os.environ.get("PIKORA_E2E_ARTIFACTS")
-            if folder:
-                saved = h._save_artifacts(Path(folder) / self.id())
-                sys.stderr.write(f"=== screenshot and logs kept in {saved} ===\n")
-        h.close(check=True)
-
-
-def main() -> None:
-    """unittest.main with verbose output; exits non-zero on any failure."""
-    unittest.main(verbosity=2)

@@ -37,29 +37,29 @@ def random_bytes(seed: int, size: int = 1_024_000) -> bytes:
     return random.Random(seed).randbytes(size)
 
 
-def assert_ticking(test, h, clock) -> None:
+def assert_ticking(h, clock) -> None:
     """The time label goes on changing every second: the clock is not frozen."""
     last = cd.label_time(h, clock.pid)
     harness.wait_for(lambda: cd.label_time(h, clock.pid) != last, timeout=2,
                      message="the time label to change")
 
 
-def assert_survives(test, h, contents: bytes) -> None:
+def assert_survives(h, contents: bytes) -> None:
     """Start-up on the file, then a write: the clock runs, the write is kept
     across a restart, the file stays within 1 MB and nothing is left beside it."""
     h.settings_path.parent.mkdir(parents=True, exist_ok=True)
     h.settings_path.write_bytes(contents)
     beside = sorted(p.name for p in h.settings_path.parent.iterdir() if p.name != "Pikora.ini")
     clock, wid = cd.start_clock(h)
-    assert_ticking(test, h, clock)
+    assert_ticking(h, clock)
     h.click(*cd.at(h, wid, *cd.PICTURE2_CENTER))
     cd.wait_geometry(h, wid, size=cd.SMALL_SIZE)
-    assert_ticking(test, h, clock)
-    test.assertEqual(h.windows(pid=clock.pid, name="ピコラ"), [], "a write failed")
+    assert_ticking(h, clock)
+    assert h.windows(pid=clock.pid, name="ピコラ") == [], "a write failed"
     clock.stop()
-    test.assertLessEqual(h.settings_path.stat().st_size, 1024 * 1024)
-    test.assertEqual(sorted(p.name for p in h.settings_path.parent.iterdir() if p.name != "Pikora.ini"),
-                     [name for name in beside if not name.endswith(".pikora-new")])
+    assert h.settings_path.stat().st_size <= 1024 * 1024
+    left = sorted(p.name for p in h.settings_path.parent.iterdir() if p.name != "Pikora.ini")
+    assert left == [name for name in beside if not name.endswith(".pikora-new")]
     again, wid = cd.start_clock(h)
     cd.wait_geometry(h, wid, size=cd.SMALL_SIZE)
     again.stop()

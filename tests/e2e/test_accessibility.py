@@ -2,6 +2,8 @@
 AT-SPI shows it (names, roles, states), and the popup menu opened, used and
 closed by keyboard."""
 
+import pytest
+
 import clockdriver as cd
 import harness
 
@@ -18,21 +20,20 @@ def children(tree, parent):
     return [n for n in tree if n["depth"] == depth + 1 and n["path"][:len(path)] == path]
 
 
-class AccessibilityTreeTest(harness.E2ETestCase):
-    harness_options = {"accessibility": True}
-    maxDiff = None
+class TestAccessibilityTree:
+    pytestmark = pytest.mark.desktop(accessibility=True)
 
-    def test_clock_and_dialogs_read_by_name_role_and_state(self):
-        h = self.h
-        clock, wid = cd.start_clock(h)
+    def test_clock_and_dialogs_read_by_name_role_and_state(self, desktop, subtests, start_clock):
+        h = desktop
+        clock, wid = start_clock()
         focus = cd.FocusWatcher(h)
         tree = h.accessible_tree(clock.pid)
         window = node(tree, "frame", "ピコラ")
-        self.assertIsNotNone(window, [(n["role"], n["name"]) for n in tree if n["depth"] == 1])
+        assert window is not None, [(n["role"], n["name"]) for n in tree if n["depth"] == 1]
         controls = [(n["role"], n["name"]) for n in children(tree, window)]
         for expected in (("push button", "日付を表示"), ("push button", "大"), ("push button", "小")):
-            self.assertIn(expected, controls)
-        self.assertFalse([n for n in tree if "Command2" in n["name"]], "Command2 is in the tree")
+            assert expected in controls
+        assert not [n for n in tree if "Command2" in n["name"]], "Command2 is in the tree"
 
         cd.choose(h, focus, clock.pid, wid, "アラームの設定")
         cd.choose(h, focus, clock.pid, wid, "変更", "背景の選択", "画像選択")
@@ -47,38 +48,38 @@ class AccessibilityTreeTest(harness.E2ETestCase):
             return t if all(node(t, "dialog", title) for title in dialogs) else None
         tree = harness.wait_for(both_open, timeout=10, message="both dialogs in the tree")
         for title, own in dialogs.items():
-            with self.subTest(dialog=title):
+            with subtests.test(dialog=title):
                 dialog = node(tree, "dialog", title)
                 controls = {(n["role"], n["name"]) for n in children(tree, dialog)}
-                self.assertLessEqual(common | own, controls)
+                assert common | own <= controls
                 unnamed = [n["role"] for n in children(tree, dialog) if not n["name"]]
-                self.assertEqual(unnamed, [])
+                assert unnamed == []
                 inside = [n for n in tree if n["path"][:len(dialog["path"])] == dialog["path"]]
-                self.assertEqual([n for n in inside if "header" in n["role"]], [],
-                                 "a column header in the dialog")
+                assert [n for n in inside if "header" in n["role"]] == [], "a column header in the dialog"
                 folders = node(children(tree, dialog), "list", "フォルダー")
-                self.assertIn("/", [n["name"] for n in children(tree, folders)])
-        self.assertNotIn(INVALID, clock.log())
+                assert "/" in [n["name"] for n in children(tree, folders)]
+        assert INVALID not in clock.log()
 
 
-class KeyboardMenuTest(harness.E2ETestCase):
-    harness_options = {"accessibility": True}
-    maxDiff = None
+class TestKeyboardMenu:
+    pytestmark = pytest.mark.desktop(accessibility=True)
 
-    def menu_item(self, focus, pid, caption, seen):
+    @staticmethod
+    def menu_item(h, focus, pid, caption, seen):
         """Down until the item has the focus; its focus event."""
         for _ in range(12):
-            self.h.key("Down")
+            h.key("Down")
             event = focus.wait_new(pid, seen, 2 * harness.timeout_scale())
             if event is not None:
                 seen = len(focus.events(pid))
                 if event["name"] == caption:
                     return event
-        self.fail(f"{caption} never got the focus: {focus.events(pid)[-6:]}")
+        pytest.fail(f"{caption} never got the focus: {focus.events(pid)[-6:]}")
 
-    def test_menu_key_and_shift_f10_open_the_popup_at_the_top_left_corner(self):
-        h = self.h
-        clock, wid = cd.start_clock(h)
+    def test_menu_key_and_shift_f10_open_the_popup_at_the_top_left_corner(self, desktop, subtests,
+                                                                          start_clock):
+        h = desktop
+        clock, wid = start_clock()
         focus = cd.FocusWatcher(h)
         g = h.window_geometry(wid)
         # (how the clock gets the keyboard, the key, the check mark of 常に手前に表示
@@ -89,7 +90,7 @@ class KeyboardMenuTest(harness.E2ETestCase):
             ("a click on the clock", "shift+F10", True),
         ]
         for how, key, checked in cases:
-            with self.subTest(focused_by=how, key=key):
+            with subtests.test(focused_by=how, key=key):
                 # Another window has the keyboard first: the help window.
                 cd.choose(h, focus, clock.pid, wid, "ﾍﾙﾌﾟ")
                 helpwin = h.find_window(pid=clock.pid, name="ピコラ ヘルプ")
@@ -106,10 +107,10 @@ class KeyboardMenuTest(harness.E2ETestCase):
                 seen = len(focus.events(clock.pid))
                 h.key(key)
                 _, menu = cd.wait_popup(h, clock.pid)
-                self.assertEqual(menu.pos, h.window_geometry(wid).pos)
-                item = self.menu_item(focus, clock.pid, "常に手前に表示", seen)
-                self.assertEqual(item["role"], "check box")
-                self.assertEqual("checked" in item["states"], checked, item["states"])
+                assert menu.pos == h.window_geometry(wid).pos
+                item = self.menu_item(h, focus, clock.pid, "常に手前に表示", seen)
+                assert item["role"] == "check box"
+                assert ("checked" in item["states"]) == checked, item["states"]
                 if key == "Menu" and how.startswith("a click"):
                     h.key("Return")     # ticks it: the next case reads it checked
                     cd.wait_no_popup(h, clock.pid)
@@ -118,9 +119,5 @@ class KeyboardMenuTest(harness.E2ETestCase):
                 else:
                     h.key("Escape")
                     cd.wait_no_popup(h, clock.pid)
-        self.assertEqual(h.window_geometry(wid).pos, g.pos)
-        self.assertNotIn(INVALID, clock.log())
-
-
-if __name__ == "__main__":
-    harness.main()
+        assert h.window_geometry(wid).pos == g.pos
+        assert INVALID not in clock.log()

@@ -11,6 +11,8 @@ from pathlib import Path
 
 import psutil
 
+import pytest
+
 import clockdriver as cd
 import harness
 
@@ -24,25 +26,23 @@ def hms(moment: datetime.datetime) -> str:
     return moment.strftime("%H:%M:%S")
 
 
-class AlarmCase(harness.E2ETestCase):
-    harness_options = {"pulse": True, "accessibility": True}
-    maxDiff = None
+pytestmark = pytest.mark.desktop(accessibility=True)
 
-    def watch_label(self, clock, alarm: str, until: str, streams_before: int):
-        """Read Label1 until it shows ``until``; fail if a stream appeared while it
-        still showed a time before ``alarm``.  Returns the new streams."""
-        h = self.h
-        early = []
 
-        def passed():
-            streams = len(h.sound_events())   # counted before the label is read
-            shown = cd.label_time(h, clock.pid)
-            if shown < alarm and streams > streams_before:
-                early.append(shown)
-            return shown >= until
-        harness.wait_for(passed, timeout=30, interval=0.1, message=f"Label1 to show {until}")
-        self.assertEqual(early, [], f"the alarm of {alarm} sounded at {early[:1]}")
-        return h.sound_events()[streams_before:]
+def watch_label(h: harness.Harness, clock, alarm: str, until: str, streams_before: int):
+    """Read Label1 until it shows ``until``; fail if a stream appeared while it
+    still showed a time before ``alarm``.  Returns the new streams."""
+    early = []
+
+    def passed():
+        streams = len(h.sound_events())   # counted before the label is read
+        shown = cd.label_time(h, clock.pid)
+        if shown < alarm and streams > streams_before:
+            early.append(shown)
+        return shown >= until
+    harness.wait_for(passed, timeout=30, interval=0.1, message=f"Label1 to show {until}")
+    assert early == [], f"the alarm of {alarm} sounded at {early[:1]}"
+    return h.sound_events()[streams_before:]
 
 
 def media_libraries(pid: int) -> set[str]:
@@ -50,33 +50,33 @@ def media_libraries(pid: int) -> set[str]:
     return {line.split()[-1] for line in maps.splitlines() if MEDIA_LIBRARIES.search(line)}
 
 
-class AlarmSoundTest(AlarmCase):
+class TestAlarmSound:
+    pytestmark = pytest.mark.usefixtures("sound_sink")
 
-    def test_alarm_plays_at_its_second_and_not_before(self):
-        h = self.h
+    def test_alarm_plays_at_its_second_and_not_before(self, desktop, subtests, start_clock):
+        h = desktop
         tone = cd.make_tone(h.tmp / "sounds" / "alarm tone.wav")
         for switch, rings in (("1", True), ("0", False)):
-            with self.subTest(AlmSwitch=switch):
+            with subtests.test(AlmSwitch=switch):
                 h.write_settings(f"[Alarm]\nTime={hms(ALARM)}\nFileName={tone}\n"
                                  f"AlmSwitch={switch}\n")
                 before = len(h.sound_events())
                 launched = time.monotonic()
-                clock, _ = cd.start_clock(h, faketime=FAKE_START.strftime("%Y-%m-%d %H:%M:%S"))
+                clock, _ = start_clock(faketime=FAKE_START.strftime("%Y-%m-%d %H:%M:%S"))
                 later = hms(ALARM + datetime.timedelta(seconds=2))
-                streams = self.watch_label(clock, hms(ALARM), later, before)
+                streams = watch_label(h, clock, hms(ALARM), later, before)
                 if rings:
-                    self.assertTrue(streams, "no sound at the alarm time")
+                    assert streams, "no sound at the alarm time"
                     lead = (ALARM - FAKE_START).total_seconds()
                     started = streams[0][0] - launched
-                    self.assertGreaterEqual(started, lead, "the alarm sounded early")
-                    self.assertLess(started, lead + 1 + 3 * harness.timeout_scale(),
-                                    "the alarm sounded late")
+                    assert started >= lead, "the alarm sounded early"
+                    assert started < lead + 1 + 3 * harness.timeout_scale(), "the alarm sounded late"
                 else:
-                    self.assertEqual(streams, [], "an alarm that is off sounded")
+                    assert streams == [], "an alarm that is off sounded"
                 clock.stop()
 
-    def test_whole_file_is_heard_once_at_the_real_time(self):
-        h = self.h
+    def test_whole_file_is_heard_once_at_the_real_time(self, desktop, start_clock):
+        h = desktop
         tone = cd.make_tone(h.tmp / "音 ファイル" / "アラーム.wav", seconds=1.0)
         recording = h.tmp / "sink.raw"
         cd.record_sink(h, recording)
@@ -84,71 +84,71 @@ class AlarmSoundTest(AlarmCase):
         h.write_settings(f"[Alarm]\nTime={time.strftime('%H:%M:%S', time.localtime(alarm))}\n"
                          f"FileName={tone}\nAlmSwitch=1\n")
         before = len(h.sound_events())
-        clock, _ = cd.start_clock(h)
+        clock, _ = start_clock()
         idle = psutil.Process(clock.pid)
         threads = idle.num_threads()
         seen, _ = h.wait_for_sound(before, timeout=alarm - time.time() + 10)
         started = time.time() - (time.monotonic() - seen)
-        self.assertGreaterEqual(started, alarm - 0.02, "the alarm sounded before its second")
-        self.assertLess(started, alarm + 1 + 3 * harness.timeout_scale())
+        assert started >= alarm - 0.02, "the alarm sounded before its second"
+        assert started < alarm + 1 + 3 * harness.timeout_scale()
 
         def tone_ended():
             length, runs = cd.loud_runs(recording)
             return runs and length - sum(runs[-1]) >= 1.0 and runs
         runs = harness.wait_for(tone_ended, timeout=15, interval=0.2,
                                 message="the tone on the sink to end")
-        self.assertEqual(len(runs), 1, f"sounds on the sink (start, length): {runs}")
-        self.assertGreaterEqual(runs[0][1], 0.9, f"only part of the file was heard: {runs}")
-        self.assertLessEqual(runs[0][1], 1.25, f"more than the file was heard: {runs}")
+        assert len(runs) == 1, f"sounds on the sink (start, length): {runs}"
+        assert runs[0][1] >= 0.9, f"only part of the file was heard: {runs}"
+        assert runs[0][1] <= 1.25, f"more than the file was heard: {runs}"
 
         # The sound played in a helper process: nothing of it stays in the clock.
-        self.assertEqual(media_libraries(clock.pid), set())
+        assert media_libraries(clock.pid) == set()
         harness.wait_for(lambda: idle.num_threads() == threads and not idle.children(),
                          timeout=5 * harness.timeout_scale(),
                          message=f"the clock back to {threads} threads and no player")
 
-    def test_a_tick_held_up_across_the_alarm_second_still_rings(self):
-        h = self.h
+    def test_a_tick_held_up_across_the_alarm_second_still_rings(self, desktop, start_clock):
+        h = desktop
         tone = cd.make_tone(h.tmp / "sounds" / "late.wav")
         alarm = math.ceil(time.time()) + 3 + math.ceil(2 * harness.timeout_scale())
         h.write_settings(f"[Alarm]\nTime={time.strftime('%H:%M:%S', time.localtime(alarm))}\n"
                          f"FileName={tone}\nAlmSwitch=1\n")
         before = len(h.sound_events())
-        clock, _ = cd.start_clock(h)
+        clock, _ = start_clock()
         cd.label_time(h, clock.pid)
-        self.assertLess(time.time(), alarm - 1.0, "the clock took too long to start")
+        assert time.time() < alarm - 1.0, "the clock took too long to start"
         time.sleep(alarm - 0.8 - time.time())
         clock.signal(signal.SIGSTOP)      # a machine that stands still over the alarm second
         try:
             time.sleep(alarm + 1.6 - time.time())
-            self.assertEqual(h.sound_events()[before:], [], "a stopped clock sounded")
+            assert h.sound_events()[before:] == [], "a stopped clock sounded"
         finally:
             clock.signal(signal.SIGCONT)
         h.wait_for_sound(before, timeout=5 + 3 * harness.timeout_scale())
 
 
-class LateSoundServerTest(AlarmCase):
-    harness_options = {"accessibility": True}
+class TestLateSoundServer:
 
-    def test_alarm_sounds_on_a_server_started_after_the_clock(self):
-        h = self.h
+    def test_alarm_sounds_on_a_server_started_after_the_clock(self, desktop, start_clock):
+        h = desktop
         tone = cd.make_tone(h.tmp / "sounds" / "alarm.wav")
         alarm = math.ceil(time.time()) + 4 + math.ceil(4 * harness.timeout_scale())
         h.write_settings(f"[Alarm]\nTime={time.strftime('%H:%M:%S', time.localtime(alarm))}\n"
                          f"FileName={tone}\nAlmSwitch=1\n")
         # The address the server will have: the clock starts while nothing answers there.
-        clock, _ = cd.start_clock(h, extra_env={"PULSE_SERVER": f"unix:{h.tmp}/pulse/native"})
+        clock, _ = start_clock(extra_env={"PULSE_SERVER": f"unix:{h.tmp}/pulse/native"})
         h.start_pulse()
-        self.assertLess(time.time(), alarm, "the sound server took too long to start")
+        assert time.time() < alarm, "the sound server took too long to start"
         h.wait_for_sound(0, timeout=alarm - time.time() + 10)
-        self.assertEqual(media_libraries(clock.pid), set())
+        assert media_libraries(clock.pid) == set()
 
 
-class AlarmDialogTest(AlarmCase):
+class TestAlarmDialog:
 
-    def setUp(self):
-        super().setUp()
-        self.focus = cd.FocusWatcher(self.h)
+    @pytest.fixture(autouse=True)
+    def _focus(self, desktop, sound_sink):
+        self.h = desktop
+        self.focus = cd.FocusWatcher(desktop)
 
     def open_dialog(self, clock, wid):
         cd.choose(self.h, self.focus, clock.pid, wid, "アラームの設定")
@@ -170,37 +170,35 @@ class AlarmDialogTest(AlarmCase):
         return self.h.windows(pid=clock.pid, managed=False, viewable=False,
                               name="アラームの設定")
 
-    def test_choosing_twice_keeps_one_dialog_and_cancel_closes_it(self):
-        h = self.h
-        clock, wid = cd.start_clock(h)
+    def test_choosing_twice_keeps_one_dialog_and_cancel_closes_it(self, desktop, start_clock):
+        h = desktop
+        clock, wid = start_clock()
         dialog = self.open_dialog(clock, wid)
-        self.assertEqual(self.time_box(clock)["text"], "0")
+        assert self.time_box(clock)["text"] == "0"
         self.type_time(clock, dialog, "12:34:56")
 
         cd.choose(h, self.focus, clock.pid, wid, "アラームの設定")
         cd.settle(h, clock.pid, wid)
-        self.assertEqual(self.dialogs(clock), [dialog])
-        self.assertEqual(h.windows(pid=clock.pid, name="アラームの設定"), [dialog])
-        self.assertEqual(self.time_box(clock)["text"], "12:34:56",
-                         "the second choice loaded the dialog anew")
+        assert self.dialogs(clock) == [dialog]
+        assert h.windows(pid=clock.pid, name="アラームの設定") == [dialog]
+        assert self.time_box(clock)["text"] == "12:34:56", "the second choice loaded the dialog anew"
 
         cd.click_accessible(h, cd.accessible(h, clock.pid, "push button", name="キャンセル"))
         h.wait_window_gone(dialog)
-        self.assertNotIn("Alarm", h.settings())
+        assert "Alarm" not in h.settings()
         dialog = self.open_dialog(clock, wid)
-        self.assertEqual(self.time_box(clock)["text"], "0")
+        assert self.time_box(clock)["text"] == "0"
 
-    def test_ok_stores_the_alarm_which_then_plays(self):
-        h = self.h
+    def test_ok_stores_the_alarm_which_then_plays(self, desktop, start_clock):
+        h = desktop
         tone = cd.make_tone(h.tmp / "sounds" / "alarm.wav")
         h.write_settings(f"[Alarm]\nFileName={tone}\n")
         before = len(h.sound_events())
-        clock, wid = cd.start_clock(h, faketime="2026-12-20 06:59:50")
+        clock, wid = start_clock(faketime="2026-12-20 06:59:50")
         dialog = self.open_dialog(clock, wid)
-        self.assertEqual(cd.accessible(h, clock.pid, "text", name_regex="ＷＡＶＥ$")["text"],
-                         str(tone))
+        assert cd.accessible(h, clock.pid, "text", name_regex="ＷＡＶＥ$")["text"] == str(tone)
         switch = cd.accessible(h, clock.pid, "check box", name_regex="^アラーム")
-        self.assertNotIn("checked", switch["states"])
+        assert "checked" not in switch["states"]
         cd.click_accessible(h, switch)
         harness.wait_for(lambda: "checked" in cd.accessible(
             h, clock.pid, "check box", name_regex="^アラーム")["states"], timeout=10,
@@ -212,15 +210,10 @@ class AlarmDialogTest(AlarmCase):
         self.type_time(clock, dialog, f"{alarm.hour}:{alarm:%M:%S}")   # 7:00:05, no zero
         cd.click_accessible(h, cd.accessible(h, clock.pid, "push button", name="ＯＫ"))
         h.wait_window_gone(dialog)
-        self.assertEqual(h.settings().get("Alarm"),
-                         {"Time": hms(alarm), "FileName": str(tone), "AlmSwitch": "1"})
+        assert h.settings().get("Alarm") == {"Time": hms(alarm), "FileName": str(tone), "AlmSwitch": "1"}
 
         shown = cd.label_time(h, clock.pid)
-        self.assertLess(shown, hms(alarm), "typing the alarm took too long")
-        streams = self.watch_label(clock, hms(alarm),
+        assert shown < hms(alarm), "typing the alarm took too long"
+        streams = watch_label(h, clock, hms(alarm),
                                    hms(alarm + datetime.timedelta(seconds=2)), before)
-        self.assertTrue(streams, "the alarm set in the dialog did not sound")
-
-
-if __name__ == "__main__":
-    harness.main()
+        assert streams, "the alarm set in the dialog did not sound"

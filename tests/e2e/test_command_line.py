@@ -7,10 +7,10 @@ import os
 import re
 import shutil
 import subprocess
-import tempfile
 import unicodedata
-import unittest
 from pathlib import Path
+
+import pytest
 
 PROGRAM = os.path.abspath(os.environ.get("PIKORA_BIN", "build/program/pikora"))
 SOURCE = Path(__file__).resolve().parents[2]
@@ -55,10 +55,11 @@ def exec_argv(raw: str) -> list[str]:
     return args
 
 
-class CommandLineTest(unittest.TestCase):
-    def setUp(self):
-        self.tmp = Path(tempfile.mkdtemp(prefix="pikora-cli-"))
-        self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
+class TestCommandLine:
+    @pytest.fixture(autouse=True)
+    def _folders(self, tmp_path):
+        """A home, a configuration folder and a working folder of the test's own."""
+        self.tmp = tmp_path
         self.home = self.tmp / "home"
         self.config = self.tmp / "config"
         self.work = self.tmp / "work"
@@ -88,7 +89,7 @@ class CommandLineTest(unittest.TestCase):
         parser.read(path, encoding="utf-8")
         return parser["Desktop Entry"]
 
-    def test_options_that_end_at_once(self):
+    def test_options_that_end_at_once(self, subtests):
         on_one_screen = re.compile(r"Usage: pikora.*--autostart on.*--autostart off.*--help.*--version",
                                    re.S)
         # (arguments, exit status, stdout pattern, stderr pattern)
@@ -106,22 +107,22 @@ class CommandLineTest(unittest.TestCase):
             (["-platform", "xcb", "--version"], 0, rf"^pikora {re.escape(VERSION)}\n$", r"^$"),
         ]
         for args, status, out, err in cases:
-            with self.subTest(args=args):
+            with subtests.test(args=args):
                 before = self.files()
                 r = self.run_pikora(*args)
-                self.assertEqual(r.returncode, status, r.stderr)
-                self.assertRegex(r.stdout, out)
-                self.assertRegex(r.stderr, err)
-                self.assertEqual(self.files(), before, "a file was written")
+                assert r.returncode == status, r.stderr
+                assert re.search(out, r.stdout)
+                assert re.search(err, r.stderr)
+                assert self.files() == before, "a file was written"
 
     def test_help_fits_one_screen(self):
         lines = self.run_pikora("--help").stdout.splitlines()
-        self.assertLessEqual(len(lines), SCREEN_LINES - 1)
-        self.assertTrue(any(re.search(r"[\u3040-\u30ff]", line) for line in lines), "no Japanese")
+        assert len(lines) <= SCREEN_LINES - 1
+        assert any(re.search(r"[\u3040-\u30ff]", line) for line in lines), "no Japanese"
         for line in lines:
-            self.assertLessEqual(columns(line), SCREEN_COLUMNS, line)
+            assert columns(line) <= SCREEN_COLUMNS, line
 
-    def test_autostart_on_off_and_status(self):
+    def test_autostart_on_off_and_status(self, subtests):
         entry = self.config / ENTRY
         off = "Pikora does not start at login"
         # (arguments, entry afterwards, the one line printed)
@@ -135,37 +136,37 @@ class CommandLineTest(unittest.TestCase):
             (["--autostart"], False, off),
         ]
         for args, exists, line in steps:
-            with self.subTest(args=args):
+            with subtests.test(args=args):
                 r = self.run_pikora(*args)
-                self.assertEqual(r.returncode, 0, r.stderr)
-                self.assertEqual(r.stderr, "")
-                self.assertEqual(len(r.stdout.splitlines()), 1, r.stdout)
-                self.assertIn(line, r.stdout)
-                self.assertEqual(entry.exists(), exists)
+                assert r.returncode == 0, r.stderr
+                assert r.stderr == ""
+                assert len(r.stdout.splitlines()) == 1, r.stdout
+                assert line in r.stdout
+                assert entry.exists() == exists
                 expected = [str(entry.relative_to(self.tmp))] if exists else []
-                self.assertEqual(self.files(), expected, "nothing but the entry may be written")
+                assert self.files() == expected, "nothing but the entry may be written"
 
-    def test_entry_starts_this_program_wherever_it_lies(self):
+    def test_entry_starts_this_program_wherever_it_lies(self, subtests):
         plain = Path(PROGRAM).resolve()
         odd_folder = self.tmp / 'odd $HOME `x` "q" \\ 100% dir'
         odd_folder.mkdir()
         odd = odd_folder / "pikora"
         shutil.copy2(plain, odd)
         for program in (plain, odd):
-            with self.subTest(program=str(program)):
+            with subtests.test(program=str(program)):
                 r = self.run_pikora("--autostart", "on", program=str(program))
-                self.assertEqual(r.returncode, 0, r.stderr)
+                assert r.returncode == 0, r.stderr
                 path = self.config / ENTRY
                 entry = self.read_entry(path)
-                self.assertEqual(entry["Type"], "Application")
-                self.assertEqual(exec_argv(entry["Exec"]), [str(program)])
-                self.assertEqual(desktop_value(entry["TryExec"]), str(program))
-                self.assertEqual(entry["Name[ja]"], "ピコラ")
+                assert entry["Type"] == "Application"
+                assert exec_argv(entry["Exec"]) == [str(program)]
+                assert desktop_value(entry["TryExec"]) == str(program)
+                assert entry["Name[ja]"] == "ピコラ"
                 check = subprocess.run(["desktop-file-validate", str(path)], capture_output=True,
                                        text=True)
-                self.assertEqual((check.returncode, check.stdout), (0, ""), check.stdout)
+                assert (check.returncode, check.stdout) == (0, ""), check.stdout
 
-    def test_where_the_entry_goes(self):
+    def test_where_the_entry_goes(self, subtests):
         home_entry = self.home / ".config" / ENTRY
         # (XDG_CONFIG_HOME, where the entry is written)
         cases = [
@@ -175,38 +176,35 @@ class CommandLineTest(unittest.TestCase):
             ("relative/config", home_entry),  # a relative XDG_CONFIG_HOME is ignored
         ]
         for config, written in cases:
-            with self.subTest(XDG_CONFIG_HOME=config):
+            with subtests.test(XDG_CONFIG_HOME=config):
                 r = self.run_pikora("--autostart", "on", XDG_CONFIG_HOME=config)
-                self.assertEqual(r.returncode, 0, r.stderr)
-                self.assertEqual(self.files(), [str(written.relative_to(self.tmp))])
+                assert r.returncode == 0, r.stderr
+                assert self.files() == [str(written.relative_to(self.tmp))]
                 r = self.run_pikora("--autostart", "off", XDG_CONFIG_HOME=config)
-                self.assertEqual(r.returncode, 0, r.stderr)
-                self.assertEqual(self.files(), [])
+                assert r.returncode == 0, r.stderr
+                assert self.files() == []
 
     def test_entry_that_cannot_be_written_or_removed_is_told(self):
         # A file where the autostart folder belongs: neither root nor anyone can write below it.
         (self.config / "autostart").write_text("not a folder")
         r = self.run_pikora("--autostart", "on")
-        self.assertEqual(r.returncode, 1)
-        self.assertEqual(r.stdout, "")
-        self.assertIn("could not write the autostart entry", r.stderr)
-        self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
+        assert r.returncode == 1
+        assert r.stdout == ""
+        assert "could not write the autostart entry" in r.stderr
+        assert len(r.stderr.splitlines()) == 1, r.stderr
         # A folder where the entry belongs cannot be removed as a file.
         (self.config / "autostart").unlink()
         (self.config / ENTRY).mkdir(parents=True)
         (self.config / ENTRY / "inside").write_text("x")
         r = self.run_pikora("--autostart", "off")
-        self.assertEqual(r.returncode, 1)
-        self.assertEqual(r.stdout, "")
-        self.assertIn("could not remove the autostart entry", r.stderr)
-        self.assertTrue((self.config / ENTRY / "inside").exists())
+        assert r.returncode == 1
+        assert r.stdout == ""
+        assert "could not remove the autostart entry" in r.stderr
+        assert (self.config / ENTRY / "inside").exists()
 
     def test_no_home_is_told(self):
         r = self.run_pikora("--autostart", "on", HOME=None, XDG_CONFIG_HOME=None)
-        self.assertEqual(r.returncode, 1)
-        self.assertIn("HOME", r.stderr)
-        self.assertEqual(self.files(), [])
+        assert r.returncode == 1
+        assert "HOME" in r.stderr
+        assert self.files() == []
 
-
-if __name__ == "__main__":
-    unittest.main(verbosity=2)

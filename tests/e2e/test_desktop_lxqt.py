@@ -1,13 +1,11 @@
 """The clock on openbox with lxqt-panel, a StatusNotifierItem tray over D-Bus:
 the desktop cases, the tray icon's menu shown by the panel."""
 
+import pytest
+
 import desktopcases
 import harness
 
 
-class OpenboxLxqtPanelTest(desktopcases.DesktopCases, harness.E2ETestCase):
-    harness_options = {"desktop": harness.DESKTOP_LXQT, "workspaces": 2}
-
-
-if __name__ == "__main__":
-    harness.main()
+class TestOpenboxLxqtPanel(desktopcases.DesktopCases):
+    pytestmark = pytest.mark.desktop(desktop=harness.DESKTOP_LXQT, workspaces=2)

@@ -5,33 +5,35 @@ import glob
 import subprocess
 
 import PIL.Image
+import pytest
 
 import clockdriver as cd
 import desktopcases
 import harness
 
 
-class WestonXwaylandTest(harness.E2ETestCase):
-    harness_options = {"desktop": harness.DESKTOP_WESTON}
+class TestWestonXwayland:
+    pytestmark = pytest.mark.desktop(desktop=harness.DESKTOP_WESTON)
 
-    def screenshot(self) -> PIL.Image.Image:
+    @staticmethod
+    def screenshot(h: harness.Harness) -> PIL.Image.Image:
         """What weston shows (its own screenshot: XWayland's root shows nothing)."""
-        folder = self.h.tmp / "screenshots"
+        folder = h.tmp / "screenshots"
         folder.mkdir(exist_ok=True)
-        subprocess.run(["weston-screenshooter"], cwd=folder, env=self.h.env, check=True,
+        subprocess.run(["weston-screenshooter"], cwd=folder, env=h.env, check=True,
                        timeout=20 * harness.timeout_scale(), capture_output=True)
         shot = sorted(glob.glob(str(folder / "*.png")))[-1]
         with PIL.Image.open(shot) as image:
             return image.convert("RGB")
 
-    def test_face_is_drawn_at_the_stored_position(self):
-        h = self.h
+    def test_face_is_drawn_at_the_stored_position(self, desktop):
+        h = desktop
         h.write_settings(desktopcases.stored_position(100, 200))
         clock = h.start_pikora()
         wid = h.find_window(pid=clock.pid, managed=False, cls="pikora")
 
         def face_pixels():
-            shot = self.screenshot()
+            shot = self.screenshot(h)
             face = [(x, y) for y in range(0, shot.height, 2) for x in range(0, shot.width, 2)
                     if shot.getpixel((x, y)) == cd.FACE_RGB]
             # Most of the window's background (every second pixel each way).
@@ -41,9 +43,5 @@ class WestonXwaylandTest(harness.E2ETestCase):
         left, top = min(x for x, _ in face), min(y for _, y in face)
         # weston puts the frame it draws around the window, with its 32 px
         # shadow margin, at the asked place: the face lies within that margin.
-        self.assertTrue(100 <= left <= 100 + 34 and 200 <= top <= 200 + 34, (left, top))
-        self.assertTrue(h.window_geometry(wid).viewable)
-
-
-if __name__ == "__main__":
-    harness.main()
+        assert (100 <= left <= 100 + 34 and 200 <= top <= 200 + 34), (left, top)
+        assert h.window_geometry(wid).viewable

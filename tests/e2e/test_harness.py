@@ -6,6 +6,8 @@ import os
 import subprocess
 import time
 
+import pytest
+
 import harness
 
 def running(pid):
@@ -16,64 +18,62 @@ def running(pid):
         return False
 
 
-class DesktopTest(harness.E2ETestCase):
+class TestDesktop:
 
-    def test_desktop_has_window_manager_tray_and_panel(self):
-        h = self.h
-        self.assertTrue(h.root_property("_NET_SUPPORTING_WM_CHECK"))
-        self.assertTrue(h.systray_available())
+    def test_desktop_has_window_manager_tray_and_panel(self, desktop):
+        h = desktop
+        assert h.root_property("_NET_SUPPORTING_WM_CHECK")
+        assert h.systray_available()
         panel = h.window_geometry(h.tint2_panel())
         # Centred, so that a menu 128 px above a tray icon fits on the screen.
-        self.assertEqual(panel.center, (harness.SCREEN_WIDTH // 2, harness.SCREEN_HEIGHT // 2))
-        self.assertEqual(h.taskbar_entries(), 0)
+        assert panel.center == (harness.SCREEN_WIDTH // 2, harness.SCREEN_HEIGHT // 2)
+        assert h.taskbar_entries() == 0
 
-    def test_docked_icon_is_found_and_clickable(self):
-        h = self.h
+    def test_docked_icon_is_found_and_clickable(self, desktop):
+        h = desktop
         h.start(h.probe_argv("xembed_icon"), env=h.probe_env(), name="fake-tray-icon")
         icon = h.wait_tray_icons(1)[0]
         panel = h.window_geometry(h.tint2_panel())
-        self.assertEqual(icon.geometry.size, (24, 24))  # systray_icon_size
-        self.assertTrue(panel.contains(*icon.center))
+        assert icon.geometry.size == (24, 24)  # systray_icon_size
+        assert panel.contains(*icon.center)
         h.click(*icon.center)
-        self.assertEqual(h.pointer(), icon.center)
+        assert h.pointer() == icon.center
 
-    def test_taskbar_lists_a_normal_window(self):
+    def test_taskbar_lists_a_normal_window(self, desktop):
         # Makes sure taskbar_entries() can see a listed window at all.
-        h = self.h
+        h = desktop
         h.start(["xmessage", "-title", "listed", "hello"])
         wid = h.find_window(name="listed")
-        self.assertEqual(harness.wait_for(h.taskbar_entries, timeout=5), 1)
-        self.assertEqual(h.wm_class(wid), ("xmessage", "Xmessage"))
+        assert harness.wait_for(h.taskbar_entries, timeout=5) == 1
+        assert h.wm_class(wid) == ("xmessage", "Xmessage")
         h.close_window(wid)
         harness.wait_for(lambda: h.taskbar_entries() == 0, timeout=5,
                          message="the task button to go")
 
-    def test_screen_changes_are_seen(self):
-        h = self.h
+    def test_screen_changes_are_seen(self, desktop):
+        h = desktop
         h.start(["xclock", "-digital", "-update", "1"])
         wid = h.find_window(cls="xclock")
         first = h.grab_window(wid)
         harness.wait_for(lambda: h.grab_window(wid) != first, timeout=3,
                          message="the clock to change its picture")
         path = h.screenshot(h.tmp / "screen.png")
-        self.assertEqual(path.read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
+        assert path.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
 
 
-class SoundTest(harness.E2ETestCase):
-    harness_options = {"pulse": True}
-
-    def test_stream_on_null_sink_is_reported(self):
-        h = self.h
+class TestSound:
+    def test_stream_on_null_sink_is_reported(self, sound_sink):
+        h = sound_sink
         tone = h.tmp / "tone.wav"
         subprocess.run(["sox", "-n", "-r", "44100", "-c", "1", str(tone), "synth", "0.3",
                         "sine", "440"], check=True)
-        self.assertEqual(h.sound_events(), [])
+        assert h.sound_events() == []
         player = h.start(["paplay", str(tone)], name="paplay")
         h.wait_for_sound(0, timeout=10)
-        self.assertEqual(player.wait(10), 0)
+        assert player.wait(10) == 0
 
 
-class CleanupTest(harness.E2ETestCase):
+class TestCleanup:
     def test_close_ends_everything_and_removes_folders(self):
         inner = harness.Harness(name="inner")
         tmp = inner.tmp
@@ -85,43 +85,40 @@ class CleanupTest(harness.E2ETestCase):
         marked_before = inner._marked_pids()
         display = inner.display
         inner.close()
-        self.assertFalse(tmp.exists())
+        assert not tmp.exists()
         for pid in marked_before:
-            self.assertFalse(running(pid), f"process {pid} still running")
+            assert not running(pid), f"process {pid} still running"
         lock = f"/tmp/.X{display[1:]}-lock"
         deadline = time.monotonic() + 5
         while os.path.exists(lock) and time.monotonic() < deadline:
             time.sleep(0.05)
-        self.assertFalse(os.path.exists(lock), "the X server is still there")
+        assert not os.path.exists(lock), "the X server is still there"
 
 
-class SettingsReaderTest(harness.E2ETestCase):
-    harness_options = {"tray": False, "window_manager": False}
-
-    def test_qt_ini_values(self):
-        cases = [
-            ("plain", "plain"),
-            ("  padded  ", "padded"),
-            ('"  kept  "', "  kept  "),
-            ('"a, b"', "a, b"),
-            ("a, b", ["a", "b"]),
-            ('"say \\"hi\\""', 'say "hi"'),
-            ("ＭＳ Ｐゴシック", "ＭＳ Ｐゴシック"),
-            ("\\x30b4\\x30b7", "ゴシ"),
-            ("", ""),
-            ("12 ; comment", "12"),
-        ]
-        path = self.h.tmp / "values.ini"
-        for raw, expected in cases:
-            with self.subTest(raw=raw):
-                path.write_text(f"[Values]\nKey={raw}\n", encoding="utf-8")
-                self.assertEqual(harness.read_settings(path), {"Values": {"Key": expected}})
-
-    def test_sections_keep_their_case(self):
-        self.h.write_settings("[form]\nLeft=1\n[Form]\nLeft=2\n[TFont]\nName=\"a;b\"\nPath%20x=3\n")
-        self.assertEqual(self.h.settings(), {"form": {"Left": "1"}, "Form": {"Left": "2"},
-                                             "TFont": {"Name": "a;b", "Path x": "3"}})
+# (as the file holds it, as QSettings reads it)
+INI_VALUES = [
+    ("plain", "plain"),
+    ("  padded  ", "padded"),
+    ('"  kept  "', "  kept  "),
+    ('"a, b"', "a, b"),
+    ("a, b", ["a", "b"]),
+    ('"say \\"hi\\""', 'say "hi"'),
+    ("ＭＳ Ｐゴシック", "ＭＳ Ｐゴシック"),
+    ("\\x30b4\\x30b7", "ゴシ"),
+    ("", ""),
+    ("12 ; comment", "12"),
+]
 
 
-if __name__ == "__main__":
-    harness.main()
+@pytest.mark.parametrize("raw, expected", INI_VALUES)
+def test_settings_reader_reads_qt_ini_values(tmp_path, raw, expected):
+    path = tmp_path / "values.ini"
+    path.write_text(f"[Values]\nKey={raw}\n", encoding="utf-8")
+    assert harness.read_settings(path) == {"Values": {"Key": expected}}
+
+
+@pytest.mark.desktop(tray=False, window_manager=False)
+def test_settings_sections_keep_their_case(desktop):
+    desktop.write_settings("[form]\nLeft=1\n[Form]\nLeft=2\n[TFont]\nName=\"a;b\"\nPath%20x=3\n")
+    assert desktop.settings() == {"form": {"Left": "1"}, "Form": {"Left": "2"},
+                                  "TFont": {"Name": "a;b", "Path x": "3"}}

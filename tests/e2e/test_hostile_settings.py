@@ -1,15 +1,16 @@
 """The real clock on hostile settings files and leftovers beside them: no
 crash, no freeze, no lost or oversized file."""
 
-import harness
+import pytest
+
 import settingscorpus as corpus
 
 
-class HostileSettingsTest(harness.E2ETestCase):
-    harness_options = {"accessibility": True}
+class TestHostileSettings:
+    pytestmark = pytest.mark.desktop(accessibility=True)
 
-    def test_hostile_files(self):
-        h = self.h
+    def test_hostile_files(self, desktop, subtests):
+        h = desktop
         folder = h.settings_path.parent
         leftovers = {
             # QSettings' lock, as a killed writer left it: never waited on.
@@ -25,19 +26,15 @@ class HostileSettingsTest(harness.E2ETestCase):
             "random bytes, another seed": corpus.random_bytes(2),
         }
         for name, contents in files.items():
-            with self.subTest(file=name):
-                corpus.assert_survives(self, h, contents)
+            with subtests.test(file=name):
+                corpus.assert_survives(h, contents)
         for name, beside in leftovers.items():
-            with self.subTest(leftover=name):
+            with subtests.test(leftover=name):
                 for file, data in beside.items():
                     (folder / file).write_bytes(data)
-                corpus.assert_survives(self, h, b"[Other]\nx=1\n")
+                corpus.assert_survives(h, b"[Other]\nx=1\n")
                 for file in beside:
                     (folder / file).unlink(missing_ok=True)
-        with self.subTest(leftover="a folder as QSettings' lock"):
+        with subtests.test(leftover="a folder as QSettings' lock"):
             (folder / "Pikora.ini.lock").mkdir()
-            corpus.assert_survives(self, h, b"")
-
-
-if __name__ == "__main__":
-    harness.main()
+            corpus.assert_survives(h, b"")

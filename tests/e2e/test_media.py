@@ -5,11 +5,11 @@ good one shows."""
 import datetime
 import os
 import random
-import struct
 import time
-import zlib
 from pathlib import Path
 
+import png
+import pytest
 from PIL import Image
 
 import clockdriver as cd
@@ -18,19 +18,13 @@ import harness
 FACE = (5, 5)   # a point of the window's own face, outside the labels
 
 
-def png_chunk(kind: bytes, data: bytes) -> bytes:
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-
 def huge_png(path: Path, side: int = 30000) -> Path:
-    """A real 1-bit PNG of side x side pixels (about 100 KB on disk)."""
-    packer = zlib.compressobj(9)
-    row = b"\x00" * (1 + (side + 7) // 8)
-    rows = 1000
-    idat = b"".join(packer.compress(row * rows) for _ in range(side // rows)) + packer.flush()
-    path.write_bytes(b"\x89PNG\r\n\x1a\n"
-                     + png_chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 1, 0, 0, 0, 0))
-                     + png_chunk(b"IDAT", idat) + png_chunk(b"IEND", b""))
+    """A real black 1-bit PNG of side x side pixels (about 100 KB on disk),
+    written row by row: no picture of that size is held in memory."""
+    row = bytes((side + 7) // 8)
+    with path.open("wb") as out:
+        png.Writer(side, side, greyscale=True, bitdepth=1, compression=9).write_packed(
+            out, (row for _ in range(side)))
     return path
 
 
@@ -72,8 +66,12 @@ def hostile_pictures(folder: Path) -> dict[str, Path]:
     }
 
 
-class HostilePictureTest(harness.E2ETestCase):
-    harness_options = {"accessibility": True}
+class TestHostilePicture:
+    pytestmark = pytest.mark.desktop(accessibility=True)
+
+    @pytest.fixture(autouse=True)
+    def _desktop(self, desktop):
+        self.h = desktop
 
     def start_with_picture(self, picture: Path):
         self.h.write_settings(f"[Form]\nPic={picture}\n")
@@ -94,25 +92,24 @@ class HostilePictureTest(harness.E2ETestCase):
                          message="Label1 to go on changing")
         times = [datetime.datetime.strptime(s, "%H:%M:%S") for s in shown]
         steps = [(b - a).total_seconds() for a, b in zip(times, times[1:])]
-        self.assertEqual(steps, [1.0] * len(steps), f"Label1 showed {shown}")
+        assert steps == [1.0] * len(steps), f"Label1 showed {shown}"
 
-    def test_hostile_pictures_leave_the_clock_ticking_in_its_colours(self):
-        h = self.h
+    def test_hostile_pictures_leave_the_clock_ticking_in_its_colours(self, desktop, subtests):
+        h = desktop
         clock, wid = self.start_with_picture(h.tmp / "none.jpg")
         self.assert_ticks_every_second(clock)  # drawn, as each hostile one below
         colours = cd.window_pixels(h, wid, [FACE])[FACE]
         clock.stop()
         for name, picture in hostile_pictures(h.tmp / "hostile").items():
-            with self.subTest(picture=name):
+            with subtests.test(picture=name):
                 clock, wid = self.start_with_picture(picture)
                 self.assert_ticks_every_second(clock)
-                self.assertEqual(cd.window_pixels(h, wid, [FACE])[FACE], colours,
-                                 "something of the file shows")
-                self.assertTrue(clock.alive())
+                assert cd.window_pixels(h, wid, [FACE])[FACE] == colours, "something of the file shows"
+                assert clock.alive()
                 clock.stop()
 
-    def test_good_picture_shows_soon(self):
-        h = self.h
+    def test_good_picture_shows_soon(self, desktop):
+        h = desktop
         picture = cd.write_bmp(h.tmp / "背景.bmp", 400, 300, (255, 0, 0))
         launched = time.monotonic()
         clock, wid = self.start_with_picture(picture)
@@ -120,7 +117,3 @@ class HostilePictureTest(harness.E2ETestCase):
                          timeout=10, interval=0.02, message="the picture to show")
         print(f"picture shown {time.monotonic() - launched:.3f} s after the start")
         self.assert_ticks_every_second(clock, seconds=1)
-
-
-if __name__ == "__main__":
-    harness.main()

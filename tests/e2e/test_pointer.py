@@ -2,25 +2,26 @@
 bringing the clock to the front, the size buttons, always on top, and a
 transparent label over a background picture."""
 
+import pytest
+
 import clockdriver as cd
 import harness
 
 
-class PointerTest(harness.E2ETestCase):
-    harness_options = {"accessibility": True}
-    maxDiff = None
+class TestPointer:
+    pytestmark = pytest.mark.desktop(accessibility=True)
 
-    def test_drag_moves_window_by_pointer_distance_and_stores_snapshot(self):
-        h = self.h
-        clock, wid = cd.start_clock(h)
+    def test_drag_moves_window_by_pointer_distance_and_stores_snapshot(self, desktop, subtests, start_clock):
+        h = desktop
+        clock, wid = start_clock()
         g = h.window_geometry(wid)
-        with self.subTest(grab="background, middle button"):
+        with subtests.test(grab="background, middle button"):
             x0, y0 = g.x + cd.BACKGROUND_BIG[0], g.y + cd.BACKGROUND_BIG[1]
             cd.drag(h, x0, y0, x0 + 100, y0 + 50, button=2)
             cd.settle(h, clock.pid, wid)
-            self.assertEqual(h.window_geometry(wid), g)
+            assert h.window_geometry(wid) == g
             # The release of any button stores the snapshot.
-            self.assertEqual(cd.stored_keys(h.settings()), cd.default_snapshot(*g.pos))
+            assert cd.stored_keys(h.settings()) == cd.default_snapshot(*g.pos)
         # (what is grabbed, window-relative grab point, where the window should
         # go); each drag starts where the last one left the window.
         cases = [
@@ -30,7 +31,7 @@ class PointerTest(harness.E2ETestCase):
             ("background, beyond the left edge", (250, 60), (-137, 92)),
         ]
         for what, grab, target in cases:
-            with self.subTest(grab=what):
+            with subtests.test(grab=what):
                 g = h.window_geometry(wid)
                 delta = (target[0] - g.x, target[1] - g.y)
                 (wx, wy), (px, py) = cd.left_drag(h, wid, grab, delta, steps=8)
@@ -39,12 +40,12 @@ class PointerTest(harness.E2ETestCase):
                 pos = (wx + px1 - px, wy + py1 - py)
                 cd.wait_geometry(h, wid, pos=pos, size=cd.BIG_SIZE)
                 cd.settle(h, clock.pid, wid)
-                self.assertEqual(h.window_geometry(wid).pos, pos)
-                self.assertEqual(cd.stored_keys(h.settings()), cd.default_snapshot(*pos))
+                assert h.window_geometry(wid).pos == pos
+                assert cd.stored_keys(h.settings()) == cd.default_snapshot(*pos)
 
-    def test_right_click_opens_menu_at_pointer(self):
-        h = self.h
-        clock, wid = cd.start_clock(h)
+    def test_right_click_opens_menu_at_pointer(self, desktop, subtests, start_clock):
+        h = desktop
+        clock, wid = start_clock()
         icon = h.wait_tray_icons(1, pid=clock.pid)[0]
         cases = [
             ("background", cd.at(h, wid, *cd.BACKGROUND_BIG), 0),
@@ -53,17 +54,17 @@ class PointerTest(harness.E2ETestCase):
             ("tray icon", icon.center, cd.MENU_TOP_LEFT_ABOVE_TRAY),
         ]
         for where, (x, y), above in cases:
-            with self.subTest(where=where):
+            with subtests.test(where=where):
                 menu, g = cd.open_menu(h, clock.pid, x, y)
-                self.assertEqual(g.pos, (x, y - above))
-                self.assertEqual(h.wm_class(menu)[0], "pikora")
+                assert g.pos == (x, y - above)
+                assert h.wm_class(menu)[0] == "pikora"
                 h.key("Escape")
                 cd.wait_no_popup(h, clock.pid)
-                self.assertEqual(h.window_geometry(wid).pos, (0, 0))
+                assert h.window_geometry(wid).pos == (0, 0)
 
-    def test_tray_left_click_brings_clock_to_front_and_not_on_top(self):
-        h = self.h
-        clock, wid = cd.start_clock(h)
+    def test_tray_left_click_brings_clock_to_front_and_not_on_top(self, desktop, subtests, start_clock):
+        h = desktop
+        clock, wid = start_clock()
         icon = h.wait_tray_icons(1, pid=clock.pid)[0]
         point = cd.BACKGROUND_BIG
 
@@ -76,7 +77,7 @@ class PointerTest(harness.E2ETestCase):
         # Whether the clock comes forward depends on the order in which the window
         # manager takes its requests: a few rounds show a fault that is not certain.
         for round_ in range(1, 4):
-            with self.subTest(round=round_):
+            with subtests.test(round=round_):
                 # The other window is active and covers the clock.
                 h.activate(cover)
                 harness.wait_for(lambda: cd.is_above(h, cover, wid) and not face_shown(),
@@ -88,17 +89,17 @@ class PointerTest(harness.E2ETestCase):
                     harness.wait_for(lambda: cd.is_above(h, wid, cover) and face_shown(),
                                      timeout=10, message="the clock in front of the other window")
                 except TimeoutError as e:
-                    self.fail(f"{e}; stacking {[hex(w) for w in cd.stacking(h)]}, clock {wid:#x}, "
+                    pytest.fail(f"{e}; stacking {[hex(w) for w in cd.stacking(h)]}, clock {wid:#x}, "
                               f"active {h.active_window() or 0:#x}")
-                self.assertEqual(h.window_geometry(wid).pos, (0, 0))
+                assert h.window_geometry(wid).pos == (0, 0)
                 # An ordinary window again: the next round's activation covers it.
-                self.assertNotIn("_NET_WM_STATE_ABOVE", h.wm_state(wid))
-                self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", h.wm_state(wid))
+                assert "_NET_WM_STATE_ABOVE" not in h.wm_state(wid)
+                assert "_NET_WM_STATE_SKIP_TASKBAR" in h.wm_state(wid)
 
-    def test_size_buttons_keep_corner_and_store_only_height_and_width(self):
-        h = self.h
+    def test_size_buttons_keep_corner_and_store_only_height_and_width(self, desktop, subtests, start_clock):
+        h = desktop
         h.write_settings("[DspPoint]\nLeft=3000\nTop=1500\n")
-        clock, wid = cd.start_clock(h)
+        clock, wid = start_clock()
         cd.wait_geometry(h, wid, pos=(200, 100), size=cd.BIG_SIZE)
         cases = [
             ("小", cd.PICTURE2_CENTER, cd.SMALL_SIZE, cd.SMALL_TWIPS),
@@ -106,47 +107,45 @@ class PointerTest(harness.E2ETestCase):
             ("小", cd.PICTURE2_CENTER, cd.SMALL_SIZE, cd.SMALL_TWIPS),
         ]
         for button, center, size, stored in cases:
-            with self.subTest(button=button, size=size):
+            with subtests.test(button=button, size=size):
                 cd.click(h, *cd.at(h, wid, *center))
                 g = cd.wait_geometry(h, wid, size=size)
                 cd.settle(h, clock.pid, wid)
-                self.assertEqual(h.window_geometry(wid), g)
-                self.assertEqual(g.pos, (200, 100))
-                self.assertEqual(cd.stored_keys(h.settings()),
-                                 {"DspPoint": {"Left": "3000", "Top": "1500", **stored}})
+                assert h.window_geometry(wid) == g
+                assert g.pos == (200, 100)
+                assert cd.stored_keys(h.settings()) == {"DspPoint": {"Left": "3000", "Top": "1500", **stored}}
 
-    def test_always_on_top_toggles_on_the_same_window(self):
-        h = self.h
+    def test_always_on_top_toggles_on_the_same_window(self, desktop, subtests, start_clock):
+        h = desktop
         focus = cd.FocusWatcher(h)
         for initially in (False, True):
-            with self.subTest(stored_at_start=initially):
+            with subtests.test(stored_at_start=initially):
                 h.write_settings(f"[DspPoint]\nLeft=4500\nTop=3000\nTemae={initially}\n")
-                clock, wid = cd.start_clock(h)
+                clock, wid = start_clock()
                 g = cd.wait_geometry(h, wid, pos=(300, 200), size=cd.BIG_SIZE)
                 on = initially
                 for _ in range(2):
-                    self.assertEqual("_NET_WM_STATE_ABOVE" in h.wm_state(wid), on)
-                    self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", h.wm_state(wid))
-                    self.assertEqual(h.taskbar_entries(), 0, "the clock has a task button")
+                    assert ("_NET_WM_STATE_ABOVE" in h.wm_state(wid)) == on
+                    assert "_NET_WM_STATE_SKIP_TASKBAR" in h.wm_state(wid)
+                    assert h.taskbar_entries() == 0, "the clock has a task button"
                     cd.choose(h, focus, clock.pid, wid, "常に手前に表示")
                     on = not on
                     harness.wait_for(
                         lambda: ("_NET_WM_STATE_ABOVE" in h.wm_state(wid)) == on,
                         timeout=10, message=f"_NET_WM_STATE_ABOVE {'set' if on else 'cleared'}")
                     cd.settle(h, clock.pid, wid)   # the command has stored the snapshot
-                    self.assertEqual(h.windows(pid=clock.pid, cls="pikora"), [wid])
-                    self.assertEqual(h.window_geometry(wid), g)
-                    self.assertEqual(cd.stored_keys(h.settings()),
-                                     cd.default_snapshot(300, 200, temae=on))
-                self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", h.wm_state(wid))
+                    assert h.windows(pid=clock.pid, cls="pikora") == [wid]
+                    assert h.window_geometry(wid) == g
+                    assert cd.stored_keys(h.settings()) == cd.default_snapshot(300, 200, temae=on)
+                assert "_NET_WM_STATE_SKIP_TASKBAR" in h.wm_state(wid)
                 clock.stop()
 
-    def test_transparent_label_shows_background_picture(self):
-        h = self.h
+    def test_transparent_label_shows_background_picture(self, desktop, start_clock):
+        h = desktop
         blue = (0x20, 0x60, 0xC0)
         picture = cd.write_bmp(h.tmp / "写真 フォルダ" / "背景 画像.bmp", 300, 130, blue)
         h.write_settings(f"[Form]\nPic={picture}\n\n[form]\nBackStyle=0\nBorderStyle=0\n")
-        clock, wid = cd.start_clock(h)
+        clock, wid = start_clock()
         label1 = cd.LABEL1_RECT
 
         def time_drawn():
@@ -157,12 +156,8 @@ class PointerTest(harness.E2ETestCase):
         corners1 = cd.inset_corners(label1, 2)
         corners2 = cd.inset_corners(cd.LABEL2_RECT, 3)
         pixels = cd.window_pixels(h, wid, corners1 + corners2 + [cd.BACKGROUND_BIG])
-        self.assertEqual({p: pixels[p] for p in corners1 + [cd.BACKGROUND_BIG]},
-                         {p: blue for p in corners1 + [cd.BACKGROUND_BIG]},
-                         "Label1 or the face does not show the picture")
-        self.assertEqual({p: pixels[p] for p in corners2}, {p: cd.BLACK for p in corners2},
-                         "Label2 is not opaque black")
-
-
-if __name__ == "__main__":
-    harness.main()
+        see_through = corners1 + [cd.BACKGROUND_BIG]
+        assert {p: pixels[p] for p in see_through} == {p: blue for p in see_through}, \
+            "Label1 or the face does not show the picture"
+        assert {p: pixels[p] for p in corners2} == {p: cd.BLACK for p in corners2}, \
+            "Label2 is not opaque black"

@@ -1,18 +1,15 @@
 """The real clock on settings files where every key holds the same value that
 none can use: it starts with the defaults and keeps what it writes."""
 
-import harness
+import pytest
+
 import settingscorpus as corpus
 
 
-class BadValuesTest(harness.E2ETestCase):
-    harness_options = {"accessibility": True}
+class TestBadValues:
+    pytestmark = pytest.mark.desktop(accessibility=True)
 
-    def test_every_key_with_each_bad_value(self):
+    def test_every_key_with_each_bad_value(self, desktop, subtests):
         for value in corpus.BAD_VALUES:
-            with self.subTest(value=value):
-                corpus.assert_survives(self, self.h, corpus.every_key(value))
-
-
-if __name__ == "__main__":
-    harness.main()
+            with subtests.test(value=value):
+                corpus.assert_survives(desktop, corpus.every_key(value))

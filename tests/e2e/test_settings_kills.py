@@ -11,10 +11,9 @@ import re
 import shutil
 import signal
 import subprocess
-import tempfile
 import time
-import unittest
-from pathlib import Path
+
+import pytest
 
 import harness
 
@@ -49,16 +48,15 @@ def strace_works() -> bool:
         ["strace", "-qq", "-o", "/dev/null", "true"], capture_output=True).returncode == 0
 
 
-@unittest.skipUnless(WRITER and strace_works(), "needs settings_writer and a working strace")
-class SettingsKillTest(unittest.TestCase):
-    def setUp(self):
-        self.tmp = Path(tempfile.mkdtemp(prefix="pikora-kills-"))
+@pytest.mark.skipif(not (WRITER and strace_works()), reason="needs settings_writer and a working strace")
+class TestSettingsKill:
+    @pytest.fixture(autouse=True)
+    def _folder(self, tmp_path):
+        """The settings folder of the test's own."""
+        self.tmp = tmp_path
         self.folder = self.tmp / "Pikora"
         self.folder.mkdir()
         self.path = self.folder / "Pikora.ini"
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
 
     def reset(self) -> None:
         self.path.write_bytes(OLD)
@@ -79,7 +77,7 @@ class SettingsKillTest(unittest.TestCase):
         self.reset()
         log = self.tmp / "strace.log"
         done = self.run_traced(values, "-o", str(log))
-        self.assertEqual(done.returncode, 0, done.stderr)
+        assert done.returncode == 0, done.stderr
         counts: dict[str, int] = {}
         steps, in_change = [], False
         for line in log.read_text(errors="replace").splitlines():
@@ -92,33 +90,33 @@ class SettingsKillTest(unittest.TestCase):
                 steps.append((name, counts[name], line))
             if name == "write" and '"commit\\n"' in line:
                 in_change = True
-        self.assertIn(("rename", 1), [(name, n) for name, n, _ in steps])
+        assert ("rename", 1) in [(name, n) for name, n, _ in steps]
         return steps, self.path.read_bytes()
 
     def assert_old_or_new(self, new: bytes) -> bytes:
         content = self.path.read_bytes()
-        self.assertIn(content, (OLD, new), "the settings file is neither the old nor the new one")
+        assert content in (OLD, new), "the settings file is neither the old nor the new one"
         return content
 
     def assert_no_leftover_after_start(self) -> None:
         subprocess.run([WRITER, str(self.path)], check=True, timeout=30 * harness.timeout_scale())
-        self.assertEqual(sorted(os.listdir(self.folder)), ["Pikora.ini"])
+        assert sorted(os.listdir(self.folder)) == ["Pikora.ini"]
 
-    def test_kill_at_each_system_call(self):
+    def test_kill_at_each_system_call(self, subtests):
         runs = 0
         for change, values in CHANGES.items():
             steps, new = self.steps_of_change(values)
             for name, n, _ in steps:
-                with self.subTest(change=change, syscall=name, n=n):
+                with subtests.test(change=change, syscall=name, n=n):
                     self.reset()
                     done = self.run_traced(values, "-o", "/dev/null", f"--inject={name}:signal=KILL:when={n}")
-                    self.assertNotEqual(done.returncode, 0, f"not killed at {name} #{n}")
+                    assert done.returncode != 0, f"not killed at {name} #{n}"
                     self.assert_old_or_new(new)
                     self.assert_no_leftover_after_start()
                     runs += 1
         print(f"kills at system calls: {runs} runs, 0 lost or broken files")
 
-    def test_failure_at_each_step_keeps_the_old_file_and_is_told(self):
+    def test_failure_at_each_step_keeps_the_old_file_and_is_told(self, subtests):
         errors = {"openat": "ENOSPC", "flock": "ENOLCK", "write": "ENOSPC", "fsync": "EIO", "rename": "EXDEV"}
         for change, values in CHANGES.items():
             steps, new = self.steps_of_change(values)
@@ -130,15 +128,15 @@ class SettingsKillTest(unittest.TestCase):
                 if name not in errors or (name == "write" and f"write({temporary}," not in line):
                     renamed = renamed or name == "rename"
                     continue
-                with self.subTest(change=change, syscall=name, n=n):
+                with subtests.test(change=change, syscall=name, n=n):
                     self.reset()
                     done = self.run_traced(values, "-o", "/dev/null",
                                            f"--inject={name}:error={errors[name]}:when={n}")
-                    self.assertEqual(done.returncode, 1, done.stderr)
-                    self.assertIn("保存できませんでした", done.stderr.decode())
+                    assert done.returncode == 1, done.stderr
+                    assert "保存できませんでした" in done.stderr.decode()
                     # The folder's sync comes after the rename: the new file is in place.
-                    self.assertEqual(self.path.read_bytes(), new if renamed else OLD)
-                    self.assertEqual(sorted(os.listdir(self.folder)), ["Pikora.ini"])
+                    assert self.path.read_bytes() == (new if renamed else OLD)
+                    assert sorted(os.listdir(self.folder)) == ["Pikora.ini"]
                 renamed = renamed or name == "rename"
 
     def test_random_kills(self):
@@ -153,12 +151,9 @@ class SettingsKillTest(unittest.TestCase):
                 new = self.path.read_bytes()
             content = self.path.read_bytes()
             if new is not None:
-                self.assertIn(content, (OLD, new), f"run {run}")
+                assert content in (OLD, new), f"run {run}"
             elif content != OLD:
                 settings = harness.read_settings(self.path)
-                self.assertEqual(settings["DspPoint"]["Left"], "-300", f"run {run}")
+                assert settings["DspPoint"]["Left"] == "-300", f"run {run}"
             self.assert_no_leftover_after_start()
 
-
-if __name__ == "__main__":
-    unittest.main(verbosity=2)

@@ -9,14 +9,12 @@ import os
 import re
 import shutil
 import subprocess
-import tempfile
-import unittest
 from pathlib import Path
 
 import PIL.Image
+import pytest
 
 import clockdriver as cd
-import harness
 
 BUILD = Path(os.environ.get("PIKORA_BUILD_DIR", "build")).resolve()
 SOURCE = Path(__file__).resolve().parents[2]
@@ -48,118 +46,113 @@ class Package:
     tmp = deb = root = None
 
 
-def setUpModule():
-    Package.tmp = Path(tempfile.mkdtemp(prefix="pikora-package-"))
+@pytest.fixture(scope="module", autouse=True)
+def package(tmp_path_factory):
+    """cpack's package, made and unpacked once for the file."""
+    Package.tmp = tmp_path_factory.mktemp("pikora-package")
     made = run(["cpack", "-G", "DEB", "--config", str(BUILD / "CPackConfig.cmake"), "-B",
                 str(Package.tmp / "out")])
-    if made.returncode != 0:
-        raise AssertionError(f"cpack failed:\n{made.stdout}\n{made.stderr}")
+    assert made.returncode == 0, f"cpack failed:\n{made.stdout}\n{made.stderr}"
     Package.deb = next((Package.tmp / "out").glob("pikora_*.deb"))
     Package.root = Package.tmp / "unpacked"
     subprocess.run(["dpkg-deb", "-x", str(Package.deb), str(Package.root)], check=True)
-
-
-def tearDownModule():
-    if Package.tmp:
-        shutil.rmtree(Package.tmp, ignore_errors=True)
+    yield Package
+    shutil.rmtree(Package.tmp, ignore_errors=True)
 
 
 def field(name):
     return run(["dpkg-deb", "-f", str(Package.deb), name]).stdout.strip()
 
 
-class PackageTest(unittest.TestCase):
-    def setUp(self):
-        self.tmp, self.deb, self.root = Package.tmp, Package.deb, Package.root
+class TestPackage:
+    @pytest.fixture(autouse=True)
+    def _package(self, package):
+        self.tmp, self.deb, self.root = package.tmp, package.deb, package.root
 
     def test_lintian_reports_no_error_or_warning(self):
         r = run(["lintian", "--fail-on", "error,warning", "--display-info", "--pedantic", str(self.deb)])
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        self.assertEqual([line for line in r.stdout.splitlines() if line[:2] in ("E:", "W:")], [])
+        assert r.returncode == 0, r.stdout + r.stderr
+        assert [line for line in r.stdout.splitlines() if line[:2] in ("E:", "W:")] == []
 
     def test_desktop_entry_and_metainfo_validate(self):
         share = self.root / "usr/share"
         entry = run(["desktop-file-validate", str(share / "applications/pikora.desktop")])
-        self.assertEqual((entry.returncode, entry.stdout), (0, ""))
+        assert (entry.returncode, entry.stdout) == (0, "")
         # Offline: the homepage and the screenshot's URL cannot be fetched here.
         for metainfo in (share / "metainfo").glob("*.metainfo.xml"):
             r = run(["appstreamcli", "validate", "--no-net", "--pedantic", str(metainfo)])
-            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-            self.assertNotRegex(r.stdout, r"(?m)^[EW]:")
-        self.assertTrue(list((share / "metainfo").glob("*.metainfo.xml")), "no metainfo file")
+            assert r.returncode == 0, r.stdout + r.stderr
+            assert not re.search(r"(?m)^[EW]:", r.stdout), r.stdout
+        assert list((share / "metainfo").glob("*.metainfo.xml")), "no metainfo file"
 
     def test_control_fields(self):
-        self.assertEqual(field("Package"), "pikora")
-        self.assertRegex(field("Version"), rf"^{re.escape(VERSION)}-\d+$")
-        self.assertEqual(field("Section"), "x11")
-        self.assertRegex(field("Maintainer"), r"^.+ <[^@ ]+@[^@ ]+>$")
+        assert field("Package") == "pikora"
+        assert re.search(rf"^{re.escape(VERSION)}-\d+$", field("Version"))
+        assert field("Section") == "x11"
+        assert re.search(r"^.+ <[^@ ]+@[^@ ]+>$", field("Maintainer"))
         summary, *long_lines = field("Description").splitlines()
-        self.assertTrue(summary and len(long_lines) >= 2, field("Description"))
+        assert (summary and len(long_lines) >= 2), field("Description")
         depends = [d.strip().split(" ")[0] for d in field("Depends").split(",")]
         for package in DECLARED + ("libqt6widgets6", "libxcb1", "libc6"):
-            self.assertIn(package, depends)
+            assert package in depends
 
     def test_binaries_are_stripped(self):
         elves = [p for p in (self.root / PROGRAM_DIR).iterdir() if p.read_bytes()[:4] == b"\x7fELF"]
-        self.assertTrue(elves)
+        assert elves
         for path in elves:
-            self.assertIn(", stripped", run(["file", str(path)]).stdout, path.name)
+            assert ", stripped" in run(["file", str(path)]).stdout, path.name
 
     def test_documents_where_debian_puts_them(self):
         doc = self.root / "usr/share/doc/pikora"
-        self.assertIn("SPDX-License-Identifier: MIT", (doc / "copyright").read_text())
+        assert "SPDX-License-Identifier: MIT" in (doc / "copyright").read_text()
         changelog = run(["zcat", str(doc / "changelog.Debian.gz")]).stdout
-        self.assertTrue(changelog.startswith(f"pikora ({field('Version')}) "), changelog)
+        assert changelog.startswith(f"pikora ({field('Version')}) "), changelog
         page = run(["man", "--warnings", "-l", "-Tutf8", str(self.root / "usr/share/man/man1/pikora.1.gz")],
                    env={**os.environ, "MANWIDTH": "80", "LC_ALL": "C.UTF-8"})
-        self.assertEqual(page.stderr, "")
+        assert page.stderr == ""
         for text in ("--autostart", "--version", "XDG_CONFIG_HOME", "DISPLAY", "QT_QPA_PLATFORM",
                      "XDG_RUNTIME_DIR", "Pikora.ini", "autostart/pikora.desktop"):
-            self.assertIn(text, re.sub(".\b", "", page.stdout).replace("\u2010", "-"))
+            assert text in re.sub(".\b", "", page.stdout).replace("\u2010", "-")
 
-    def test_icons_have_the_size_of_their_folder(self):
+    def test_icons_have_the_size_of_their_folder(self, subtests):
         icons = self.root / "usr/share/icons/hicolor"
         for size in ICON_SIZES:
-            with self.subTest(size=size):
+            with subtests.test(size=size):
                 with PIL.Image.open(icons / f"{size}x{size}/apps/pikora.png") as icon:
-                    self.assertEqual((icon.format, icon.size), ("PNG", (size, size)))
-        self.assertIn(b"<svg", (icons / "scalable/apps/pikora.svg").read_bytes())
+                    assert (icon.format, icon.size) == ("PNG", (size, size))
+        assert b"<svg" in (icons / "scalable/apps/pikora.svg").read_bytes()
 
     def test_cmake_install_puts_the_same_files_and_lists_them_all(self):
         dest = self.tmp / "installed"
         r = run(["cmake", "--install", str(BUILD), "--prefix", "/usr"], env={**os.environ, "DESTDIR": str(dest)})
-        self.assertEqual(r.returncode, 0, r.stderr)
+        assert r.returncode == 0, r.stderr
         installed = tree(dest)
-        self.assertEqual(installed, tree(self.root))
-        self.assertEqual(installed.get("usr/bin/pikora"), f"link ../{PROGRAM_DIR.split('/', 1)[1]}/pikora")
+        assert installed == tree(self.root)
+        assert installed.get("usr/bin/pikora") == f"link ../{PROGRAM_DIR.split('/', 1)[1]}/pikora"
         manifest = {str(Path(line).relative_to("/")) for line in
                     (BUILD / "install_manifest.txt").read_text().splitlines() if line}
-        self.assertEqual(manifest, set(installed))
+        assert manifest == set(installed)
 
 
-class UnpackedProgramTest(harness.E2ETestCase):
-    harness_options = {"accessibility": True}
+class TestUnpackedProgram:
+    pytestmark = pytest.mark.desktop(accessibility=True)
 
-    def test_runs_from_another_folder_and_finds_its_help(self):
-        h = self.h
+    def test_runs_from_another_folder_and_finds_its_help(self, desktop):
+        h = desktop
         elsewhere = h.tmp / "elsewhere"
         elsewhere.mkdir()
         program = Package.root / "usr/bin/pikora"
         version = run([str(program), "--version"], cwd=elsewhere)
-        self.assertEqual((version.returncode, version.stdout), (0, f"pikora {VERSION}\n"))
-        self.assertTrue(field("Version").startswith(VERSION + "-"))
+        assert (version.returncode, version.stdout) == (0, f"pikora {VERSION}\n")
+        assert field("Version").startswith(VERSION + "-")
 
         focus = cd.FocusWatcher(h)
         clock = h.start_pikora(program_dir=program.parent, cwd=elsewhere)
         wid = h.find_window(pid=clock.pid, cls="pikora")
-        self.assertEqual(h.window_geometry(wid).size, cd.BIG_SIZE)
+        assert h.window_geometry(wid).size == cd.BIG_SIZE
         h.wait_tray_icons(1, pid=clock.pid)
         cd.choose(h, focus, clock.pid, wid, "ﾍﾙﾌﾟ")
         help_window = h.find_window(pid=clock.pid, name_regex="ヘルプ")
-        self.assertEqual(sorted(h.windows(pid=clock.pid)), sorted([wid, help_window]),
-                         "a message box came instead of the help alone")
-        self.assertTrue(clock.alive())
-
-
-if __name__ == "__main__":
-    harness.main()
+        assert sorted(h.windows(pid=clock.pid)) == sorted([wid, help_window]), \
+            "a message box came instead of the help alone"
+        assert clock.alive()

@@ -9,7 +9,6 @@ import signal
 import subprocess
 import tempfile
 import time
-import unittest
 from pathlib import Path
 
 import psutil
@@ -18,8 +17,8 @@ SOURCE = Path(__file__).resolve().parents[2]
 ROUNDS = 3  # the X server used to win the race in most rounds
 
 
-class RunScriptTest(unittest.TestCase):
-    def test_ctrl_c_ends_everything_cleanly(self):
+class TestRunScript:
+    def test_ctrl_c_ends_everything_cleanly(self, subtests):
         with tempfile.TemporaryDirectory(prefix="pikora-run-test-") as tmp:
             home = Path(tmp) / "home"
             home.mkdir()
@@ -28,7 +27,7 @@ class RunScriptTest(unittest.TestCase):
             env.update({"HOME": str(home), "XDG_CONFIG_HOME": str(home / ".config"),
                         "PIKORA_SCREENSHOT": str(Path(tmp) / "shot.png")})
             for round_ in range(ROUNDS):
-                with self.subTest(round=round_):
+                with subtests.test(round=round_):
                     self.run_and_interrupt(env, Path(tmp) / f"out{round_}")
 
     def run_and_interrupt(self, env, out_path):
@@ -39,26 +38,23 @@ class RunScriptTest(unittest.TestCase):
             try:
                 deadline = time.monotonic() + 240
                 while b"Press Ctrl-C" not in out_path.read_bytes():
-                    self.assertIsNone(script.poll(), err.name and Path(err.name).read_text())
-                    self.assertLess(time.monotonic(), deadline, "the clock did not come up")
+                    assert script.poll() is None, (err.name and Path(err.name).read_text())
+                    assert time.monotonic() < deadline, "the clock did not come up"
                     time.sleep(0.1)
                 started = out_path.read_text()
                 clock = int(re.search(r"\(pid (\d+)\)", started).group(1))
                 family = [p.pid for p in psutil.Process(script.pid).children(recursive=True)]
-                self.assertIn(clock, family)
+                assert clock in family
                 os.killpg(script.pid, signal.SIGINT)
-                self.assertEqual(script.wait(60), 0, Path(err.name).read_text())
+                assert script.wait(60) == 0, Path(err.name).read_text()
             finally:
                 if script.poll() is None:
                     os.killpg(script.pid, signal.SIGKILL)
                     script.wait()
-            self.assertEqual(Path(err.name).read_text(), "")
-            self.assertNotIn("exited with status", out_path.read_text())
-            self.assertTrue(Path(env["PIKORA_SCREENSHOT"]).stat().st_size > 0)
+            assert Path(err.name).read_text() == ""
+            assert "exited with status" not in out_path.read_text()
+            assert Path(env["PIKORA_SCREENSHOT"]).stat().st_size > 0
             left = [pid for pid in family if psutil.pid_exists(pid)
                     and psutil.Process(pid).status() != psutil.STATUS_ZOMBIE]
-            self.assertEqual(left, [], "programs of scripts/run still running")
+            assert left == [], "programs of scripts/run still running"
 
-
-if __name__ == "__main__":
-    unittest.main(verbosity=2)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+
+class BackgroundJobs;
+class Volumes;
+
+// Asks whether a volume is ready without holding up the interface thread:
+// Volumes::isReady runs on a worker thread, and a volume that has not
+// answered within answerWithin counts as not ready. Only the latest check
+// answers; a new one overtakes the one before.
+class VolumeCheck final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kAnswerWithin{2000};
+
+    // A check blocked on a hung volume runs on after its timeout, and may
+    // outlive this object: volumes outlives it, or (as MountedVolumes) uses
+    // nothing of itself in isReady.
+    VolumeCheck(const Volumes &volumes, QObject *parent, std::chrono::milliseconds answerWithin = kAnswerWithin);
+
+    void start(const QString &root);
+
+signals:
+    void answered(const QString &root, bool ready);
+
+private:
+    void answer(const QString &root, bool ready);
+
+    const Volumes &m_volumes;
+    BackgroundJobs *const m_jobs;
+    QTimer m_deadline;
+    QString m_root; // of the latest check
+};
