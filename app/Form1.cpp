@@ -106,13 +106,13 @@ bool Form1::Form_Load()
 {
     QDir::setCurrent(m_services.programFolder);
     if (!m_services.instance.tryAcquire()) {
-        MessageBox::show(nullptr, u"既にピコラは起動しています！"_s, MessageBox::kExclamation | 256, u"確認"_s);
+        MessageBox::show(nullptr, u"既にピコラは起動しています！"_s, MessageBox::Icon::Exclamation | MessageBox::DefaultButton::Second, u"確認"_s);
         return false;
     }
     m_menus = std::make_unique<FrmMenus>(*this, MenuServices{m_services.module, m_services.store,
                                                              m_services.sound, m_services.volumes,
                                                              m_services.programFolder});
-    connect(&m_tray, &TrayIcon::mouseEvent, this, [this](int code, QPoint) { Form_TrayMessage(code); });
+    connect(&m_tray, &TrayIcon::mouseEvent, this, [this](TrayIcon::Message code, QPoint) { Form_TrayMessage(code); });
     m_face.DisplayMode = 0;
     LoadSettings(*this, m_services.store, m_services.module, m_services.programFolder);
     m_face.start();
@@ -260,7 +260,7 @@ void Form1::ApplySizePreset(SizePreset preset)
 
 bool Form1::SaveSettings()
 {
-    return ::SaveSettings(*this, m_services.store);
+    return ::SaveSettings(*this, m_services.store).ok();
 }
 
 // ---- face -----------------------------------------------------------------

@@ -61,6 +61,6 @@ QPushButton *DialogFrame::button(const QString &name, const QString &text, int x
 
 void DialogFrame::showWriteFailure(const QString &what, const QString &reason)
 {
-    MessageBox::show(this, u"%1を保存できませんでした。\n%2"_s.arg(what, reason), MessageBox::kExclamation,
+    MessageBox::show(this, u"%1を保存できませんでした。\n%2"_s.arg(what, reason), MessageBox::Icon::Exclamation,
                      u"ピコラ"_s);
 }
