@@ -133,13 +133,13 @@ int execute(const Request &request)
         std::puts("pikora " PIKORA_VERSION);
         return 0;
     case Action::AutostartOn:
-        if (const auto reason = Autostart::enable(Autostart::runningProgram()))
-            return fail("自動起動の項目を書けませんでした / could not write the autostart entry", *reason);
+        if (const Outcome enabled = Autostart::enable(Autostart::runningProgram()); !enabled)
+            return fail("自動起動の項目を書けませんでした / could not write the autostart entry", enabled.reason());
         printState(true);
         return 0;
     case Action::AutostartOff:
-        if (const auto reason = Autostart::disable())
-            return fail("自動起動の項目を消せませんでした / could not remove the autostart entry", *reason);
+        if (const Outcome disabled = Autostart::disable(); !disabled)
+            return fail("自動起動の項目を消せませんでした / could not remove the autostart entry", disabled.reason());
         printState(false);
         return 0;
     case Action::AutostartStatus:

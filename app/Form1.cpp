@@ -7,6 +7,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Desktop.h"
 #include "platform/MessageBox.h"
+#include "platform/OwnImage.h"
 #include "platform/SingleInstance.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
@@ -15,7 +16,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -47,21 +47,12 @@ void setUpLabel(ClockLabel *label, TwipsRect place, quint32 foreColor, QObject *
     label->installEventFilter(filter);
 }
 
-// One of our own PNG images, read by the PNG reader alone: no other image
-// reader is asked whether it knows the file.
-QImage ownPng(const QString &path)
-{
-    QImageReader reader(path, "png");
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
-}
-
 // A size button of the face at its designed place, its caption the tool tip
 // and the name screen readers give.
 PictureBox *sizeButton(QWidget *form, const QString &name, const QString &imagePath, TwipsRect place,
                        const QString &caption)
 {
-    auto *button = new PictureBox(ownPng(imagePath), form);
+    auto *button = new PictureBox(OwnImage::png(imagePath), form);
     button->setObjectName(name);
     button->setGeometry(controlRect(place));
     button->setToolTip(caption);
@@ -84,7 +75,7 @@ Form1::Form1(Services services, QWidget *parent)
     setAccessibleName(u"ピコラ"_s);
     setObjectName(u"Form1"_s);
     setWindowTitle(QString());
-    setWindowIcon(QIcon(QPixmap::fromImage(ownPng(u":/icons/pikora.png"_s))));
+    setWindowIcon(QIcon(QPixmap::fromImage(OwnImage::png(u":/icons/pikora.png"_s))));
     setAttribute(Qt::WA_OpaquePaintEvent);
     buildControls();
     setBackColor(kDesignedBackColor);
@@ -117,13 +108,13 @@ bool Form1::Form_Load()
 {
     QDir::setCurrent(m_services.programFolder);
     if (!m_services.instance.tryAcquire()) {
-        MessageBox::show(nullptr, u"既にピコラは起動しています！"_s, MessageBox::kExclamation | 256, u"確認"_s);
+        MessageBox::show(nullptr, u"既にピコラは起動しています！"_s, MessageBox::Icon::Exclamation | MessageBox::DefaultButton::Second, u"確認"_s);
         return false;
     }
     m_menus = std::make_unique<FrmMenus>(*this, MenuServices{m_services.module, m_services.store,
                                                              m_services.sound, m_services.volumes,
                                                              m_services.programFolder});
-    connect(&m_tray, &TrayIcon::mouseEvent, this, [this](int code, QPoint) { Form_TrayMessage(code); });
+    connect(&m_tray, &TrayIcon::mouseEvent, this, [this](TrayIcon::Message code, QPoint) { Form_TrayMessage(code); });
     LoadSettings(*this, m_services.store, m_services.module, m_services.programFolder);
     m_face.start();
     // The tray icon comes first thing in the event loop, before any input
@@ -270,7 +261,7 @@ void Form1::ApplySizePreset(SizePreset preset)
 
 bool Form1::SaveSettings()
 {
-    return ::SaveSettings(*this, m_services.store);
+    return ::SaveSettings(*this, m_services.store).ok();
 }
 
 // ---- face -----------------------------------------------------------------

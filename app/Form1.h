@@ -71,7 +71,7 @@ public:
     void Label2_MouseMove(int button);
     void Label2_MouseUp(int button);
     // A mouse event on the tray icon, by its classic message code.
-    void Form_TrayMessage(int code);
+    void Form_TrayMessage(TrayIcon::Message code);
     void Picture1_Click();
     void Picture2_Click();
 

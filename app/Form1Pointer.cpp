@@ -101,9 +101,10 @@ void Form1::Label2_MouseMove(int button)
     dragStep(button);
 }
 
-void Form1::Form_TrayMessage(int code)
+void Form1::Form_TrayMessage(TrayIcon::Message code)
 {
-    if (code == TrayIcon::kLeftDown) {
+    switch (code) {
+    case TrayIcon::Message::LeftDown:
         if (topmostChecked())
             return;
         requestGeometry();
@@ -112,9 +113,15 @@ void Form1::Form_TrayMessage(int code)
         Desktop::setStaysOnTop(this, true);
         Desktop::setStaysOnTop(this, false);
         Desktop::raiseAndActivate(this);
-    } else if (code == TrayIcon::kRightDown) {
+        break;
+    case TrayIcon::Message::RightDown: {
         const QPoint pos = pointerPosition();
         openPopup(QPoint(pos.x(), pos.y() - kTrayPopupRaisePx));
+        break;
+    }
+    case TrayIcon::Message::LeftDoubleClick:
+    case TrayIcon::Message::MiddleDown:
+        break;
     }
 }
 

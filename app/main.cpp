@@ -5,6 +5,7 @@
 #include "platform/Desktop.h"
 #include "platform/HelperSound.h"
 #include "platform/MediaHelper.h"
+#include "platform/Memory.h"
 #include "platform/MessageBox.h"
 #include "platform/MountedVolumes.h"
 #include "platform/Pointer.h"
@@ -26,6 +27,7 @@ int main(int argc, char *argv[])
         return CommandLine::execute(request);
     Startup::preferXcbOnWayland(argc, argv);
     XdgPaths::dropRelative();
+    Memory::shareOneHeap();
     const Startup::LeanQt leanQt;
     QApplication app(argc, argv);
     leanQt.restore();
@@ -47,7 +49,7 @@ int main(int argc, char *argv[])
     store.setFailureNotifier([&form](const QString &reason) {
         // Told after the handler that failed has finished.
         QTimer::singleShot(0, &form, [&form, reason] {
-            MessageBox::show(&form, u"設定を保存できませんでした。\n%1"_s.arg(reason), MessageBox::kExclamation,
+            MessageBox::show(&form, u"設定を保存できませんでした。\n%1"_s.arg(reason), MessageBox::Icon::Exclamation,
                              u"ピコラ"_s);
         });
     });

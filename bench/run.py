@@ -278,10 +278,11 @@ def cpu_sample(pid: int) -> dict:
                 threads[int(tid)] = int(f.read().split()[0])
         except (OSError, ValueError, IndexError):
             pass
-    switches = sum(t["switches"] for t in threads_of(pid).values())
+    switches = threads_of(pid).values()
     times = psutil.Process(pid).cpu_times()
-    return {"threads": threads, "ticks_s": times.user + times.system, "switches": switches,
-            "t": time.monotonic()}
+    return {"threads": threads, "ticks_s": times.user + times.system,
+            "switches": sum(t["switches"] for t in switches),
+            "voluntary": sum(t["voluntary"] for t in switches), "t": time.monotonic()}
 
 
 def cpu_between(a: dict, b: dict) -> dict:
@@ -292,6 +293,7 @@ def cpu_between(a: dict, b: dict) -> dict:
     return {"precise_s": ns / 1e9, "ticks_s": b["ticks_s"] - a["ticks_s"],
             "wall_s": b["t"] - a["t"], "threads_ended": ended,
             "wakeups_s": (b["switches"] - a["switches"]) / (b["t"] - a["t"]),
+            "voluntary_s": (b["voluntary"] - a["voluntary"]) / (b["t"] - a["t"]),
             "threads": len(b["threads"])}
 
 
@@ -504,8 +506,8 @@ def phase_steady(desk: Desktop, programs: dict[str, list[str]], runs: int,
                          "rss_b": b["mem"]["Rss"], "pss_b": b["mem"]["Pss"], "uss_b": b["mem"]["Uss"],
                          "cpu_min": cpu["precise_s"] * per_min * 1000,
                          "cpu_ticks_min": cpu["ticks_s"] * per_min * 1000,
-                         "wakeups_s": cpu["wakeups_s"], "threads": cpu["threads"],
-                         "ended": cpu["threads_ended"]}
+                         "wakeups_s": cpu["wakeups_s"], "voluntary_s": cpu["voluntary_s"],
+                         "threads": cpu["threads"], "ended": cpu["threads_ended"]}
         done += 1
         log(f"  steady {done}/{runs}: " + ", ".join(
             f"{n} RSS {out[n]['rss_b'] / 1024:.1f} MiB, CPU {out[n]['cpu_min']:.1f} ms/min"
@@ -517,7 +519,7 @@ def phase_steady(desk: Desktop, programs: dict[str, list[str]], runs: int,
     for name in programs:
         r = res[name] = {k: [run[name][k] for run in results]
                          for k in ("rss_a", "pss_a", "rss_b", "pss_b", "uss_b", "cpu_min",
-                                   "cpu_ticks_min", "wakeups_s", "threads")}
+                                   "cpu_ticks_min", "wakeups_s", "voluntary_s", "threads")}
         r["notes"] = [f"run {i + 1}: threads {run[name]['ended']} ended in the window; "
                       "their time is only in the tick figure"
                       for i, run in enumerate(results) if run[name]["ended"]]
@@ -577,7 +579,8 @@ def spread(values: list[float], scale: float = 1.0, digits: int = 1) -> str:
 
 def report(programs: list[str], start: dict, steady: dict, cg: dict, args,
            naive: Optional[dict] = None, heavy: Optional[dict] = None,
-           long: Optional[dict] = None) -> bool:
+           long: Optional[dict] = None, naive_start: Optional[list[float]] = None,
+           naive_cg: Optional[dict] = None) -> bool:
     """Print the table, the spread and the targets; whether every target is met."""
     rows = []   # (label, {name: (median, spread)}, digits, scale)
 
@@ -607,6 +610,7 @@ def report(programs: list[str], start: dict, steady: dict, cg: dict, args,
             {n: steady[n]["cpu_ticks_min"] for n in programs})
         add("wakeups per second idle (ctx switches)",
             {n: steady[n]["wakeups_s"] for n in programs})
+        add("  of them voluntary (slept and woken)", {n: steady[n]["voluntary_s"] for n in programs})
         add("threads", {n: steady[n]["threads"] for n in programs}, 1, 0)
     if cg:
         add("idle instructions per second (k Ir/s)", {n: cg[n]["ir_s"] for n in programs},
@@ -648,6 +652,15 @@ def report(programs: list[str], start: dict, steady: dict, cg: dict, args,
         print(f"\na naive Qt clock (bench/naive-clock.cpp) beside them: RSS at {args.end:g} s "
               f"{naive_rss / 1024:.2f} MiB, CPU {median(naive['cpu_min']):.1f} ms/min, "
               f"{median(naive['wakeups_s']):.1f} wake-ups/s")
+    if naive_start and "xclock" in start:
+        print(f"a naive Qt clock started in turn with them maps its window in "
+              f"{median(naive_start):.1f} ms (best {min(naive_start):.1f}): "
+              f"{median(naive_start) / median(start['xclock']):.2f} x xclock's, "
+              f"best {min(naive_start) / min(start['xclock']):.2f} x")
+    if naive_cg:
+        print(f"under callgrind beside them, the naive Qt clock: "
+              f"{median(naive_cg['ir_s']) / 1000:.1f}k Ir/s idle, "
+              f"{median(naive_cg['start_ir']) / 1e6:.1f}M Ir from exec to its mapped window")
     if heavy:
         print_heavy(heavy)
     if long:
@@ -816,12 +829,16 @@ def short(name: str, width: int = 110) -> str:
 
 
 def threads_of(pid: int) -> dict[int, dict]:
-    """Name and context switches (voluntary + involuntary) of each thread."""
+    """Name and context switches (voluntary + involuntary, and voluntary alone: the
+    thread slept and was woken; an involuntary one is a busy machine taking the
+    CPU away) of each thread."""
     out = {}
     for thread in psutil.Process(pid).threads():
         try:
             t = psutil.Process(thread.id)  # a thread's own /proc entry
-            out[thread.id] = {"name": t.name(), "switches": sum(t.num_ctx_switches())}
+            switches = t.num_ctx_switches()
+            out[thread.id] = {"name": t.name(), "switches": sum(switches),
+                              "voluntary": switches.voluntary}
         except psutil.Error:
             continue  # ended meanwhile
     return out
@@ -926,10 +943,11 @@ def profile(desk: Desktop, pikora: list[str], args, outdir: Path) -> None:
         before, t0 = threads_of(proc.pid), time.monotonic()
         time.sleep(args.strace_seconds)
         after, t1 = threads_of(proc.pid), time.monotonic()
-        print("  wakeups (context switches) per second by thread:")
+        print("  wakeups (context switches) per second by thread, all and voluntary:")
         for tid, info in sorted(after.items()):
-            n = info["switches"] - before.get(tid, {"switches": 0})["switches"]
-            print(f"    {n / (t1 - t0):6.1f}/s  {tid} {info['name']}")
+            was = before.get(tid, {"switches": 0, "voluntary": 0})
+            n, v = info["switches"] - was["switches"], info["voluntary"] - was["voluntary"]
+            print(f"    {n / (t1 - t0):6.1f}/s {v / (t1 - t0):6.1f}/s  {tid} {info['name']}")
         mapping = rss_by_mapping(proc.pid)
         print(f"  RSS by mapping, KiB (largest 20 of {len(mapping)}; private = not shared):")
         print(f"    {'RSS':>7} {'private':>8}")
@@ -1158,29 +1176,35 @@ def compare(desk: Desktop, programs: dict[str, list[str]], args, tmp: Path) -> i
           f"{args.cg_settle:g} s of settling")
     start = steady = cg = {}
     naive = heavy = long = None
+    # The naive Qt clock starts in turn with the others and runs beside them: a
+    # yardstick of what any Qt program costs, not a program with targets.
+    naive_argv = None
+    if "pikora" in programs and not {"startup", "steady", "callgrind"} <= set(args.skip):
+        naive_argv = build_naive_clock(tmp)
+        if not naive_argv:
+            log("  no naive Qt clock (c++ and Qt's pkg-config files are needed): its RSS target is left out")
+    yardstick = {"naive": naive_argv} if naive_argv else {}
+    naive_start = naive_cg = None
     if "startup" not in args.skip:
         log(f"start-up ({args.start_runs} + 1 warm-up each) ...")
-        start = phase_startup(desk, programs, args.start_runs)
+        start = phase_startup(desk, {**programs, **yardstick}, args.start_runs)
+        naive_start = start.pop("naive", None)
     if "steady" not in args.skip:
         log(f"steady running ({args.runs} x {args.end:g} s) ...")
-        beside = dict(programs)
-        naive_argv = build_naive_clock(tmp) if "pikora" in programs else None
-        if naive_argv:
-            beside["naive"] = naive_argv
-        else:
-            log("  no naive Qt clock (c++ and Qt's pkg-config files are needed): its RSS target is left out")
-        steady = phase_steady(desk, beside, args.runs, args.settle, args.end)
+        steady = phase_steady(desk, {**programs, **yardstick}, args.runs, args.settle, args.end)
         naive = steady.pop("naive", None)
     if "callgrind" not in args.skip:
         log(f"callgrind ({args.runs} x ~{args.cg_settle + args.cg_seconds:g} s) ...")
-        cg = phase_callgrind(desk, programs, args.runs, args.cg_settle, args.cg_seconds, tmp)
+        cg = phase_callgrind(desk, {**programs, **yardstick}, args.runs, args.cg_settle,
+                             args.cg_seconds, tmp)
+        naive_cg = cg.pop("naive", None)
     if "pikora" in programs and "heavy" not in args.skip:
         log("heavy states (alarm, help window, dialogs, a mouse release) ...")
         heavy = heavy_mod().heavy_states(programs["pikora"][0], args.heavy_window, args.heavy_settle)
     if "pikora" in programs and "long" not in args.skip:
         log(f"long run under libfaketime ({args.long_seconds:g} s) ...")
         long = heavy_mod().long_run(programs["pikora"][0], args.long_seconds)
-    ok = report(names, start, steady, cg, args, naive, heavy, long)
+    ok = report(names, start, steady, cg, args, naive, heavy, long, naive_start, naive_cg)
     if args.json:
         args.json.write_text(json.dumps({"programs": programs, "startup_ms": start,
                                          "steady": steady, "callgrind": cg, "naive": naive,

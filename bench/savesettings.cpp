@@ -61,8 +61,8 @@ int main(int argc, char *argv[])
     for (int i = 0; i < count; ++i) {
         QElapsedTimer timer;
         timer.start();
-        if (!SaveSettings(clock, store)) {
-            std::fprintf(stderr, "SaveSettings failed: %s\n", qPrintable(store.lastFailure()));
+        if (const Outcome saved = SaveSettings(clock, store); !saved) {
+            std::fprintf(stderr, "SaveSettings failed: %s\n", qPrintable(saved.reason()));
             return 1;
         }
         ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);

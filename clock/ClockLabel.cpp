@@ -57,8 +57,8 @@ void ClockLabel::setText(const QString &text)
         // keep their places.
         const Places &before = places();
         const bool beforeInCells = m_inCells;
-        Places after = layOut(text);
         const bool afterInCells = drawnInCells(text);
+        Places after = layOut(text, afterInCells);
         bool samePlaces = beforeInCells == afterInCells;
         QRect dirty;
         for (qsizetype i = 0; samePlaces && i < text.size(); ++i) {
@@ -75,7 +75,9 @@ void ClockLabel::setText(const QString &text)
         m_text = text;
         m_places = std::move(after);
         m_inCells = afterInCells;
-        samePlaces ? update(dirty & textArea()) : update();
+        // The changed cells are painted and put at once: a tick posts no
+        // update request to be handled on another pass of the event loop.
+        samePlaces ? repaint(dirty & textArea()) : update();
     } else {
         m_text = text;
         invalidateLayout();
@@ -293,7 +295,7 @@ bool ClockLabel::drawnInCells(const QString &text) const
     return true;
 }
 
-ClockLabel::Places ClockLabel::layOut(const QString &text) const
+ClockLabel::Places ClockLabel::layOut(const QString &text, bool inCells) const
 {
     Places placed;
     const QRect area = textArea();
@@ -303,7 +305,6 @@ ClockLabel::Places ClockLabel::layOut(const QString &text) const
         width += glyph(c).advance;
     }
     const int start = area.left() + (area.width() - width) / 2;
-    const bool inCells = drawnInCells(text);
     for (qsizetype i = 0; i < placed.size(); ++i) {
         Place &p = placed[i];
         const Glyph &g = glyph(text.at(i));
@@ -319,8 +320,8 @@ ClockLabel::Places ClockLabel::layOut(const QString &text) const
 const ClockLabel::Places &ClockLabel::places() const
 {
     if (!m_placesValid) {
-        m_places = layOut(m_text);
         m_inCells = drawnInCells(m_text);
+        m_places = layOut(m_text, m_inCells);
         m_placesValid = true;
     }
     return m_places;

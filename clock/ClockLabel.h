@@ -64,7 +64,8 @@ private:
     [[nodiscard]] const QImage &cell(const QString &text, qsizetype i) const;
     // The horizontal extent of character i's cell from its pen position.
     [[nodiscard]] QRect cellSpan(const QString &text, qsizetype i) const;
-    [[nodiscard]] Places layOut(const QString &text) const;
+    // inCells: drawnInCells(text), which the caller has already found.
+    [[nodiscard]] Places layOut(const QString &text, bool inCells) const;
     [[nodiscard]] const Places &places() const;
     [[nodiscard]] bool drawnInCells(const QString &text) const;
     [[nodiscard]] QRect textArea() const;

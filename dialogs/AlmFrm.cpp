@@ -51,7 +51,7 @@ protected:
 // Shown for an empty time box and for a text that is not a time of day.
 void showTimeMessage(QWidget *parent)
 {
-    MessageBox::show(parent, u"時刻の指定が正しくありません。"_s, MessageBox::kNoIcon,
+    MessageBox::show(parent, u"時刻の指定が正しくありません。"_s, MessageBox::Icon::None,
                      QString::fromUtf16(MessageBox::kAppTitle));
 }
 
@@ -135,7 +135,7 @@ void AlmFrm::Command1_Click()
         return;
     }
     if (Text1->text().isEmpty()) {
-        MessageBox::show(this, u"WAVEﾌｧｲﾙの指定が正しくありません｡ "_s, MessageBox::kNoIcon, u"ピコラ"_s);
+        MessageBox::show(this, u"WAVEﾌｧｲﾙの指定が正しくありません｡ "_s, MessageBox::Icon::None, u"ピコラ"_s);
         return;
     }
     const std::optional<QString> time = DateTimeText::timeOfDay(Text2->text());
@@ -144,8 +144,8 @@ void AlmFrm::Command1_Click()
         return;
     }
     // "7:30:00" becomes the clock's eight-character "07:30:00".
-    if (!storeAlarm(time->size() == 7 ? u'0' + *time : *time)) {
-        showWriteFailure(u"アラームの設定"_s, m_store.lastFailure());
+    if (const Outcome stored = storeAlarm(time->size() == 7 ? u'0' + *time : *time); !stored) {
+        showWriteFailure(u"アラームの設定"_s, stored.reason());
         return;
     }
     close();
@@ -153,20 +153,20 @@ void AlmFrm::Command1_Click()
 
 // Each value joins the running alarm once it is stored: also after a failed
 // write, what rings is what the store holds.
-bool AlmFrm::storeAlarm(const QString &time)
+Outcome AlmFrm::storeAlarm(const QString &time)
 {
     using Settings::Report;
     namespace Keys = Settings::Keys;
-    if (!m_store.write(Keys::AlarmTime, time, Report::ByCaller))
-        return false;
+    if (Outcome written = m_store.write(Keys::AlarmTime, time, Report::ByCaller); !written)
+        return written;
     m_module.AlarmTime = time;
-    if (!m_store.write(Keys::AlarmFileName, Text1->text(), Report::ByCaller))
-        return false;
+    if (Outcome written = m_store.write(Keys::AlarmFileName, Text1->text(), Report::ByCaller); !written)
+        return written;
     m_module.AlarmFile = Text1->text();
-    if (!m_store.write(Keys::AlarmSwitch, Settings::Text::fromInt(m_alarmSwitch), Report::ByCaller))
-        return false;
+    if (Outcome written = m_store.write(Keys::AlarmSwitch, m_alarmSwitch, Report::ByCaller); !written)
+        return written;
     m_module.AlarmSwitch = m_alarmSwitch;
-    return true;
+    return {};
 }
 
 void AlmFrm::Command2_Click()

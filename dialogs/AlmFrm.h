@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/DialogFrame.h"
+#include "platform/Failure.h"
 
 class ChooserPanel;
 class QCheckBox;
@@ -44,7 +45,7 @@ public:
     QPushButton *const Command2; // "キャンセル"
 
 private:
-    bool storeAlarm(const QString &time);
+    [[nodiscard]] Outcome storeAlarm(const QString &time);
 
     Module1 &m_module;
     Settings::SettingsStore &m_store;

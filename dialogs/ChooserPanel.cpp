@@ -22,9 +22,8 @@ namespace {
 
 constexpr QStringView kRoot = u"/";
 
-// Style 272: the stop icon (16) and the second button as default (256), which
-// has no effect with the single OK button.
-constexpr int kNotReadyStyle = MessageBox::kCritical | 256;
+// Style 272: the stop icon and the second button as default.
+constexpr MessageBox::Style kNotReadyStyle = MessageBox::Icon::Critical | MessageBox::DefaultButton::Second;
 
 // A class of its own, so that screen readers hear it named "ドライブ" and
 // not by the drive it shows.

@@ -2,6 +2,7 @@
 
 #include "platform/Accessibility.h"
 #include "platform/MessageBox.h"
+#include "platform/OwnImage.h"
 
 #include <QFont>
 #include <QIcon>
@@ -14,13 +15,13 @@ using namespace Qt::StringLiterals;
 DialogFrame::DialogFrame(const QString &caption, const QString &iconPath, const QString &backgroundPath,
                          QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      m_background(backgroundPath)
+      m_background(QPixmap::fromImage(OwnImage::png(backgroundPath)))
 {
     // A dialog named by its caption, not the filler Qt makes of a plain widget.
     Accessibility::setWindowRole(this, QAccessible::Dialog);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption);
-    setWindowIcon(QIcon(iconPath));
+    setWindowIcon(QIcon(QPixmap::fromImage(OwnImage::png(iconPath))));
     // The controls' designed sizes fit the classic 9-point Japanese UI font.
     setFont(QFont(u"ＭＳ Ｐゴシック"_s, 9));
     resize(kClientWidth.toPixelsRounded(), kClientHeight.toPixelsRounded());
@@ -59,6 +60,6 @@ QPushButton *DialogFrame::button(const QString &name, const QString &text, Twips
 
 void DialogFrame::showWriteFailure(const QString &what, const QString &reason)
 {
-    MessageBox::show(this, u"%1を保存できませんでした。\n%2"_s.arg(what, reason), MessageBox::kExclamation,
+    MessageBox::show(this, u"%1を保存できませんでした。\n%2"_s.arg(what, reason), MessageBox::Icon::Exclamation,
                      u"ピコラ"_s);
 }

@@ -59,8 +59,9 @@ void PicFrm::File1_Click()
 
 void PicFrm::Command1_Click()
 {
-    if (!m_store.write(Settings::Keys::Pic, m_module.PicturePath, Settings::Report::ByCaller)) {
-        showWriteFailure(u"背景の画像"_s, m_store.lastFailure());
+    if (const Outcome written = m_store.write(Settings::Keys::Pic, m_module.PicturePath, Settings::Report::ByCaller);
+        !written) {
+        showWriteFailure(u"背景の画像"_s, written.reason());
         return;
     }
     showPicture();
@@ -69,7 +70,7 @@ void PicFrm::Command1_Click()
 
 void PicFrm::Command2_Click()
 {
-    m_module.PicturePath = m_store.readText(Settings::Keys::Pic, Settings::cancelPictureDefault(m_programFolder));
+    m_module.PicturePath = m_store.read(Settings::Keys::Pic, Settings::cancelPictureDefault(m_programFolder));
     showPicture();
     close();
 }

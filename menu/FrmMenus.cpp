@@ -61,7 +61,7 @@ void addSeparator(QMenu &parent, QStringView name)
 // A command that could not do what was asked says so.
 void tell(QWidget *parent, const QString &text)
 {
-    MessageBox::show(parent, text, MessageBox::kExclamation, QString::fromUtf16(MessageBox::kAppTitle));
+    MessageBox::show(parent, text, MessageBox::Icon::Exclamation, QString::fromUtf16(MessageBox::kAppTitle));
 }
 
 // A window deleted when closed gives its memory back to the system.
@@ -225,9 +225,8 @@ void FrmMenus::mnuPic_Click()
 
 void FrmMenus::mnuDayTime_Click()
 {
-    QString error;
-    if (!DateTimePanel::open(&error))
-        tell(m_form1.widget(), error);
+    if (const Outcome opened = DateTimePanel::open(); !opened)
+        tell(m_form1.widget(), opened.reason());
 }
 
 void FrmMenus::mnuHlp_Click(qint16 /*index*/)
@@ -238,11 +237,11 @@ void FrmMenus::mnuHlp_Click(qint16 /*index*/)
         delete m_help.data();
         m_help = givesBackMemory(new HelpViewer);
     }
-    QString error;
-    if (!m_help->showTopics(QDir(m_services.programFolder).filePath(kHelpFileName.toString()), &error)) {
+    const Outcome shown = m_help->showTopics(QDir(m_services.programFolder).filePath(kHelpFileName.toString()));
+    if (!shown) {
         if (!m_help->isVisible())
             delete m_help.data();
-        tell(m_form1.widget(), error);
+        tell(m_form1.widget(), shown.reason());
     }
 }
 
@@ -250,9 +249,9 @@ void FrmMenus::mnuDefault_Click()
 {
     // Nothing stored yet is no failure; a delete that fails would bring the
     // old settings back at the next start, so the user hears of it.
-    if (!m_services.store.deleteEntry())
-        MessageBox::show(m_form1.widget(), u"設定を初期化できませんでした。\n%1"_s.arg(m_services.store.lastFailure()),
-                         MessageBox::kExclamation, u"ピコラ"_s);
+    if (const Outcome deleted = m_services.store.deleteEntry(); !deleted)
+        MessageBox::show(m_form1.widget(), u"設定を初期化できませんでした。\n%1"_s.arg(deleted.reason()),
+                         MessageBox::Icon::Exclamation, u"ピコラ"_s);
 }
 
 void FrmMenus::mnuExitItem_Click(qint16 /*index*/)

@@ -21,6 +21,7 @@ class Volumes;
 struct Module1;
 namespace Settings {
 class SettingsStore;
+template <typename T>
 struct Key;
 } // namespace Settings
 
@@ -88,8 +89,8 @@ private:
 
     void changeColor(quint32 current, const std::function<void(quint32)> &apply);
     void changeFont(LabelId label);
-    void setTransparency(LabelId label, const Settings::Key &backStyle, const Settings::Key &borderStyle,
-                         int style);
+    void setTransparency(LabelId label, const Settings::Key<qint16> &backStyle, const Settings::Key<qint16> &borderStyle,
+                         qint16 style);
 
     ClockWindow &m_form1;
     MenuServices m_services;

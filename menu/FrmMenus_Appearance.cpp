@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int kTransparent = 0; // back style transparent, no border
-constexpr int kOpaque = 1;      // back style opaque, single-line border
+constexpr qint16 kTransparent = 0; // back style transparent, no border
+constexpr qint16 kOpaque = 1;      // back style opaque, single-line border
 
 } // namespace
 
@@ -75,13 +75,12 @@ void FrmMenus::mnuWtxt_Click()
     changeFont(LabelId::Weekday);
 }
 
-void FrmMenus::setTransparency(LabelId label, const Settings::Key &backStyle, const Settings::Key &borderStyle,
-                               int style)
+void FrmMenus::setTransparency(LabelId label, const Settings::Key<qint16> &backStyle,
+                               const Settings::Key<qint16> &borderStyle, qint16 style)
 {
     // The store first, then the label.
-    const QString text = Settings::Text::fromInt(style);
-    m_services.store.write(backStyle, text);
-    m_services.store.write(borderStyle, text);
+    m_services.store.write(backStyle, style);
+    m_services.store.write(borderStyle, style);
     m_form1.setLabelBackStyle(label, style);
     m_form1.setLabelBorderStyle(label, style);
 }

@@ -79,34 +79,34 @@ bool isEnabled()
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
-std::optional<QString> enable(const QString &program)
+Outcome enable(const QString &program)
 {
     const QString path = entryPath();
     if (path.isEmpty())
-        return u"HOME is not an absolute path"_s;
+        return Failure{u"HOME is not an absolute path"_s};
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
-        return u"cannot make the folder %1"_s.arg(folder);
+        return Failure{u"cannot make the folder %1"_s.arg(folder)};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+        return Failure{file.errorString()};
     const QByteArray text = entryText(program).toUtf8();
     if (file.write(text) != text.size() || !file.commit())
-        return file.errorString();
-    return std::nullopt;
+        return Failure{file.errorString()};
+    return {};
 }
 
-std::optional<QString> disable()
+Outcome disable()
 {
     const QString path = entryPath();
     if (path.isEmpty())
-        return u"HOME is not an absolute path"_s;
+        return Failure{u"HOME is not an absolute path"_s};
     QFile file(path);
     if (!QFileInfo(path).isSymLink() && !file.exists())
-        return std::nullopt;
+        return {};
     if (!file.remove())
-        return file.errorString();
-    return std::nullopt;
+        return Failure{file.errorString()};
+    return {};
 }
 
 QString runningProgram()

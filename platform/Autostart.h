@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "platform/Failure.h"
 
-#include <optional>
+#include <QString>
 
 // The XDG autostart entry that starts the clock at login. Works before any
 // QCoreApplication exists and needs no display.
@@ -16,12 +16,11 @@ namespace Autostart {
 [[nodiscard]] bool isEnabled();
 
 // Writes the entry so that it starts program (an absolute path) at login.
-// Returns the reason when it could not be written.
-[[nodiscard]] std::optional<QString> enable(const QString &program);
+// Fails when it could not be written.
+[[nodiscard]] Outcome enable(const QString &program);
 
-// Removes the entry; a missing entry is no failure. Returns the reason when
-// it could not be removed.
-[[nodiscard]] std::optional<QString> disable();
+// Removes the entry; a missing entry is no failure.
+[[nodiscard]] Outcome disable();
 
 // The absolute path of the running executable, links resolved.
 [[nodiscard]] QString runningProgram();

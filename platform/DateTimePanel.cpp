@@ -77,7 +77,7 @@ std::vector<Tool> candidates(const QString &currentDesktop, QStringList &fitting
 
 } // namespace
 
-bool open(QString *error)
+Outcome open()
 {
     QStringList fitting;
     const std::vector<Tool> tools = candidates(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), fitting);
@@ -87,18 +87,13 @@ bool open(QString *error)
             continue;
         // An argument list, never a shell: nothing in it is interpreted.
         if (QProcess::startDetached(path, tool.arguments))
-            return true;
-        if (error)
-            *error = u"日付と時刻の設定ツール %1 を起動できませんでした。"_s.arg(path);
-        return false;
+            return {};
+        return Failure{u"日付と時刻の設定ツール %1 を起動できませんでした。"_s.arg(path)};
     }
-    if (error) {
-        *error = u"日付と時刻の設定ツールが見つかりません。\n"
-                 u"このデスクトップでは次のツールが使えます: %1\n"
-                 u"端末からは timedatectl で設定できます (例: timedatectl set-time \"2026-12-24 07:30:00\")。"_s
-                         .arg(fitting.join(u", "_s));
-    }
-    return false;
+    return Failure{u"日付と時刻の設定ツールが見つかりません。\n"
+                   u"このデスクトップでは次のツールが使えます: %1\n"
+                   u"端末からは timedatectl で設定できます (例: timedatectl set-time \"2026-12-24 07:30:00\")。"_s
+                           .arg(fitting.join(u", "_s))};
 }
 
 } // namespace DateTimePanel

@@ -31,29 +31,21 @@ QPushButton *addButton(QHBoxLayout *row, const QString &caption)
     return button;
 }
 
-// The document's text, or nothing with the reason in reason.
-std::optional<QString> readDocument(const QString &path, QString &reason)
+// The document's text.
+Result<QString> readDocument(const QString &path)
 {
     const QFileInfo info(path);
-    if (!info.exists()) {
-        reason = u"ファイルがありません。"_s;
-        return std::nullopt;
-    }
-    if (!info.isFile() || info.size() > HelpViewer::kMaxFileBytes) {
-        reason = u"ヘルプの文書ではありません。"_s;
-        return std::nullopt;
-    }
+    if (!info.exists())
+        return Failure{u"ファイルがありません。"_s};
+    if (!info.isFile() || info.size() > HelpViewer::kMaxFileBytes)
+        return Failure{u"ヘルプの文書ではありません。"_s};
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        reason = file.errorString();
-        return std::nullopt;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{file.errorString()};
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(file.readAll());
-    if (utf8.hasError()) {
-        reason = u"文字コードが UTF-8 ではありません。"_s;
-        return std::nullopt;
-    }
+    if (utf8.hasError())
+        return Failure{u"文字コードが UTF-8 ではありません。"_s};
     return text;
 }
 
@@ -85,20 +77,16 @@ HelpViewer::HelpViewer(QWidget *parent) : QWidget(parent, Qt::Window), m_browser
     resize(kInitialSize);
 }
 
-bool HelpViewer::showTopics(const QString &path, QString *error)
+Outcome HelpViewer::showTopics(const QString &path)
 {
-    QString reason;
-    const std::optional<QString> text = readDocument(path, reason);
-    if (!text) {
-        if (error)
-            *error = u"ヘルプファイルを開けません。\n%1\n%2"_s.arg(QDir::toNativeSeparators(path), reason);
-        return false;
-    }
-    m_browser->setHtml(*text);
+    const Result<QString> text = readDocument(path);
+    if (!text)
+        return Failure{u"ヘルプファイルを開けません。\n%1\n%2"_s.arg(QDir::toNativeSeparators(path), text.reason())};
+    m_browser->setHtml(text.value());
     // A new document opens at its top, the list of topics; a minimised
     // window comes back.
     Desktop::raiseAndActivate(this);
-    return true;
+    return {};
 }
 
 void HelpViewer::showContents()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -16,9 +18,9 @@ public:
     explicit HelpViewer(QWidget *parent = nullptr);
 
     // Loads the UTF-8 document, shows it from its list of topics and brings
-    // the window to the front. False when the file cannot be read; error then
-    // says so, in words for the user, and the window stays as it was.
-    bool showTopics(const QString &path, QString *error);
+    // the window to the front. Fails when the file cannot be read, with a
+    // reason in words for the user; the window then stays as it was.
+    [[nodiscard]] Outcome showTopics(const QString &path);
 
     // Closes, and so deletes, the window: the program no longer needs it.
     void quit();

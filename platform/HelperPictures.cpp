@@ -12,7 +12,7 @@ void HelperPictures::decode(const QString &path, Done done)
         && m_process.start({QString::fromLatin1(MediaHelper::kPictureMode), path}, kTimeLimit,
                            MediaHelper::kMaxPictureBytes, [done](std::optional<QByteArray> output) {
                                done(output ? MediaHelper::decodePicture(*output) : std::nullopt);
-                           });
+                           }).ok();
     if (!started)
         done(std::nullopt);
 }

@@ -10,9 +10,8 @@ void HelperSound::play(const QString &path)
     m_process.stop();
     if (!FileCheck::opensAsRegularFileWithin(path, FileCheck::kMaxMediaBytes))
         return;
-    QString error;
     const QStringList arguments{QString::fromLatin1(MediaHelper::kPlayMode), path};
-    if (!m_process.start(arguments, kPlayLimit, 0, [](std::optional<QByteArray>) {}, &error)
-        && !std::exchange(m_missingTold, true))
-        qWarning("pikora: no sound: %s", qPrintable(error));
+    const Outcome started = m_process.start(arguments, kPlayLimit, 0, [](std::optional<QByteArray>) {});
+    if (!started && !std::exchange(m_missingTold, true))
+        qWarning("pikora: no sound: %s", qPrintable(started.reason()));
 }

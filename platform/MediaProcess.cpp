@@ -19,16 +19,13 @@ MediaProcess::~MediaProcess()
         process->waitForFinished(1000);
 }
 
-bool MediaProcess::start(const QStringList &arguments, std::chrono::milliseconds limit, qsizetype maxOutput,
-                         Done done, QString *errorText)
+Outcome MediaProcess::start(const QStringList &arguments, std::chrono::milliseconds limit, qsizetype maxOutput,
+                            Done done)
 {
     stop();
     const QFileInfo executable(m_executable);
-    if (!executable.isFile() || !executable.isExecutable()) {
-        if (errorText)
-            *errorText = QStringLiteral("%1 is missing or not executable").arg(m_executable);
-        return false;
-    }
+    if (!executable.isFile() || !executable.isExecutable())
+        return Failure{QStringLiteral("%1 is missing or not executable").arg(m_executable)};
     m_done = std::move(done);
     m_maxOutput = maxOutput;
     m_output.clear();
@@ -63,7 +60,7 @@ bool MediaProcess::start(const QStringList &arguments, std::chrono::milliseconds
     connect(m_limit, &QTimer::timeout, this, [this] { end(std::nullopt); });
     m_limit->start(limit);
     process->start(QIODevice::ReadOnly);
-    return true;
+    return {};
 }
 
 void MediaProcess::stop()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -26,10 +28,10 @@ public:
     explicit MediaProcess(QString executable, QObject *parent = nullptr);
     ~MediaProcess() override;
 
-    // False, with the reason in errorText, when the executable is not there to
-    // run. done is not called for a run that a later start or stop() ended.
-    [[nodiscard]] bool start(const QStringList &arguments, std::chrono::milliseconds limit,
-                             qsizetype maxOutput, Done done, QString *errorText = nullptr);
+    // Fails when the executable is not there to run. done is not called for a
+    // run that a later start or stop() ended.
+    [[nodiscard]] Outcome start(const QStringList &arguments, std::chrono::milliseconds limit, qsizetype maxOutput,
+                                Done done);
     void stop();
     [[nodiscard]] bool running() const { return m_process != nullptr; }
 

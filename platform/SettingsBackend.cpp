@@ -36,14 +36,14 @@ bool accessibleByUs(const QString &path, int mode)
     return ::access(QFile::encodeName(path).constData(), mode) == 0;
 }
 
-QString cannotSave(const QString &path, const QString &why)
+Failure cannotSave(const QString &path, const QString &why)
 {
-    return u"設定をファイル「%1」に保存できませんでした。%2"_s.arg(QDir::toNativeSeparators(path), why);
+    return {u"設定をファイル「%1」に保存できませんでした。%2"_s.arg(QDir::toNativeSeparators(path), why)};
 }
 
-QString cannotRemove(const QString &path, const QString &why)
+Failure cannotRemove(const QString &path, const QString &why)
 {
-    return u"設定ファイル「%1」を削除できませんでした。%2"_s.arg(QDir::toNativeSeparators(path), why);
+    return {u"設定ファイル「%1」を削除できませんでした。%2"_s.arg(QDir::toNativeSeparators(path), why)};
 }
 
 QString tooLarge()
@@ -128,7 +128,7 @@ std::optional<QString> IniSettingsFile::read(const QString &section, const QStri
     return doc ? doc->text(section, key) : std::nullopt;
 }
 
-std::optional<QString> IniSettingsFile::commit(std::span<const Value> values)
+Outcome IniSettingsFile::commit(std::span<const Value> values)
 {
     if (existsAsNonRegular(m_path))
         return cannotSave(m_path, failureReason(0));
@@ -160,15 +160,15 @@ std::optional<QString> IniSettingsFile::commit(std::span<const Value> values)
     m_parsed.reset();
     if (const int error = AtomicFile::replace(m_path, *bytes); error != 0)
         return cannotSave(m_path, failureReason(error));
-    return std::nullopt;
+    return {};
 }
 
-std::optional<QString> IniSettingsFile::removeAll()
+Outcome IniSettingsFile::removeAll()
 {
     m_parsed.reset();
     if (!QFileInfo::exists(m_path))
-        return std::nullopt;
+        return {};
     if (existsAsNonRegular(m_path) || !QFile::remove(m_path))
         return cannotRemove(m_path, failureReason(0));
-    return std::nullopt;
+    return {};
 }

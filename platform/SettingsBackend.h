@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Failure.h"
 #include "platform/IniDocument.h"
 
 #include <QString>
@@ -24,19 +25,19 @@ public:
     [[nodiscard]] virtual std::optional<QString> read(const QString &section, const QString &key) const = 0;
 
     // Writes the values, in their order, as one change that is on disk before
-    // returning: all of them or, on failure, none. Returns the reason when
-    // the change did not reach the disk.
-    [[nodiscard]] virtual std::optional<QString> commit(std::span<const Value> values) = 0;
+    // returning: all of them or, on failure, none. Fails when the change did
+    // not reach the disk.
+    [[nodiscard]] virtual Outcome commit(std::span<const Value> values) = 0;
 
     // One value as a change of its own.
-    [[nodiscard]] std::optional<QString> write(const QString &section, const QString &key, const QString &text)
+    [[nodiscard]] Outcome write(const QString &section, const QString &key, const QString &text)
     {
         const Value value{section, key, text};
         return commit({&value, 1});
     }
 
-    // Removes every section and key. Returns the reason when that failed.
-    [[nodiscard]] virtual std::optional<QString> removeAll() = 0;
+    // Removes every section and key.
+    [[nodiscard]] virtual Outcome removeAll() = 0;
 };
 
 // The store as an INI file that QSettings reads too (see IniDocument), read
@@ -59,8 +60,8 @@ public:
     void removeLeftovers() const;
 
     [[nodiscard]] std::optional<QString> read(const QString &section, const QString &key) const override;
-    [[nodiscard]] std::optional<QString> commit(std::span<const Value> values) override;
-    [[nodiscard]] std::optional<QString> removeAll() override;
+    [[nodiscard]] Outcome commit(std::span<const Value> values) override;
+    [[nodiscard]] Outcome removeAll() override;
 
 private:
     // What the file was when it was parsed: a rewrite, by us or anyone, changes it.

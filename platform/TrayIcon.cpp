@@ -43,16 +43,16 @@ void TrayIcon::add(const QIcon &icon, const QString &tip, QMenu *menu)
     // Queued: the handler may open a menu whose command removes this very
     // icon, which must not happen inside the icon's own event handling.
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        int code = 0;
+        Message code = Message::LeftDown;
         switch (reason) {
-        case QSystemTrayIcon::Trigger: code = kLeftDown; break;
+        case QSystemTrayIcon::Trigger: code = Message::LeftDown; break;
         case QSystemTrayIcon::Context:
             if (m_hostShowsMenu)
                 return;
-            code = kRightDown;
+            code = Message::RightDown;
             break;
-        case QSystemTrayIcon::DoubleClick: code = kLeftDoubleClick; break;
-        case QSystemTrayIcon::MiddleClick: code = kMiddleDown; break;
+        case QSystemTrayIcon::DoubleClick: code = Message::LeftDoubleClick; break;
+        case QSystemTrayIcon::MiddleClick: code = Message::MiddleDown; break;
         case QSystemTrayIcon::Unknown: return;
         }
         emit mouseEvent(code, QCursor::pos());

@@ -15,10 +15,14 @@ class QSystemTrayIcon;
 class TrayIcon final : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kLeftDown = 513;        // left button pressed
-    static constexpr int kLeftDoubleClick = 515; // left button double-clicked
-    static constexpr int kRightDown = 516;       // right button pressed
-    static constexpr int kMiddleDown = 519;      // middle button pressed
+    // The classic mouse message codes that the icon reports.
+    enum class Message : int {
+        LeftDown = 513,        // left button pressed
+        LeftDoubleClick = 515, // left button double-clicked
+        RightDown = 516,       // right button pressed
+        MiddleDown = 519,      // middle button pressed
+    };
+    Q_ENUM(Message)
 
     explicit TrayIcon(QObject *parent = nullptr);
     ~TrayIcon() override;
@@ -27,14 +31,14 @@ public:
     // docks when a tray host appears. A host that shows the icon's menu
     // itself (StatusNotifierItem, over D-Bus) gets `menu` and places it; its
     // right clicks are then not reported. Elsewhere the program opens its
-    // own popup on kRightDown.
+    // own popup on Message::RightDown.
     void add(const QIcon &icon, const QString &tip, QMenu *menu);
     // Removes the icon; a second call, or one before add(), does nothing.
     void remove();
 
 signals:
-    // code is one of the constants above; pos is the pointer in screen pixels.
-    void mouseEvent(int code, QPoint pos);
+    // pos is the pointer in screen pixels.
+    void mouseEvent(TrayIcon::Message code, QPoint pos);
 
 private:
     std::unique_ptr<QSystemTrayIcon> m_icon;

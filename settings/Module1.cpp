@@ -14,6 +14,7 @@
 namespace {
 
 using Settings::Key;
+using Settings::KeyId;
 using Settings::SettingsStore;
 namespace Keys = Settings::Keys;
 namespace Text = Settings::Text;
@@ -21,7 +22,7 @@ namespace Text = Settings::Text;
 // One key of the snapshot and how its text is taken from the clock, at the
 // moment of its write.
 struct SnapshotWrite {
-    const Key &key;
+    const KeyId &key;
     QString (*text)(const ClockView &);
 };
 
@@ -47,24 +48,24 @@ constexpr std::array<SnapshotWrite, 18> kSnapshotWrites{{
 }};
 
 struct LabelKeys {
-    const Key &backColor;
-    const Key &foreColor;
-    const Key &bold;
-    const Key &italic;
-    const Key &size;
-    const Key &name;
+    const Key<qint32> &backColor;
+    const Key<qint32> &foreColor;
+    const Key<bool> &bold;
+    const Key<bool> &italic;
+    const Key<Settings::FontPoints> &size;
+    const Key<QString> &name;
 };
 
 // The colours and the font of one label, read in the order of their keys.
 void applyLabelLook(ClockView &clock, const SettingsStore &store, LabelId label, const LabelKeys &keys)
 {
-    clock.setLabelBackColor(label, static_cast<quint32>(store.readInt32(keys.backColor)));
-    clock.setLabelForeColor(label, static_cast<quint32>(store.readInt32(keys.foreColor)));
+    clock.setLabelBackColor(label, static_cast<quint32>(store.read(keys.backColor)));
+    clock.setLabelForeColor(label, static_cast<quint32>(store.read(keys.foreColor)));
     LabelFont font;
-    font.bold = store.readBool(keys.bold);
-    font.italic = store.readBool(keys.italic);
-    font.size = store.readFontSize(keys.size);
-    font.name = store.readText(keys.name);
+    font.bold = store.read(keys.bold);
+    font.italic = store.read(keys.italic);
+    font.size = store.read(keys.size);
+    font.name = store.read(keys.name);
     clock.setLabelFont(label, font);
 }
 
@@ -80,16 +81,16 @@ qint32 keptOnDesktop(qint32 start, qint64 farEdgePixels, Twips currentSize)
 }
 
 // A size larger than the desktop cannot be shown: the key's default.
-qint32 withinDesktop(qint32 twips, int desktopPixels, const Key &key)
+qint32 withinDesktop(qint32 twips, int desktopPixels, const Key<qint32> &key)
 {
     if (desktopPixels <= 0 || twips <= Twips::fromPixels(desktopPixels).count())
         return twips;
-    return Text::toInt32(key.defaultText.toString()).value_or(twips);
+    return Settings::defaultValue(key);
 }
 
 } // namespace
 
-bool SaveSettings(const ClockView &clock, SettingsStore &store)
+Outcome SaveSettings(const ClockView &clock, SettingsStore &store)
 {
     // Each value is read at its turn; the eighteen reach the disk as one change.
     std::vector<SettingsStore::Change> changes;
@@ -103,11 +104,11 @@ void LoadSettings(ClockView &clock, SettingsStore &store, Module1 &module, const
 {
     // A value that does not convert or cannot be applied takes its key's
     // default, so every step runs and the window always gets a real size.
-    module.AlarmTime = store.readText(Keys::AlarmTime);
-    module.AlarmFile = store.readText(Keys::AlarmFileName);
-    module.AlarmSwitch = store.readInt16(Keys::AlarmSwitch);
+    module.AlarmTime = store.read(Keys::AlarmTime);
+    module.AlarmFile = store.read(Keys::AlarmFileName);
+    module.AlarmSwitch = store.read(Keys::AlarmSwitch);
 
-    clock.setBackColor(static_cast<quint32>(store.readInt32(Keys::FormBackColor)));
+    clock.setBackColor(static_cast<quint32>(store.read(Keys::FormBackColor)));
     applyLabelLook(clock, store, LabelId::Time,
                    {Keys::Label1BackColor, Keys::Label1ForeColor, Keys::TFontBold, Keys::TFontItalic,
                     Keys::TFontSize, Keys::TFontName});
@@ -115,28 +116,28 @@ void LoadSettings(ClockView &clock, SettingsStore &store, Module1 &module, const
                    {Keys::Label2BackColor, Keys::Label2ForeColor, Keys::YFontBold, Keys::YFontItalic,
                     Keys::YFontSize, Keys::YFontName});
 
-    module.StartLeft = store.readInt32(Keys::Left);
-    module.StartTop = store.readInt32(Keys::Top);
+    module.StartLeft = store.read(Keys::Left);
+    module.StartTop = store.read(Keys::Top);
 
-    clock.setLabelBackStyle(LabelId::Time, store.readInt16(Keys::Label1BackStyle));
-    clock.setLabelBorderStyle(LabelId::Time, store.readInt16(Keys::Label1BorderStyle));
-    clock.setLabelBackStyle(LabelId::Weekday, store.readInt16(Keys::Label2BackStyle));
-    clock.setLabelBorderStyle(LabelId::Weekday, store.readInt16(Keys::Label2BorderStyle));
+    clock.setLabelBackStyle(LabelId::Time, store.read(Keys::Label1BackStyle));
+    clock.setLabelBorderStyle(LabelId::Time, store.read(Keys::Label1BorderStyle));
+    clock.setLabelBackStyle(LabelId::Weekday, store.read(Keys::Label2BackStyle));
+    clock.setLabelBorderStyle(LabelId::Weekday, store.read(Keys::Label2BorderStyle));
 
     // Before the stored size is applied: the comparison uses the designed size.
     const QRect desktop = clock.desktopRect();
     module.StartLeft = keptOnDesktop(module.StartLeft, qint64{desktop.x()} + desktop.width(), clock.widthTwips());
     module.StartTop = keptOnDesktop(module.StartTop, qint64{desktop.y()} + desktop.height(), clock.heightTwips());
 
-    module.StartHeight = withinDesktop(store.readInt32(Keys::Height), desktop.height(), Keys::Height);
-    module.StartWidth = withinDesktop(store.readInt32(Keys::Width), desktop.width(), Keys::Width);
+    module.StartHeight = withinDesktop(store.read(Keys::Height), desktop.height(), Keys::Height);
+    module.StartWidth = withinDesktop(store.read(Keys::Width), desktop.width(), Keys::Width);
     clock.setWidthTwips(Twips(module.StartWidth));
     clock.setHeightTwips(Twips(module.StartHeight));
 
-    clock.setTopmostChecked(store.readBool(Keys::Temae));
+    clock.setTopmostChecked(store.read(Keys::Temae));
     module.StartTopmost = clock.topmostChecked();
 
-    module.PicturePath = store.readText(Keys::Pic, Settings::startupPictureDefault(programFolder));
+    module.PicturePath = store.read(Keys::Pic, Settings::startupPictureDefault(programFolder));
     // A picture that cannot be loaded leaves the window without one, silently;
     // PicturePath keeps the path all the same.
     clock.setPicture(module.PicturePath);

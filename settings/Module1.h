@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QString>
 
 class ClockView;
@@ -24,8 +26,8 @@ struct Module1 {
 
 // Writes the snapshot of geometry, always-on-top state, colours and fonts,
 // eighteen keys in order, as one change of the store: all of them, or on
-// failure (false) none.
-bool SaveSettings(const ClockView &clock, Settings::SettingsStore &store);
+// failure none.
+[[nodiscard]] Outcome SaveSettings(const ClockView &clock, Settings::SettingsStore &store);
 
 // Applies the stored settings to the clock and the shared variables, then
 // places and shows the window. A key that does not convert takes its default.

@@ -4,79 +4,61 @@
 #include <QStringView>
 
 #include <optional>
+#include <type_traits>
 
 // Every section and key of the settings entry, with the type its text is
 // read as, the default text used when it is absent, and the range of values
 // that the clock can apply. Nothing else in the program spells a key.
 namespace Settings {
 
-enum class Kind {
-    Text,     // taken unchanged
-    Int16,    // decimal text of a 16-bit integer
-    Int32,    // decimal text of a 32-bit integer
-    Bool,     // "True" / "False"
-    FontSize, // fixed point, at most four decimals
-};
-
-struct Key {
+// Where a key is stored, and the text it reads as when absent.
+struct KeyId {
     QStringView section;
     QStringView name;
-    Kind kind;
     QStringView defaultText;
-    double min = 0; // the accepted range of a converted value
-    double max = 0;
 };
 
-namespace Range {
-inline constexpr double kPositionTwips = 32767.0 * 15; // +-32767 px
-inline constexpr double kMinSizeTwips = 15;            // 1 px
-inline constexpr double kMaxSizeTwips = 32767.0 * 15;  // 32767 px
-inline constexpr double kMaxColor = 16777215;
-} // namespace Range
+// The accepted values of a numeric key, both bounds included.
+template <typename T>
+struct Range {
+    T min;
+    T max;
+};
 
-namespace Keys {
+// Numeric keys may carry a range; text and Boolean keys take any value that converts.
+template <typename T>
+concept Ranged = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
 
-inline constexpr Key AlarmTime{u"Alarm", u"Time", Kind::Text, u"0"};
-inline constexpr Key AlarmFileName{u"Alarm", u"FileName", Kind::Text, u""};
-inline constexpr Key AlarmSwitch{u"Alarm", u"AlmSwitch", Kind::Int16, u"0", -32768, 32767};
+// A key whose stored text reads as a T: QString (taken unchanged), qint16,
+// qint32, bool ("True" / "False") or FontPoints.
+template <typename T>
+struct Key : KeyId {
+    using Value = T;
+    constexpr Key(QStringView section, QStringView name, QStringView defaultText)
+        : KeyId{section, name, defaultText}
+    {
+    }
+    [[nodiscard]] constexpr bool accepts(const T &) const { return true; }
+};
 
-inline constexpr Key Left{u"DspPoint", u"Left", Kind::Int32, u"0", -Range::kPositionTwips, Range::kPositionTwips};
-inline constexpr Key Top{u"DspPoint", u"Top", Kind::Int32, u"0", -Range::kPositionTwips, Range::kPositionTwips};
-inline constexpr Key Height{u"DspPoint", u"Height", Kind::Int32, u"1740", Range::kMinSizeTwips, Range::kMaxSizeTwips};
-inline constexpr Key Width{u"DspPoint", u"Width", Kind::Int32, u"4125", Range::kMinSizeTwips, Range::kMaxSizeTwips};
-inline constexpr Key Temae{u"DspPoint", u"Temae", Kind::Bool, u"False"};
+template <Ranged T>
+struct Key<T> : KeyId {
+    using Value = T;
+    constexpr Key(QStringView section, QStringView name, QStringView defaultText,
+                  std::optional<Range<T>> range = std::nullopt)
+        : KeyId{section, name, defaultText}, range(range)
+    {
+    }
+    [[nodiscard]] constexpr bool accepts(const T &value) const
+    {
+        return !range || (value >= range->min && value <= range->max);
+    }
 
-inline constexpr Key FormBackColor{u"DspColor", u"FormBackColor", Kind::Int32, u"8454016", 0, Range::kMaxColor};
-inline constexpr Key Label1BackColor{u"DspColor", u"Label1BackColor", Kind::Int32, u"0", 0, Range::kMaxColor};
-inline constexpr Key Label1ForeColor{u"DspColor", u"Label1ForeColor", Kind::Int32, u"16711935", 0, Range::kMaxColor};
-inline constexpr Key Label2BackColor{u"DspColor", u"Label2BackColor", Kind::Int32, u"0", 0, Range::kMaxColor};
-inline constexpr Key Label2ForeColor{u"DspColor", u"Label2ForeColor", Kind::Int32, u"16711935", 0, Range::kMaxColor};
+    std::optional<Range<T>> range; // nothing: every value that converts
+};
 
-inline constexpr Key TFontBold{u"TFont", u"Bold", Kind::Bool, u"False"};
-inline constexpr Key TFontItalic{u"TFont", u"Italic", Kind::Bool, u"True"};
-inline constexpr Key TFontSize{u"TFont", u"FontSize", Kind::FontSize, u"20", 1, 500};
-inline constexpr Key TFontName{u"TFont", u"FontName", Kind::Text, u"ＭＳ ゴシック"};
-
-inline constexpr Key YFontBold{u"YFont", u"Bold", Kind::Bool, u"False"};
-inline constexpr Key YFontItalic{u"YFont", u"Italic", Kind::Bool, u"False"};
-inline constexpr Key YFontSize{u"YFont", u"FontSize", Kind::FontSize, u"20", 1, 500};
-inline constexpr Key YFontName{u"YFont", u"FontName", Kind::Text, u"ＭＳ ゴシック"};
-
-inline constexpr Key Label1BackStyle{u"form", u"BackStyle", Kind::Int16, u"1", 0, 1};
-inline constexpr Key Label1BorderStyle{u"form", u"BorderStyle", Kind::Int16, u"1", 0, 1};
-inline constexpr Key Label2BackStyle{u"youbi", u"BackStyle", Kind::Int16, u"1", 0, 1};
-inline constexpr Key Label2BorderStyle{u"youbi", u"BorderStyle", Kind::Int16, u"1", 0, 1};
-
-// The default depends on the program folder: see startupPictureDefault().
-inline constexpr Key Pic{u"Form", u"Pic", Kind::Text, u""};
-} // namespace Keys
-
-// The picture that start-up looks for when nothing is stored, and the one the
-// picture dialog's cancel falls back to.
-inline constexpr QStringView kStartupPictureName = u"SAMPLE.jpg";
-inline constexpr QStringView kCancelPictureName = u"sample.bmp";
-[[nodiscard]] QString startupPictureDefault(const QString &programFolder);
-[[nodiscard]] QString cancelPictureDefault(const QString &programFolder);
+// A font size in points: fixed point, at most four decimals.
+using FontPoints = double;
 
 // Conversions between values and stored texts.
 namespace Text {
@@ -91,6 +73,101 @@ namespace Text {
 [[nodiscard]] std::optional<qint32> toInt32(const QString &text);
 [[nodiscard]] std::optional<double> toSingle(const QString &text);
 [[nodiscard]] std::optional<bool> toBool(const QString &text);
+
+// The conversion of a key's value type.
+template <typename T>
+[[nodiscard]] std::optional<T> to(const QString &text)
+{
+    if constexpr (std::is_same_v<T, QString>)
+        return text;
+    else if constexpr (std::is_same_v<T, qint16>)
+        return toInt16(text);
+    else if constexpr (std::is_same_v<T, qint32>)
+        return toInt32(text);
+    else if constexpr (std::is_same_v<T, bool>)
+        return toBool(text);
+    else {
+        static_assert(std::is_same_v<T, FontPoints>, "a key's type has a conversion");
+        return toSingle(text);
+    }
+}
+
+// The stored text of a key's value.
+template <typename T>
+[[nodiscard]] QString from(const T &value)
+{
+    if constexpr (std::is_same_v<T, QString>)
+        return value;
+    else if constexpr (std::is_same_v<T, bool>)
+        return fromBool(value);
+    else if constexpr (std::is_same_v<T, FontPoints>)
+        return fromFontSize(value);
+    else {
+        static_assert(std::is_same_v<T, qint16> || std::is_same_v<T, qint32>, "a key's type has a conversion");
+        return fromInt(value);
+    }
+}
 } // namespace Text
+
+// The key's default value. Every default text converts; the fallback only
+// keeps the type total.
+template <typename T>
+[[nodiscard]] T defaultValue(const Key<T> &key)
+{
+    return Text::to<T>(key.defaultText.toString()).value_or(T{});
+}
+
+namespace Ranges {
+inline constexpr qint32 kMaxPositionTwips = 32767 * 15; // +-32767 px
+inline constexpr Range<qint32> kPositionTwips{-kMaxPositionTwips, kMaxPositionTwips};
+inline constexpr Range<qint32> kSizeTwips{15, 32767 * 15}; // 1 to 32767 px
+inline constexpr Range<qint32> kColor{0, 16777215};
+inline constexpr Range<qint16> kStyle{0, 1};
+inline constexpr Range<FontPoints> kFontSize{1, 500};
+} // namespace Ranges
+
+namespace Keys {
+
+inline constexpr Key<QString> AlarmTime{u"Alarm", u"Time", u"0"};
+inline constexpr Key<QString> AlarmFileName{u"Alarm", u"FileName", u""};
+inline constexpr Key<qint16> AlarmSwitch{u"Alarm", u"AlmSwitch", u"0"};
+
+inline constexpr Key<qint32> Left{u"DspPoint", u"Left", u"0", Ranges::kPositionTwips};
+inline constexpr Key<qint32> Top{u"DspPoint", u"Top", u"0", Ranges::kPositionTwips};
+inline constexpr Key<qint32> Height{u"DspPoint", u"Height", u"1740", Ranges::kSizeTwips};
+inline constexpr Key<qint32> Width{u"DspPoint", u"Width", u"4125", Ranges::kSizeTwips};
+inline constexpr Key<bool> Temae{u"DspPoint", u"Temae", u"False"};
+
+inline constexpr Key<qint32> FormBackColor{u"DspColor", u"FormBackColor", u"8454016", Ranges::kColor};
+inline constexpr Key<qint32> Label1BackColor{u"DspColor", u"Label1BackColor", u"0", Ranges::kColor};
+inline constexpr Key<qint32> Label1ForeColor{u"DspColor", u"Label1ForeColor", u"16711935", Ranges::kColor};
+inline constexpr Key<qint32> Label2BackColor{u"DspColor", u"Label2BackColor", u"0", Ranges::kColor};
+inline constexpr Key<qint32> Label2ForeColor{u"DspColor", u"Label2ForeColor", u"16711935", Ranges::kColor};
+
+inline constexpr Key<bool> TFontBold{u"TFont", u"Bold", u"False"};
+inline constexpr Key<bool> TFontItalic{u"TFont", u"Italic", u"True"};
+inline constexpr Key<FontPoints> TFontSize{u"TFont", u"FontSize", u"20", Ranges::kFontSize};
+inline constexpr Key<QString> TFontName{u"TFont", u"FontName", u"ＭＳ ゴシック"};
+
+inline constexpr Key<bool> YFontBold{u"YFont", u"Bold", u"False"};
+inline constexpr Key<bool> YFontItalic{u"YFont", u"Italic", u"False"};
+inline constexpr Key<FontPoints> YFontSize{u"YFont", u"FontSize", u"20", Ranges::kFontSize};
+inline constexpr Key<QString> YFontName{u"YFont", u"FontName", u"ＭＳ ゴシック"};
+
+inline constexpr Key<qint16> Label1BackStyle{u"form", u"BackStyle", u"1", Ranges::kStyle};
+inline constexpr Key<qint16> Label1BorderStyle{u"form", u"BorderStyle", u"1", Ranges::kStyle};
+inline constexpr Key<qint16> Label2BackStyle{u"youbi", u"BackStyle", u"1", Ranges::kStyle};
+inline constexpr Key<qint16> Label2BorderStyle{u"youbi", u"BorderStyle", u"1", Ranges::kStyle};
+
+// The default depends on the program folder: see startupPictureDefault().
+inline constexpr Key<QString> Pic{u"Form", u"Pic", u""};
+} // namespace Keys
+
+// The picture that start-up looks for when nothing is stored, and the one the
+// picture dialog's cancel falls back to.
+inline constexpr QStringView kStartupPictureName = u"SAMPLE.jpg";
+inline constexpr QStringView kCancelPictureName = u"sample.bmp";
+[[nodiscard]] QString startupPictureDefault(const QString &programFolder);
+[[nodiscard]] QString cancelPictureDefault(const QString &programFolder);
 
 } // namespace Settings

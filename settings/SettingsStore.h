@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Failure.h"
 #include "settings/SettingsKeys.h"
 
 #include <QString>
@@ -29,38 +30,45 @@ public:
     void setFailureNotifier(FailureNotifier notifier);
 
     // The stored text, or nothing when absent.
-    [[nodiscard]] std::optional<QString> stored(const Key &key) const;
-    // The stored text, or the key's default text when absent.
-    [[nodiscard]] QString readText(const Key &key) const;
-    [[nodiscard]] QString readText(const Key &key, const QString &defaultText) const;
+    [[nodiscard]] std::optional<QString> stored(const KeyId &key) const;
 
-    // Typed reads: the stored value, or the default when the key is absent,
-    // its text does not convert or the value lies outside the key's range.
-    [[nodiscard]] qint16 readInt16(const Key &key) const;
-    [[nodiscard]] qint32 readInt32(const Key &key) const;
-    [[nodiscard]] double readFontSize(const Key &key) const;
-    [[nodiscard]] bool readBool(const Key &key) const;
+    // The stored value, or the key's default when the key is absent, its text
+    // does not convert or the value lies outside the key's range.
+    template <typename T>
+    [[nodiscard]] T read(const Key<T> &key) const
+    {
+        if (const std::optional<QString> text = stored(key)) {
+            if (const std::optional<T> value = Text::to<T>(*text); value && key.accepts(*value))
+                return *value;
+        }
+        return defaultValue(key);
+    }
+    // A text key whose default is not the table's (it depends on the program folder).
+    [[nodiscard]] QString read(const Key<QString> &key, const QString &defaultText) const;
 
     // One key and the text to store under it.
     struct Change {
-        const Key *key;
+        const KeyId *key;
         QString text;
     };
 
-    // True when the text is on disk. On failure lastFailure() holds the reason.
-    bool write(const Key &key, const QString &text, Report report = Report::FirstFailureOfRun);
+    // Succeeds when the text is on disk.
+    Outcome write(const KeyId &key, const QString &text, Report report = Report::FirstFailureOfRun);
+    // The value as its key's text.
+    template <typename T>
+    Outcome write(const Key<T> &key, const T &value, Report report = Report::FirstFailureOfRun)
+    {
+        return write(static_cast<const KeyId &>(key), Text::from(value), report);
+    }
     // The texts as one change, in their order: all of them on disk, or on
     // failure none and the store as it was.
-    bool write(std::span<const Change> changes, Report report = Report::FirstFailureOfRun);
+    Outcome write(std::span<const Change> changes, Report report = Report::FirstFailureOfRun);
     // Removes the whole entry; silent on failure.
-    bool deleteEntry();
-
-    [[nodiscard]] const QString &lastFailure() const { return m_lastFailure; }
+    [[nodiscard]] Outcome deleteEntry();
 
 private:
     SettingsBackend &m_backend;
     FailureNotifier m_notifier;
-    QString m_lastFailure;
     bool m_userTold = false;
 };
 

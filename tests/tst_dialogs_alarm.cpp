@@ -37,7 +37,7 @@ public:
     using Write = std::tuple<QString, QString, QString>;
 
     [[nodiscard]] std::optional<QString> read(const QString &, const QString &) const override { return {}; }
-    [[nodiscard]] std::optional<QString> commit(std::span<const Value> values) override
+    [[nodiscard]] Outcome commit(std::span<const Value> values) override
     {
         bool fails = false;
         for (const Value &value : values) {
@@ -45,10 +45,10 @@ public:
             fails = fails || value.key == failingKey;
         }
         if (fails)
-            return u"disk full"_s;
-        return std::nullopt;
+            return Failure{u"disk full"_s};
+        return {};
     }
-    [[nodiscard]] std::optional<QString> removeAll() override { return {}; }
+    [[nodiscard]] Outcome removeAll() override { return {}; }
 
     QString failingKey;
     std::vector<Write> writes;

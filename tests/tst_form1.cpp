@@ -251,7 +251,7 @@ private slots:
         c.form.hide();
         c.pointer.moveTo({300, 400});
         ModalAnswer answer;
-        c.form.Form_TrayMessage(code);
+        c.form.Form_TrayMessage(static_cast<TrayIcon::Message>(code));
         QVERIFY(Barrier::eventsDelivered());
         QCOMPARE(c.form.isVisible(), shown);
         QCOMPARE(answer.seen, popup);

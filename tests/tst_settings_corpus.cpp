@@ -1,4 +1,5 @@
 #include "support/FakeClockView.h"
+#include "support/OutcomeCheck.h"
 #include "support/TypedRead.h"
 
 #include "platform/SettingsBackend.h"
@@ -20,7 +21,7 @@ using namespace Settings;
 
 namespace {
 
-constexpr std::array<const Key *, 26> kAllKeys{
+const std::array<AnyKey, 26> kAllKeys{
     &Keys::AlarmTime,       &Keys::AlarmFileName,   &Keys::AlarmSwitch,     &Keys::Left,
     &Keys::Top,             &Keys::Height,          &Keys::Width,           &Keys::Temae,
     &Keys::FormBackColor,   &Keys::Label1BackColor, &Keys::Label1ForeColor, &Keys::Label2BackColor,
@@ -35,7 +36,8 @@ QByteArray everyKeyHolding(const QByteArray &value)
 {
     QByteArray text;
     QStringView section;
-    for (const Key *key : kAllKeys) {
+    for (const AnyKey &typed : kAllKeys) {
+        const KeyId *key = &keyId(typed);
         if (key->section != section) {
             section = key->section;
             text += '[' + section.toUtf8() + "]\n";
@@ -61,24 +63,6 @@ QByteArray nestedVariant()
     for (int i = 0; i < 40000; ++i)
         value += "\\0\\0\\0\\t";
     return value + ')';
-}
-
-QVariant typedDefault(const Key &key)
-{
-    const QString text = key.defaultText.toString();
-    switch (key.kind) {
-    case Kind::Int16:
-        return int{*Text::toInt16(text)};
-    case Kind::Int32:
-        return *Text::toInt32(text);
-    case Kind::FontSize:
-        return *Text::toSingle(text);
-    case Kind::Bool:
-        return *Text::toBool(text);
-    case Kind::Text:
-        break;
-    }
-    return text;
 }
 
 QStringList entriesBeside(const QString &path)
@@ -147,10 +131,11 @@ void TestSettingsCorpus::everyKeyWithABadValue()
 
     IniSettingsFile file(m_path);
     SettingsStore store(file);
-    for (const Key *key : kAllKeys) {
+    for (const AnyKey &typed : kAllKeys) {
+        const KeyId *key = &keyId(typed);
         const QString name = key->section.toString() + u'/' + key->name.toString();
-        if (key->kind != Kind::Text)
-            QVERIFY2(readTyped(store, *key) == typedDefault(*key), qPrintable(name));
+        if (!isTextKey(typed))
+            QVERIFY2(readTyped(store, typed) == typedDefault(typed), qPrintable(name));
         else if (text.isNull())
             QVERIFY2(store.stored(*key) == std::nullopt, qPrintable(name));
         else
@@ -215,8 +200,8 @@ void TestSettingsCorpus::hostileFileThenWrites()
 
     clock.left = -300;
     clock.width = 2925;
-    QVERIFY2(SaveSettings(clock, store), qPrintable(store.lastFailure()));
-    QVERIFY2(store.write(Keys::Pic, u"/p/x.png"_s), qPrintable(store.lastFailure()));
+    QVERIFY_OK(SaveSettings(clock, store));
+    QVERIFY_OK(store.write(Keys::Pic, u"/p/x.png"_s));
 
     QCOMPARE_LE(QFileInfo(m_path).size(), IniSettingsFile::kMaxFileBytes);
     QCOMPARE(entriesBeside(m_path), QStringList{u"Pikora.ini"_s});

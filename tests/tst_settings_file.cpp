@@ -1,4 +1,5 @@
 #include "support/FakeClockView.h"
+#include "support/OutcomeCheck.h"
 
 #include "platform/SettingsBackend.h"
 #include "settings/Module1.h"
@@ -107,8 +108,8 @@ void TestSettingsFile::writtenTextsReadBack()
 {
     QFETCH(QString, text);
     IniSettingsFile writer(m_path);
-    QCOMPARE(writer.write(u"Section"_s, u"key"_s, text), std::nullopt);
-    QCOMPARE(writer.write(u"Section"_s, u"after"_s, u"next"_s), std::nullopt);
+    QVERIFY_OK(writer.write(u"Section"_s, u"key"_s, text));
+    QVERIFY_OK(writer.write(u"Section"_s, u"after"_s, u"next"_s));
 
     const IniSettingsFile reader(m_path);
     QCOMPARE(reader.read(u"Section"_s, u"key"_s), text);
@@ -200,7 +201,7 @@ void TestSettingsFile::qtAndWeReadEachOthersTexts()
     QCOMPARE(file.read(u"Section"_s, u"after"_s), u"next"_s);
 
     const QString ours = m_dir->filePath(u"ours.ini"_s);
-    QCOMPARE(IniSettingsFile(ours).write(u"Section"_s, u"key"_s, text), std::nullopt);
+    QVERIFY_OK(IniSettingsFile(ours).write(u"Section"_s, u"key"_s, text));
     const QVariant read = QSettings(ours, QSettings::IniFormat).value(u"Section/key"_s);
     QCOMPARE(read.typeId(), QMetaType::QString);
     QCOMPARE(read.toString(), text);
@@ -217,8 +218,8 @@ void TestSettingsFile::sectionsKeepTheirCase()
     QCOMPARE(styleSection.compare(picSection, Qt::CaseInsensitive), 0);
 
     IniSettingsFile file(m_path);
-    QCOMPARE(file.write(styleSection, styleKey, u"0"_s), std::nullopt);
-    QCOMPARE(file.write(picSection, picKey, u"/p/x.png"_s), std::nullopt);
+    QVERIFY_OK(file.write(styleSection, styleKey, u"0"_s));
+    QVERIFY_OK(file.write(picSection, picKey, u"/p/x.png"_s));
     QCOMPARE(file.read(styleSection, styleKey), u"0"_s);
     QCOMPARE(file.read(picSection, picKey), u"/p/x.png"_s);
     QCOMPARE(file.read(styleSection, picKey), std::nullopt);
@@ -233,7 +234,7 @@ void TestSettingsFile::writeCreatesTheFolder()
     QCOMPARE(file.read(u"Section"_s, u"key"_s), std::nullopt);
     QVERIFY(!QFileInfo::exists(path));
 
-    QCOMPARE(file.write(u"Section"_s, u"key"_s, u"v"_s), std::nullopt);
+    QVERIFY_OK(file.write(u"Section"_s, u"key"_s, u"v"_s));
     QCOMPARE(file.read(u"Section"_s, u"key"_s), u"v"_s);
     // No lock or temporary file is left beside it.
     QCOMPARE(QFileInfo(path).dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -243,17 +244,17 @@ void TestSettingsFile::writeCreatesTheFolder()
 void TestSettingsFile::removeAllEmptiesTheStore()
 {
     IniSettingsFile file(m_path);
-    QCOMPARE(file.removeAll(), std::nullopt); // nothing stored yet
+    QVERIFY_OK(file.removeAll()); // nothing stored yet
     QVERIFY(!QFileInfo::exists(m_path));
 
-    QCOMPARE(file.write(u"One"_s, u"a"_s, u"1"_s), std::nullopt);
-    QCOMPARE(file.write(u"Two"_s, u"b"_s, u"2"_s), std::nullopt);
-    QCOMPARE(file.removeAll(), std::nullopt);
+    QVERIFY_OK(file.write(u"One"_s, u"a"_s, u"1"_s));
+    QVERIFY_OK(file.write(u"Two"_s, u"b"_s, u"2"_s));
+    QVERIFY_OK(file.removeAll());
     QCOMPARE(file.read(u"One"_s, u"a"_s), std::nullopt);
     QCOMPARE(file.read(u"Two"_s, u"b"_s), std::nullopt);
 
     // Keys come back one by one as they are written again.
-    QCOMPARE(file.write(u"Two"_s, u"b"_s, u"3"_s), std::nullopt);
+    QVERIFY_OK(file.write(u"Two"_s, u"b"_s, u"3"_s));
     QCOMPARE(file.read(u"One"_s, u"a"_s), std::nullopt);
     QCOMPARE(file.read(u"Two"_s, u"b"_s), u"3"_s);
 }
@@ -264,14 +265,14 @@ void TestSettingsFile::folderInPlaceOfTheFile()
     IniSettingsFile file(m_path);
     QCOMPARE(file.read(u"Section"_s, u"key"_s), std::nullopt);
 
-    const std::optional<QString> writeFailure = file.write(u"Section"_s, u"key"_s, u"v"_s);
-    QVERIFY(writeFailure);
-    QVERIFY2(writeFailure->contains(m_path), qPrintable(*writeFailure));
-    QVERIFY2(writeFailure->contains(u"フォルダー"_s), qPrintable(*writeFailure));
+    const Outcome writeFailure = file.write(u"Section"_s, u"key"_s, u"v"_s);
+    QVERIFY(!writeFailure);
+    QVERIFY2(writeFailure.reason().contains(m_path), qPrintable(writeFailure.reason()));
+    QVERIFY2(writeFailure.reason().contains(u"フォルダー"_s), qPrintable(writeFailure.reason()));
 
-    const std::optional<QString> removeFailure = file.removeAll();
-    QVERIFY(removeFailure);
-    QVERIFY2(removeFailure->contains(m_path), qPrintable(*removeFailure));
+    const Outcome removeFailure = file.removeAll();
+    QVERIFY(!removeFailure);
+    QVERIFY2(removeFailure.reason().contains(m_path), qPrintable(removeFailure.reason()));
     QVERIFY(QFileInfo(m_path).isDir());
 }
 
@@ -279,9 +280,9 @@ void TestSettingsFile::fileInPlaceOfTheFolder()
 {
     const QString folder = QFileInfo(m_path).absolutePath();
     QVERIFY(writeFile(folder, "not a folder"));
-    const std::optional<QString> failure = IniSettingsFile(m_path).write(u"Section"_s, u"key"_s, u"v"_s);
-    QVERIFY(failure);
-    QVERIFY2(failure->contains(folder), qPrintable(*failure));
+    const Outcome failure = IniSettingsFile(m_path).write(u"Section"_s, u"key"_s, u"v"_s);
+    QVERIFY(!failure);
+    QVERIFY2(failure.reason().contains(folder), qPrintable(failure.reason()));
     QCOMPARE(contentsOf(folder), QByteArray("not a folder"));
 }
 
@@ -308,9 +309,9 @@ void TestSettingsFile::sizeLimit()
     if (used)
         return;
     // Too large to be read, and so not rewritten either: it stays as it is.
-    const std::optional<QString> failure = file.write(u"Section"_s, u"key"_s, u"w"_s);
-    QVERIFY(failure);
-    QVERIFY2(failure->contains(m_path), qPrintable(*failure));
+    const Outcome failure = file.write(u"Section"_s, u"key"_s, u"w"_s);
+    QVERIFY(!failure);
+    QVERIFY2(failure.reason().contains(m_path), qPrintable(failure.reason()));
     QCOMPARE(contentsOf(m_path), bytes);
 }
 
@@ -324,8 +325,8 @@ void TestSettingsFile::fifoIsNeverOpened()
     timer.start();
     IniSettingsFile file(m_path);
     QCOMPARE(file.read(u"Section"_s, u"key"_s), std::nullopt);
-    QVERIFY(file.write(u"Section"_s, u"key"_s, u"v"_s));
-    QVERIFY(file.removeAll());
+    QVERIFY(!file.write(u"Section"_s, u"key"_s, u"v"_s));
+    QVERIFY(!file.removeAll());
     QCOMPARE_LT(timer.elapsed(), 2000);
 
     struct stat st {};
@@ -361,9 +362,9 @@ void TestSettingsFile::binaryGarbage()
     QVERIFY(placed.height() >= 1 && placed.height() <= 32767);
 
     // The next write replaces it with a file that reads back.
-    QCOMPARE(file.write(u"Section"_s, u"key"_s, u"v"_s), std::nullopt);
+    QVERIFY_OK(file.write(u"Section"_s, u"key"_s, u"v"_s));
     QCOMPARE(file.read(u"Section"_s, u"key"_s), u"v"_s);
-    QCOMPARE(file.write(u"Section"_s, u"other"_s, u"w"_s), std::nullopt);
+    QVERIFY_OK(file.write(u"Section"_s, u"other"_s, u"w"_s));
     QCOMPARE(file.read(u"Section"_s, u"key"_s), u"v"_s);
     QCOMPARE(file.read(u"Section"_s, u"other"_s), u"w"_s);
 }

@@ -1,4 +1,5 @@
 #include "support/FakeClockView.h"
+#include "support/TypedRead.h"
 
 #include "platform/SettingsBackend.h"
 #include "settings/Module1.h"
@@ -16,12 +17,10 @@
 using namespace Qt::StringLiterals;
 using namespace Settings;
 
-Q_DECLARE_METATYPE(const Settings::Key *)
-
 namespace {
 
 struct Stored {
-    const Key *key;
+    const KeyId *key;
     QByteArray text;
 };
 using StoredSet = std::vector<Stored>;
@@ -76,7 +75,7 @@ StoredSet everyKeyStored()
     };
 }
 
-StoredSet with(StoredSet entries, const Key *key, const QByteArray &text)
+StoredSet with(StoredSet entries, const KeyId *key, const QByteArray &text)
 {
     const auto it = std::find_if(entries.begin(), entries.end(), [key](const Stored &e) { return e.key == key; });
     if (it == entries.end())
@@ -86,7 +85,7 @@ StoredSet with(StoredSet entries, const Key *key, const QByteArray &text)
     return entries;
 }
 
-StoredSet without(StoredSet entries, const Key *key)
+StoredSet without(StoredSet entries, const KeyId *key)
 {
     std::erase_if(entries, [key](const Stored &e) { return e.key == key; });
     return entries;
@@ -288,32 +287,33 @@ void TestSettingsLoadSave::storedSettingsApply()
 
 void TestSettingsLoadSave::faultyValueTakesItsDefault_data()
 {
-    QTest::addColumn<const Key *>("key");
+    QTest::addColumn<AnyKey>("typedKey");
     QTest::addColumn<QByteArray>("faulty");
 
-    QTest::newRow("alarm switch beyond 16 bits") << &Keys::AlarmSwitch << QByteArray("70000");
-    QTest::newRow("window colour -1") << &Keys::FormBackColor << QByteArray("-1");
-    QTest::newRow("text colour too big") << &Keys::Label2ForeColor << QByteArray("16777216");
-    QTest::newRow("bold maybe") << &Keys::TFontBold << QByteArray("maybe");
-    QTest::newRow("italic as a number") << &Keys::YFontItalic << QByteArray("1");
-    QTest::newRow("font size 0") << &Keys::TFontSize << QByteArray("0");
-    QTest::newRow("font size 501") << &Keys::YFontSize << QByteArray("501");
-    QTest::newRow("left in hexadecimal") << &Keys::Left << QByteArray("0x10");
-    QTest::newRow("left as a list") << &Keys::Left << QByteArray("12,34");
-    QTest::newRow("top empty") << &Keys::Top << QByteArray("");
-    QTest::newRow("background style 2") << &Keys::Label1BackStyle << QByteArray("2");
-    QTest::newRow("border style -1") << &Keys::Label2BorderStyle << QByteArray("-1");
-    QTest::newRow("height in binary") << &Keys::Height << QByteArray("\x01\x02\xfe\xff\x80", 5);
-    QTest::newRow("width garbage") << &Keys::Width << QByteArray("wide");
-    QTest::newRow("width 0") << &Keys::Width << QByteArray("0");
-    QTest::newRow("width 99999999") << &Keys::Width << QByteArray("99999999");
-    QTest::newRow("always on top maybe") << &Keys::Temae << QByteArray("maybe");
+    QTest::newRow("alarm switch beyond 16 bits") << AnyKey(&Keys::AlarmSwitch) << QByteArray("70000");
+    QTest::newRow("window colour -1") << AnyKey(&Keys::FormBackColor) << QByteArray("-1");
+    QTest::newRow("text colour too big") << AnyKey(&Keys::Label2ForeColor) << QByteArray("16777216");
+    QTest::newRow("bold maybe") << AnyKey(&Keys::TFontBold) << QByteArray("maybe");
+    QTest::newRow("italic as a number") << AnyKey(&Keys::YFontItalic) << QByteArray("1");
+    QTest::newRow("font size 0") << AnyKey(&Keys::TFontSize) << QByteArray("0");
+    QTest::newRow("font size 501") << AnyKey(&Keys::YFontSize) << QByteArray("501");
+    QTest::newRow("left in hexadecimal") << AnyKey(&Keys::Left) << QByteArray("0x10");
+    QTest::newRow("left as a list") << AnyKey(&Keys::Left) << QByteArray("12,34");
+    QTest::newRow("top empty") << AnyKey(&Keys::Top) << QByteArray("");
+    QTest::newRow("background style 2") << AnyKey(&Keys::Label1BackStyle) << QByteArray("2");
+    QTest::newRow("border style -1") << AnyKey(&Keys::Label2BorderStyle) << QByteArray("-1");
+    QTest::newRow("height in binary") << AnyKey(&Keys::Height) << QByteArray("\x01\x02\xfe\xff\x80", 5);
+    QTest::newRow("width garbage") << AnyKey(&Keys::Width) << QByteArray("wide");
+    QTest::newRow("width 0") << AnyKey(&Keys::Width) << QByteArray("0");
+    QTest::newRow("width 99999999") << AnyKey(&Keys::Width) << QByteArray("99999999");
+    QTest::newRow("always on top maybe") << AnyKey(&Keys::Temae) << QByteArray("maybe");
 }
 
 void TestSettingsLoadSave::faultyValueTakesItsDefault()
 {
-    QFETCH(const Key *, key);
+    QFETCH(AnyKey, typedKey);
     QFETCH(QByteArray, faulty);
+    const KeyId *key = &keyId(typedKey);
 
     const QStringList withDefault = startFrom(with(everyKeyStored(), key, key->defaultText.toUtf8()));
     QCOMPARE(startFrom(with(everyKeyStored(), key, faulty)), withDefault);
@@ -510,7 +510,7 @@ void TestSettingsLoadSave::snapshotKeepsOtherKeys()
         const auto saved = std::find_if(snapshot.begin(), snapshot.end(),
                                         [&entry](const Stored &s) { return s.key == entry.key; });
         const QByteArray expected = saved == snapshot.end() ? entry.text : saved->text;
-        QCOMPARE(store.readText(*entry.key), QString::fromUtf8(expected));
+        QCOMPARE(store.stored(*entry.key), QString::fromUtf8(expected));
     }
 }
 

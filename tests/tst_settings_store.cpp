@@ -13,8 +13,6 @@
 using namespace Qt::StringLiterals;
 using namespace Settings;
 
-Q_DECLARE_METATYPE(const Settings::Key *)
-
 namespace {
 
 QString idOf(const QString &section, const QString &key)
@@ -22,7 +20,7 @@ QString idOf(const QString &section, const QString &key)
     return section + u'/' + key;
 }
 
-QString idOf(const Key &key)
+QString idOf(const KeyId &key)
 {
     return idOf(key.section.toString(), key.name.toString());
 }
@@ -47,7 +45,7 @@ public:
     }
 
     // A change of several values is stored whole or not at all.
-    std::optional<QString> commit(std::span<const Value> changed) override
+    Outcome commit(std::span<const Value> changed) override
     {
         ++commits;
         bool fails = failAllWrites;
@@ -57,23 +55,23 @@ public:
             fails = fails || id == failingKey;
         }
         if (fails)
-            return u"failure %1"_s.arg(++failures);
+            return Failure{u"failure %1"_s.arg(++failures)};
         for (const Value &value : changed)
             values.insert(idOf(value.section, value.key), value.text);
-        return std::nullopt;
+        return {};
     }
 
-    std::optional<QString> removeAll() override
+    Outcome removeAll() override
     {
         if (failRemoval)
-            return u"cannot remove"_s;
+            return Failure{u"cannot remove"_s};
         values.clear();
-        return std::nullopt;
+        return {};
     }
 };
 
 struct Entry {
-    const Key *key;
+    const KeyId *key;
     QString text;
 };
 
@@ -139,87 +137,87 @@ private slots:
 void TestSettingsStore::typedReads_data()
 {
     // A null stored value: the key is absent.
-    QTest::addColumn<const Key *>("key");
+    QTest::addColumn<AnyKey>("key");
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<QVariant>("expected");
 
-    QTest::newRow("absent switch") << &Keys::AlarmSwitch << QVariant() << QVariant(0);
-    QTest::newRow("armed switch") << &Keys::AlarmSwitch << QVariant(u"1"_s) << QVariant(1);
-    QTest::newRow("switch beyond 16 bits") << &Keys::AlarmSwitch << QVariant(u"70000"_s) << QVariant(0);
+    QTest::newRow("absent switch") << AnyKey(&Keys::AlarmSwitch) << QVariant() << QVariant(0);
+    QTest::newRow("armed switch") << AnyKey(&Keys::AlarmSwitch) << QVariant(u"1"_s) << QVariant(1);
+    QTest::newRow("switch beyond 16 bits") << AnyKey(&Keys::AlarmSwitch) << QVariant(u"70000"_s) << QVariant(0);
 
-    QTest::newRow("absent width") << &Keys::Width << QVariant() << QVariant(4125);
-    QTest::newRow("absent height") << &Keys::Height << QVariant() << QVariant(1740);
-    QTest::newRow("small width") << &Keys::Width << QVariant(u"2925"_s) << QVariant(2925);
-    QTest::newRow("width of one pixel") << &Keys::Width << QVariant(u"15"_s) << QVariant(15);
-    QTest::newRow("width below one pixel") << &Keys::Width << QVariant(u"14"_s) << QVariant(4125);
-    QTest::newRow("width zero") << &Keys::Width << QVariant(u"0"_s) << QVariant(4125);
-    QTest::newRow("widest width") << &Keys::Width << QVariant(u"491505"_s) << QVariant(491505);
-    QTest::newRow("width too wide") << &Keys::Width << QVariant(u"491506"_s) << QVariant(4125);
-    QTest::newRow("width huge") << &Keys::Width << QVariant(u"99999999"_s) << QVariant(4125);
-    QTest::newRow("height with fraction") << &Keys::Height << QVariant(u"1740.6"_s) << QVariant(1741);
-    QTest::newRow("garbage height") << &Keys::Height << QVariant(u"high"_s) << QVariant(1740);
+    QTest::newRow("absent width") << AnyKey(&Keys::Width) << QVariant() << QVariant(4125);
+    QTest::newRow("absent height") << AnyKey(&Keys::Height) << QVariant() << QVariant(1740);
+    QTest::newRow("small width") << AnyKey(&Keys::Width) << QVariant(u"2925"_s) << QVariant(2925);
+    QTest::newRow("width of one pixel") << AnyKey(&Keys::Width) << QVariant(u"15"_s) << QVariant(15);
+    QTest::newRow("width below one pixel") << AnyKey(&Keys::Width) << QVariant(u"14"_s) << QVariant(4125);
+    QTest::newRow("width zero") << AnyKey(&Keys::Width) << QVariant(u"0"_s) << QVariant(4125);
+    QTest::newRow("widest width") << AnyKey(&Keys::Width) << QVariant(u"491505"_s) << QVariant(491505);
+    QTest::newRow("width too wide") << AnyKey(&Keys::Width) << QVariant(u"491506"_s) << QVariant(4125);
+    QTest::newRow("width huge") << AnyKey(&Keys::Width) << QVariant(u"99999999"_s) << QVariant(4125);
+    QTest::newRow("height with fraction") << AnyKey(&Keys::Height) << QVariant(u"1740.6"_s) << QVariant(1741);
+    QTest::newRow("garbage height") << AnyKey(&Keys::Height) << QVariant(u"high"_s) << QVariant(1740);
 
-    QTest::newRow("absent left") << &Keys::Left << QVariant() << QVariant(0);
-    QTest::newRow("leftmost left") << &Keys::Left << QVariant(u"-491505"_s) << QVariant(-491505);
-    QTest::newRow("left too far") << &Keys::Left << QVariant(u"-491506"_s) << QVariant(0);
-    QTest::newRow("lowest top") << &Keys::Top << QVariant(u"491505"_s) << QVariant(491505);
-    QTest::newRow("top too low") << &Keys::Top << QVariant(u"491506"_s) << QVariant(0);
+    QTest::newRow("absent left") << AnyKey(&Keys::Left) << QVariant() << QVariant(0);
+    QTest::newRow("leftmost left") << AnyKey(&Keys::Left) << QVariant(u"-491505"_s) << QVariant(-491505);
+    QTest::newRow("left too far") << AnyKey(&Keys::Left) << QVariant(u"-491506"_s) << QVariant(0);
+    QTest::newRow("lowest top") << AnyKey(&Keys::Top) << QVariant(u"491505"_s) << QVariant(491505);
+    QTest::newRow("top too low") << AnyKey(&Keys::Top) << QVariant(u"491506"_s) << QVariant(0);
 
-    QTest::newRow("absent colour") << &Keys::FormBackColor << QVariant() << QVariant(8454016);
-    QTest::newRow("absent text colour") << &Keys::Label2ForeColor << QVariant() << QVariant(16711935);
-    QTest::newRow("white") << &Keys::FormBackColor << QVariant(u"16777215"_s) << QVariant(16777215);
-    QTest::newRow("colour too big") << &Keys::FormBackColor << QVariant(u"16777216"_s) << QVariant(8454016);
-    QTest::newRow("negative colour") << &Keys::Label1BackColor << QVariant(u"-1"_s) << QVariant(0);
+    QTest::newRow("absent colour") << AnyKey(&Keys::FormBackColor) << QVariant() << QVariant(8454016);
+    QTest::newRow("absent text colour") << AnyKey(&Keys::Label2ForeColor) << QVariant() << QVariant(16711935);
+    QTest::newRow("white") << AnyKey(&Keys::FormBackColor) << QVariant(u"16777215"_s) << QVariant(16777215);
+    QTest::newRow("colour too big") << AnyKey(&Keys::FormBackColor) << QVariant(u"16777216"_s) << QVariant(8454016);
+    QTest::newRow("negative colour") << AnyKey(&Keys::Label1BackColor) << QVariant(u"-1"_s) << QVariant(0);
 
-    QTest::newRow("absent style") << &Keys::Label2BackStyle << QVariant() << QVariant(1);
-    QTest::newRow("transparent") << &Keys::Label2BackStyle << QVariant(u"0"_s) << QVariant(0);
-    QTest::newRow("style 2") << &Keys::Label1BorderStyle << QVariant(u"2"_s) << QVariant(1);
-    QTest::newRow("style -1") << &Keys::Label1BackStyle << QVariant(u"-1"_s) << QVariant(1);
+    QTest::newRow("absent style") << AnyKey(&Keys::Label2BackStyle) << QVariant() << QVariant(1);
+    QTest::newRow("transparent") << AnyKey(&Keys::Label2BackStyle) << QVariant(u"0"_s) << QVariant(0);
+    QTest::newRow("style 2") << AnyKey(&Keys::Label1BorderStyle) << QVariant(u"2"_s) << QVariant(1);
+    QTest::newRow("style -1") << AnyKey(&Keys::Label1BackStyle) << QVariant(u"-1"_s) << QVariant(1);
 
-    QTest::newRow("absent font size") << &Keys::YFontSize << QVariant() << QVariant(20.0);
-    QTest::newRow("quarter points") << &Keys::TFontSize << QVariant(u"11.25"_s) << QVariant(11.25);
-    QTest::newRow("smallest font") << &Keys::TFontSize << QVariant(u"1"_s) << QVariant(1.0);
-    QTest::newRow("largest font") << &Keys::TFontSize << QVariant(u"500"_s) << QVariant(500.0);
-    QTest::newRow("font below 1 point") << &Keys::TFontSize << QVariant(u"0.5"_s) << QVariant(20.0);
-    QTest::newRow("font 0") << &Keys::TFontSize << QVariant(u"0"_s) << QVariant(20.0);
-    QTest::newRow("font 501") << &Keys::YFontSize << QVariant(u"501"_s) << QVariant(20.0);
+    QTest::newRow("absent font size") << AnyKey(&Keys::YFontSize) << QVariant() << QVariant(20.0);
+    QTest::newRow("quarter points") << AnyKey(&Keys::TFontSize) << QVariant(u"11.25"_s) << QVariant(11.25);
+    QTest::newRow("smallest font") << AnyKey(&Keys::TFontSize) << QVariant(u"1"_s) << QVariant(1.0);
+    QTest::newRow("largest font") << AnyKey(&Keys::TFontSize) << QVariant(u"500"_s) << QVariant(500.0);
+    QTest::newRow("font below 1 point") << AnyKey(&Keys::TFontSize) << QVariant(u"0.5"_s) << QVariant(20.0);
+    QTest::newRow("font 0") << AnyKey(&Keys::TFontSize) << QVariant(u"0"_s) << QVariant(20.0);
+    QTest::newRow("font 501") << AnyKey(&Keys::YFontSize) << QVariant(u"501"_s) << QVariant(20.0);
 
-    QTest::newRow("absent italic of the time") << &Keys::TFontItalic << QVariant() << QVariant(true);
-    QTest::newRow("absent italic of the weekday") << &Keys::YFontItalic << QVariant() << QVariant(false);
-    QTest::newRow("lower-case false") << &Keys::TFontItalic << QVariant(u"false"_s) << QVariant(false);
-    QTest::newRow("upper-case true") << &Keys::Temae << QVariant(u"TRUE"_s) << QVariant(true);
-    QTest::newRow("maybe") << &Keys::TFontItalic << QVariant(u"maybe"_s) << QVariant(true);
-    QTest::newRow("empty Boolean") << &Keys::Temae << QVariant(QString()) << QVariant(false);
+    QTest::newRow("absent italic of the time") << AnyKey(&Keys::TFontItalic) << QVariant() << QVariant(true);
+    QTest::newRow("absent italic of the weekday") << AnyKey(&Keys::YFontItalic) << QVariant() << QVariant(false);
+    QTest::newRow("lower-case false") << AnyKey(&Keys::TFontItalic) << QVariant(u"false"_s) << QVariant(false);
+    QTest::newRow("upper-case true") << AnyKey(&Keys::Temae) << QVariant(u"TRUE"_s) << QVariant(true);
+    QTest::newRow("maybe") << AnyKey(&Keys::TFontItalic) << QVariant(u"maybe"_s) << QVariant(true);
+    QTest::newRow("empty Boolean") << AnyKey(&Keys::Temae) << QVariant(QString()) << QVariant(false);
 }
 
 void TestSettingsStore::typedReads()
 {
-    QFETCH(const Key *, key);
+    QFETCH(AnyKey, key);
     QFETCH(QVariant, stored);
     QFETCH(QVariant, expected);
 
     ScriptedBackend backend;
     if (!stored.isNull())
-        backend.values.insert(idOf(*key), stored.toString());
+        backend.values.insert(idOf(keyId(key)), stored.toString());
     const SettingsStore store(backend);
-    QCOMPARE(readTyped(store, *key), expected);
+    QCOMPARE(readTyped(store, key), expected);
 }
 
 void TestSettingsStore::textReads()
 {
     ScriptedBackend backend;
     const SettingsStore store(backend);
-    QCOMPARE(store.readText(Keys::AlarmTime), u"0"_s);
-    QCOMPARE(store.readText(Keys::TFontName), u"ＭＳ ゴシック"_s);
-    QCOMPARE(store.readText(Keys::Pic, u"/p/SAMPLE.jpg"_s), u"/p/SAMPLE.jpg"_s);
+    QCOMPARE(store.read(Keys::AlarmTime), u"0"_s);
+    QCOMPARE(store.read(Keys::TFontName), u"ＭＳ ゴシック"_s);
+    QCOMPARE(store.read(Keys::Pic, u"/p/SAMPLE.jpg"_s), u"/p/SAMPLE.jpg"_s);
     QCOMPARE(store.stored(Keys::Pic), std::nullopt);
 
     // An empty text is a value, not an absent key.
     backend.values.insert(idOf(Keys::Pic), QString());
     backend.values.insert(idOf(Keys::AlarmTime), u" 7:30 "_s);
-    QCOMPARE(store.readText(Keys::Pic, u"/p/SAMPLE.jpg"_s), QString());
+    QCOMPARE(store.read(Keys::Pic, u"/p/SAMPLE.jpg"_s), QString());
     QCOMPARE(store.stored(Keys::Pic), QString());
-    QCOMPARE(store.readText(Keys::AlarmTime), u" 7:30 "_s);
+    QCOMPARE(store.read(Keys::AlarmTime), u" 7:30 "_s);
 }
 
 void TestSettingsStore::writeFailureReporting_data()
@@ -250,13 +248,17 @@ void TestSettingsStore::writeFailureReporting()
     QStringList notified;
     store.setFailureNotifier([&notified](const QString &reason) { notified.append(reason); });
 
+    QString lastReason;
     for (const QChar step : writes) {
         backend.failAllWrites = step != u'S';
         const Report report = step == u'C' ? Report::ByCaller : Report::FirstFailureOfRun;
-        QCOMPARE(store.write(Keys::Pic, u"/p/x.png"_s, report), step == u'S');
+        const Outcome written = store.write(Keys::Pic, u"/p/x.png"_s, report);
+        QCOMPARE(written.ok(), step == u'S');
+        if (!written)
+            lastReason = written.reason();
     }
     QCOMPARE(notified, told);
-    QCOMPARE(store.lastFailure(), lastFailure);
+    QCOMPARE(lastReason, lastFailure);
 }
 
 void TestSettingsStore::deleteEntryIsSilent()
@@ -301,33 +303,32 @@ void TestSettingsStore::snapshotWritesEighteenKeysInOrder()
 
 void TestSettingsStore::failedSnapshotKeepsTheOldValues_data()
 {
-    QTest::addColumn<const Key *>("failing");
-    QTest::newRow("first") << &Keys::Left;
-    QTest::newRow("middle") << &Keys::TFontSize;
-    QTest::newRow("last") << &Keys::YFontName;
+    QTest::addColumn<AnyKey>("failing");
+    QTest::newRow("first") << AnyKey(&Keys::Left);
+    QTest::newRow("middle") << AnyKey(&Keys::TFontSize);
+    QTest::newRow("last") << AnyKey(&Keys::YFontName);
 }
 
 void TestSettingsStore::failedSnapshotKeepsTheOldValues()
 {
-    QFETCH(const Key *, failing);
+    QFETCH(AnyKey, failing);
 
     const std::vector<Entry> snapshot = expectedSnapshot();
     ScriptedBackend backend;
     for (const Entry &entry : snapshot)
         backend.values.insert(idOf(*entry.key), u"old"_s);
-    backend.failingKey = idOf(*failing);
+    backend.failingKey = idOf(keyId(failing));
     SettingsStore store(backend);
     int notified = 0;
     store.setFailureNotifier([&notified](const QString &) { ++notified; });
 
-    QVERIFY(!SaveSettings(snapshotClock(), store));
+    QCOMPARE(SaveSettings(snapshotClock(), store).reason(), u"failure 1"_s);
     QCOMPARE(notified, 1);
-    QCOMPARE(store.lastFailure(), u"failure 1"_s);
     QCOMPARE(backend.commits, 1);
 
     // One change: a failure at any key leaves every key as it was.
     for (const Entry &entry : snapshot)
-        QCOMPARE(store.readText(*entry.key), u"old"_s);
+        QCOMPARE(store.stored(*entry.key), u"old"_s);
 
     // A second snapshot tries again but tells nobody twice.
     QVERIFY(!SaveSettings(snapshotClock(), store));

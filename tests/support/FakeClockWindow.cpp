@@ -45,7 +45,7 @@ void FakeClockWindow::setTopmost(bool topmost)
 bool FakeClockWindow::SaveSettings()
 {
     calls.append(u"SaveSettings"_s);
-    return ::SaveSettings(*this, m_store);
+    return ::SaveSettings(*this, m_store).ok();
 }
 
 void FakeClockWindow::setWidthTwips(Twips width)
@@ -125,7 +125,7 @@ std::optional<QString> RecordingSettingsFile::read(const QString &section, const
     return m_file.read(section, key);
 }
 
-std::optional<QString> RecordingSettingsFile::commit(std::span<const Value> values)
+Outcome RecordingSettingsFile::commit(std::span<const Value> values)
 {
     ++commits;
     for (const Value &value : values)
@@ -133,7 +133,7 @@ std::optional<QString> RecordingSettingsFile::commit(std::span<const Value> valu
     return m_file.commit(values);
 }
 
-std::optional<QString> RecordingSettingsFile::removeAll()
+Outcome RecordingSettingsFile::removeAll()
 {
     operations.append(u"removeAll"_s);
     return m_file.removeAll();

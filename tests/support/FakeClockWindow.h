@@ -86,8 +86,8 @@ public:
 
     [[nodiscard]] const QString &path() const { return m_file.path(); }
     [[nodiscard]] std::optional<QString> read(const QString &section, const QString &key) const override;
-    [[nodiscard]] std::optional<QString> commit(std::span<const Value> values) override;
-    [[nodiscard]] std::optional<QString> removeAll() override;
+    [[nodiscard]] Outcome commit(std::span<const Value> values) override;
+    [[nodiscard]] Outcome removeAll() override;
 
 private:
     IniSettingsFile m_file;

@@ -1,20 +1,40 @@
 #include "TypedRead.h"
 
-using Settings::Kind;
+namespace {
 
-QVariant readTyped(const Settings::SettingsStore &store, const Settings::Key &key)
+template <typename T>
+QVariant asVariant(const T &value)
 {
-    switch (key.kind) {
-    case Kind::Int16:
-        return int{store.readInt16(key)};
-    case Kind::Int32:
-        return store.readInt32(key);
-    case Kind::FontSize:
-        return store.readFontSize(key);
-    case Kind::Bool:
-        return store.readBool(key);
-    case Kind::Text:
-        break;
-    }
-    return store.readText(key);
+    if constexpr (std::is_same_v<T, qint16>)
+        return int{value};
+    else
+        return QVariant::fromValue(value);
+}
+
+} // namespace
+
+const Settings::KeyId &keyId(const AnyKey &key)
+{
+    return std::visit([](const auto *typed) -> const Settings::KeyId & { return *typed; }, key);
+}
+
+bool isTextKey(const AnyKey &key)
+{
+    return std::holds_alternative<const Settings::Key<QString> *>(key);
+}
+
+QVariant readTyped(const Settings::SettingsStore &store, const AnyKey &key)
+{
+    return std::visit([&store](const auto *typed) { return asVariant(store.read(*typed)); }, key);
+}
+
+QVariant typedDefault(const AnyKey &key)
+{
+    return std::visit(
+            [](const auto *typed) {
+                using T = typename std::remove_cvref_t<decltype(*typed)>::Value;
+                const std::optional<T> value = Settings::Text::to<T>(typed->defaultText.toString());
+                return value ? asVariant(*value) : QVariant();
+            },
+            key);
 }

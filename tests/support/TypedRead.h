@@ -3,7 +3,21 @@
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
+#include <QMetaType>
 #include <QVariant>
 
-// The key read with the typed read of its kind (a 16-bit integer as int).
-QVariant readTyped(const Settings::SettingsStore &store, const Settings::Key &key);
+#include <variant>
+
+// A key of any value type, for tables of cases that mix them.
+using AnyKey = std::variant<const Settings::Key<QString> *, const Settings::Key<qint16> *,
+                            const Settings::Key<qint32> *, const Settings::Key<bool> *,
+                            const Settings::Key<Settings::FontPoints> *>;
+Q_DECLARE_METATYPE(AnyKey)
+
+[[nodiscard]] const Settings::KeyId &keyId(const AnyKey &key);
+[[nodiscard]] bool isTextKey(const AnyKey &key);
+
+// The key read with the store's typed read (a 16-bit integer as int).
+[[nodiscard]] QVariant readTyped(const Settings::SettingsStore &store, const AnyKey &key);
+// The key's default value, as readTyped() gives it.
+[[nodiscard]] QVariant typedDefault(const AnyKey &key);

@@ -24,8 +24,8 @@ int main(int argc, char *argv[])
     for (int i = 2; i + 2 < argc; i += 3)
         values.push_back({QString::fromUtf8(argv[i]), QString::fromUtf8(argv[i + 1]), QString::fromUtf8(argv[i + 2])});
     std::fputs("commit\n", stderr);
-    if (const std::optional<QString> failure = file.commit(values)) {
-        std::fprintf(stderr, "%s\n", failure->toUtf8().constData());
+    if (const Outcome committed = file.commit(values); !committed) {
+        std::fprintf(stderr, "%s\n", committed.reason().toUtf8().constData());
         return 1;
     }
     return 0;

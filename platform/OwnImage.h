@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// The program's own pictures: PNG files among its resources.
+namespace OwnImage {
+
+// Read by the PNG reader alone. A reader left to find the format itself
+// loads every installed image plugin to ask it first.
+[[nodiscard]] QImage png(const QString &path);
+
+} // namespace OwnImage
