@@ -22,7 +22,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -30,13 +29,36 @@ namespace {
 
 // Control geometry is designed in twips within the client area, which
 // starts inside the one-pixel border.
-QRect controlRect(int x, int y, int width, int height)
+QRect controlRect(TwipsRect place)
 {
-    const auto px = [](int twips) { return static_cast<int>(std::lround(twips / 15.0)); };
-    return {px(x) + Form1::kBorderPx, px(y) + Form1::kBorderPx, px(width), px(height)};
+    return place.toPixelsRounded().translated(Form1::kBorderPx, Form1::kBorderPx);
 }
 
 const LabelFont kDesignedLabelFont{u"ＭＳ Ｐゴシック"_s, 11.25, true, false};
+
+// A label of the face at its designed place, in its designed look, its mouse
+// events going to filter.
+void setUpLabel(ClockLabel *label, TwipsRect place, quint32 foreColor, QObject *filter)
+{
+    label->setGeometry(controlRect(place));
+    label->setBackColor(0x00000000);
+    label->setForeColor(foreColor);
+    label->setLabelFont(kDesignedLabelFont);
+    label->installEventFilter(filter);
+}
+
+// A size button of the face at its designed place, its caption the tool tip
+// and the name screen readers give.
+PictureBox *sizeButton(QWidget *form, const QString &name, const QString &imagePath, TwipsRect place,
+                       const QString &caption)
+{
+    auto *button = new PictureBox(OwnImage::png(imagePath), form);
+    button->setObjectName(name);
+    button->setGeometry(controlRect(place));
+    button->setToolTip(caption);
+    button->setAccessibleName(caption);
+    return button;
+}
 
 } // namespace
 
@@ -57,41 +79,21 @@ Form1::Form1(Services services, QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     buildControls();
     setBackColor(kDesignedBackColor);
-    resize(twipsToPixels(m_width), twipsToPixels(m_height));
+    resize(m_width.toPixelsTruncated(), m_height.toPixelsTruncated());
 }
 
 Form1::~Form1() = default;
 
 void Form1::buildControls()
 {
-    ClockLabel *label1 = m_face.Label1;
-    label1->setGeometry(controlRect(195, 90, 2055, 510));
-    label1->setBackColor(0x00000000);
-    label1->setForeColor(0x00FF00FF);
-    label1->setLabelFont(kDesignedLabelFont);
-    label1->installEventFilter(this);
+    setUpLabel(m_face.label1(), TwipsRect(195, 90, 2055, 510), 0x00FF00FF, this);
+    setUpLabel(m_face.label2(), TwipsRect(2235, 90, 495, 510), 0x00FFFFFF, this);
 
-    ClockLabel *label2 = m_face.Label2;
-    label2->setGeometry(controlRect(2235, 90, 495, 510));
-    label2->setBackColor(0x00000000);
-    label2->setForeColor(0x00FFFFFF);
-    label2->setLabelFont(kDesignedLabelFont);
-    label2->installEventFilter(this);
+    m_face.command1()->setGeometry(controlRect(TwipsRect(53, 230, 142, 250)));
 
-    m_face.Command1->setGeometry(controlRect(53, 230, 142, 250));
-
-    m_picture1 = new PictureBox(OwnImage::png(u":/icons/big.png"_s), this);
-    m_picture1->setObjectName(u"Picture1"_s);
-    m_picture1->setGeometry(controlRect(53, 480, 130, 130));
-    m_picture1->setToolTip(u"大"_s);
-    m_picture1->setAccessibleName(u"大"_s);
+    m_picture1 = sizeButton(this, u"Picture1"_s, u":/icons/big.png"_s, TwipsRect(53, 480, 130, 130), u"大"_s);
     connect(m_picture1, &PictureBox::clicked, this, &Form1::Picture1_Click);
-
-    m_picture2 = new PictureBox(OwnImage::png(u":/icons/small.png"_s), this);
-    m_picture2->setObjectName(u"Picture2"_s);
-    m_picture2->setGeometry(controlRect(53, 90, 130, 130));
-    m_picture2->setToolTip(u"小"_s);
-    m_picture2->setAccessibleName(u"小"_s);
+    m_picture2 = sizeButton(this, u"Picture2"_s, u":/icons/small.png"_s, TwipsRect(53, 90, 130, 130), u"小"_s);
     connect(m_picture2, &PictureBox::clicked, this, &Form1::Picture2_Click);
 
     // Never seen, clicked by the exit command: a window of its own that is
@@ -113,7 +115,6 @@ bool Form1::Form_Load()
                                                              m_services.sound, m_services.volumes,
                                                              m_services.programFolder});
     connect(&m_tray, &TrayIcon::mouseEvent, this, [this](TrayIcon::Message code, QPoint) { Form_TrayMessage(code); });
-    m_face.DisplayMode = 0;
     LoadSettings(*this, m_services.store, m_services.module, m_services.programFolder);
     m_face.start();
     // The tray icon comes first thing in the event loop, before any input
@@ -139,29 +140,29 @@ void Form1::closeEvent(QCloseEvent *event)
 
 // ---- geometry -------------------------------------------------------------
 
-void Form1::setLeft(double twips)
+void Form1::setLeftTwips(Twips left)
 {
-    m_left = twips;
-    m_position.setX(twipsToPixels(m_left));
+    m_left = left;
+    m_position.setX(m_left.toPixelsTruncated());
     requestGeometry();
 }
 
-void Form1::setTop(double twips)
+void Form1::setTopTwips(Twips top)
 {
-    m_top = twips;
-    m_position.setY(twipsToPixels(m_top));
+    m_top = top;
+    m_position.setY(m_top.toPixelsTruncated());
     requestGeometry();
 }
 
-void Form1::setWidth(double twips)
+void Form1::setWidthTwips(Twips width)
 {
-    m_width = twips;
+    m_width = width;
     requestGeometry();
 }
 
-void Form1::setHeight(double twips)
+void Form1::setHeightTwips(Twips height)
 {
-    m_height = twips;
+    m_height = height;
     requestGeometry();
 }
 
@@ -169,14 +170,14 @@ void Form1::keepShownPosition()
 {
     if (!m_shownElsewhere)
         return;
-    m_left = m_position.x() * double(kTwipsPerPixel);
-    m_top = m_position.y() * double(kTwipsPerPixel);
+    m_left = Twips::fromPixels(m_position.x());
+    m_top = Twips::fromPixels(m_position.y());
     m_shownElsewhere = false;
 }
 
 void Form1::requestGeometry()
 {
-    const QSize size(twipsToPixels(m_width), twipsToPixels(m_height));
+    const QSize size(m_width.toPixelsTruncated(), m_height.toPixelsTruncated());
     // Minimum = maximum: the window manager offers no resize and a maximise
     // leaves the size. The bounds open just enough for the new size first,
     // since Qt resizes a window on its own to meet a new bound.
@@ -198,8 +199,8 @@ void Form1::moveEvent(QMoveEvent *event)
 {
     if (!m_requesting && m_moves.isWindowManagerMove(event->pos())) {
         m_position = event->pos();
-        m_left = m_position.x() * double(kTwipsPerPixel);
-        m_top = m_position.y() * double(kTwipsPerPixel);
+        m_left = Twips::fromPixels(m_position.x());
+        m_top = Twips::fromPixels(m_position.y());
         m_shownElsewhere = false;
     }
     QWidget::moveEvent(event);
@@ -226,10 +227,10 @@ QList<QRect> Form1::screenRects() const
 
 void Form1::place(const QRect &pixels, QPoint shownAt, bool topmost)
 {
-    m_left = pixels.x() * double(kTwipsPerPixel);
-    m_top = pixels.y() * double(kTwipsPerPixel);
-    m_width = pixels.width() * double(kTwipsPerPixel);
-    m_height = pixels.height() * double(kTwipsPerPixel);
+    m_left = Twips::fromPixels(pixels.x());
+    m_top = Twips::fromPixels(pixels.y());
+    m_width = Twips::fromPixels(pixels.width());
+    m_height = Twips::fromPixels(pixels.height());
     m_position = shownAt;
     m_shownElsewhere = shownAt != pixels.topLeft();
     // Before the native window exists, so that it is made at this place.
@@ -267,7 +268,7 @@ bool Form1::SaveSettings()
 
 ClockLabel *Form1::label(LabelId id) const
 {
-    return id == LabelId::Time ? m_face.Label1 : m_face.Label2;
+    return id == LabelId::Time ? m_face.label1() : m_face.label2();
 }
 
 void Form1::setBackColor(quint32 color)

@@ -7,6 +7,7 @@
 #include "platform/HelperPictures.h"
 #include "platform/MediaHelper.h"
 #include "platform/TrayIcon.h"
+#include "settings/Twips.h"
 
 #include <QPixmap>
 #include <QString>
@@ -46,8 +47,8 @@ public:
     };
 
     // The designed outer size and colours, before the settings apply.
-    static constexpr int kDesignedWidthTwips = 4125;
-    static constexpr int kDesignedHeightTwips = 1740;
+    static constexpr Twips kDesignedWidth{4125};
+    static constexpr Twips kDesignedHeight{1740};
     static constexpr quint32 kDesignedBackColor = 0x00FF80FF;
     static constexpr int kBorderPx = 1;
 
@@ -81,14 +82,14 @@ public:
     [[nodiscard]] bool pictureDecoding() const { return m_pictures.busy(); }
 
     // ClockView
-    [[nodiscard]] double Left() const override { return m_left; }
-    [[nodiscard]] double Top() const override { return m_top; }
-    [[nodiscard]] double Width() const override { return m_width; }
-    [[nodiscard]] double Height() const override { return m_height; }
-    void setLeft(double twips);
-    void setTop(double twips);
-    void setWidth(double twips) override;
-    void setHeight(double twips) override;
+    [[nodiscard]] Twips leftTwips() const override { return m_left; }
+    [[nodiscard]] Twips topTwips() const override { return m_top; }
+    [[nodiscard]] Twips widthTwips() const override { return m_width; }
+    [[nodiscard]] Twips heightTwips() const override { return m_height; }
+    void setLeftTwips(Twips left);
+    void setTopTwips(Twips top);
+    void setWidthTwips(Twips width) override;
+    void setHeightTwips(Twips height) override;
     [[nodiscard]] quint32 backColor() const override { return m_backColor; }
     void setBackColor(quint32 color) override;
     [[nodiscard]] quint32 labelBackColor(LabelId label) const override;
@@ -107,7 +108,7 @@ public:
     void place(const QRect &pixels, QPoint shownAt, bool topmost) override;
 
     // ClockWindow
-    [[nodiscard]] QWidget *window() override { return this; }
+    [[nodiscard]] QWidget *widget() override { return this; }
     void ApplySizePreset(SizePreset preset) override;
     void setTopmost(bool topmost) override;
     bool SaveSettings() override;
@@ -150,16 +151,16 @@ private:
     // Command2: never shown; its click removes the tray icon.
     std::unique_ptr<QPushButton> m_command2;
 
-    double m_left = 0;
-    double m_top = 0;
-    double m_width = kDesignedWidthTwips;
-    double m_height = kDesignedHeightTwips;
+    Twips m_left;
+    Twips m_top;
+    Twips m_width = kDesignedWidth;
+    Twips m_height = kDesignedHeight;
     quint32 m_backColor = kDesignedBackColor;
     QColor m_back;
     QPixmap m_picture;
     bool m_nativeReady = false;
     std::optional<QPoint> m_eventPointer;
-    // Where the program puts the window, in pixels: Left/Top, unless the
+    // Where the program puts the window, in pixels: m_left/m_top, unless the
     // stored position could not be shown as it is.
     QPoint m_position;
     bool m_shownElsewhere = false;

@@ -82,8 +82,8 @@ void Form1::dragStep(int button)
         return;
     const QPoint delta = m_drag.step(pointerPosition());
     keepShownPosition();
-    setTop(m_top + delta.y() * double(kTwipsPerPixel));
-    setLeft(m_left + delta.x() * double(kTwipsPerPixel));
+    setTopTwips(m_top + Twips::fromPixels(delta.y()));
+    setLeftTwips(m_left + Twips::fromPixels(delta.x()));
 }
 
 void Form1::Form_MouseMove(int button)
@@ -181,8 +181,8 @@ void Form1::mouseReleaseEvent(QMouseEvent *event)
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool isLabel1 = watched == m_face.Label1;
-    if (!isLabel1 && watched != m_face.Label2)
+    const bool isLabel1 = watched == m_face.label1();
+    if (!isLabel1 && watched != m_face.label2())
         return QWidget::eventFilter(watched, event);
     // Only mouse events are cast: the labels also get font and paint events.
     const auto mouse = [event] { return static_cast<QMouseEvent *>(event); };

@@ -18,12 +18,12 @@ namespace {
 // A clock at its designed look; SaveSettings only reads it.
 class StillClock final : public ClockView {
 public:
-    double Left() const override { return 1500; }
-    double Top() const override { return 3000; }
-    double Width() const override { return 4125; }
-    double Height() const override { return 1740; }
-    void setWidth(double) override {}
-    void setHeight(double) override {}
+    Twips leftTwips() const override { return Twips(1500); }
+    Twips topTwips() const override { return Twips(3000); }
+    Twips widthTwips() const override { return Twips(4125); }
+    Twips heightTwips() const override { return Twips(1740); }
+    void setWidthTwips(Twips) override {}
+    void setHeightTwips(Twips) override {}
     quint32 backColor() const override { return 8454016; }
     void setBackColor(quint32) override {}
     quint32 labelBackColor(LabelId) const override { return 0; }

@@ -65,6 +65,7 @@ ClockFace::ClockFace(QWidget *form, Clock &clock, Sound &sound, const Module1 &m
 
 void ClockFace::start()
 {
+    DisplayMode = 0;
     m_lastSecond = m_clock.msecsSinceEpoch() / 1000;
     armTimer1();
     Timer3_Timer();

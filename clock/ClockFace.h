@@ -23,7 +23,8 @@ public:
     // Label1 shows the time, Label2 the weekday.
     ClockFace(QWidget *form, Clock &clock, Sound &sound, const Module1 &module);
 
-    // Starts Timer1 and shows the weekday; Label1 stays empty until Timer1's first tick.
+    // Starts Timer1 with Label1 set to show the time, and shows the weekday;
+    // Label1 stays empty until Timer1's first tick.
     void start();
 
     void Command1_Click();
@@ -33,14 +34,13 @@ public:
     // day can only change at a tick of Timer1 or when the clock changes.
     void Timer3_Timer();
 
-    // 0 while Label1 shows the time, 1 while it shows the date.
-    int DisplayMode = 0;
-
-    ClockLabel *const Label1;    // the time, or the date while Timer2 runs
-    ClockLabel *const Label2;    // the weekday
-    QPushButton *const Command1; // the date button
-    QTimer Timer1; // re-armed for just after each wall-clock second
-    QTimer Timer2; // 3000 ms, restarted by each press of the date button and never stopped
+    // The face's state, read only: only the handlers change it.
+    [[nodiscard]] int displayMode() const { return DisplayMode; }
+    [[nodiscard]] ClockLabel *label1() const { return Label1; }
+    [[nodiscard]] ClockLabel *label2() const { return Label2; }
+    [[nodiscard]] QPushButton *command1() const { return Command1; }
+    [[nodiscard]] const QTimer &timer1() const { return Timer1; }
+    [[nodiscard]] const QTimer &timer2() const { return Timer2; }
 
     // Milliseconds after a wall-clock second at which Timer1 ticks.
     static constexpr int kTickDelayMs = 5;
@@ -55,6 +55,15 @@ private:
     // between the previous shown second and now; the day of that second.
     [[nodiscard]] std::optional<QDate> passedOverAlarm(qint64 previousSecond, const QDateTime &now) const;
     void ring(const QDate &day);
+
+    // 0 while Label1 shows the time, 1 while it shows the date.
+    int DisplayMode = 0;
+
+    ClockLabel *const Label1;    // the time, or the date while Timer2 runs
+    ClockLabel *const Label2;    // the weekday
+    QPushButton *const Command1; // the date button
+    QTimer Timer1; // re-armed for just after each wall-clock second
+    QTimer Timer2; // 3000 ms, restarted by each press of the date button and never stopped
 
     Clock &m_clock;
     Sound &m_sound;

@@ -6,8 +6,8 @@
 void ApplySizePreset(SizePreset preset, ClockView &clock, Settings::SettingsStore &store)
 {
     const SizePresetTwips size = sizeOf(preset);
-    store.write(Settings::Keys::Height, Settings::Text::fromInt(size.height));
-    store.write(Settings::Keys::Width, Settings::Text::fromInt(size.width));
-    clock.setHeight(size.height);
-    clock.setWidth(size.width);
+    store.write(Settings::Keys::Height, Settings::Text::fromSingle(size.height.count()));
+    store.write(Settings::Keys::Width, Settings::Text::fromSingle(size.width.count()));
+    clock.setHeightTwips(size.height);
+    clock.setWidthTwips(size.width);
 }

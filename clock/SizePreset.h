@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/Twips.h"
+
 class ClockView;
 namespace Settings {
 class SettingsStore;
@@ -9,13 +11,14 @@ class SettingsStore;
 enum class SizePreset { Big, Small };
 
 struct SizePresetTwips {
-    int height;
-    int width;
+    Twips height;
+    Twips width;
 };
 
 [[nodiscard]] constexpr SizePresetTwips sizeOf(SizePreset preset)
 {
-    return preset == SizePreset::Big ? SizePresetTwips{1740, 4125} : SizePresetTwips{720, 2925};
+    return preset == SizePreset::Big ? SizePresetTwips{Twips(1740), Twips(4125)}
+                                     : SizePresetTwips{Twips(720), Twips(2925)};
 }
 
 // Writes the preset's height and width, then resizes the window; the

@@ -24,12 +24,3 @@ struct WindowDrag {
     // the pointer. Kept in 32 bits: a long fast move never wraps.
     [[nodiscard]] QPoint step(QPoint pointer);
 };
-
-// Pixels and twips: the window manager is always called with 15 twips a pixel.
-inline constexpr int kTwipsPerPixel = 15;
-
-// twips / 15, truncated toward zero (-20 twips give -1 px).
-[[nodiscard]] constexpr int twipsToPixels(double twips)
-{
-    return static_cast<int>(static_cast<qint64>(twips) / kTwipsPerPixel);
-}

@@ -1,7 +1,6 @@
 #include "dialogs/ChooserPanel.h"
 
 #include "dialogs/FolderScan.h"
-#include "dialogs/Twips.h"
 #include "platform/Accessibility.h"
 #include "platform/MessageBox.h"
 #include "platform/VolumeCheck.h"
@@ -101,30 +100,30 @@ void setUpFolderList(QListWidget *list)
 {
     list->setObjectName(u"Dir1"_s);
     list->setAccessibleName(u"フォルダー"_s);
-    list->setGeometry(Twips::toPixels(240, 240, 2775, 2820));
+    list->setGeometry(TwipsRect(240, 240, 2775, 2820).toPixelsRounded());
     list->setUniformItemSizes(true);
-    list->setItemDelegate(new Indented(Twips::toPixels(150), list));
+    list->setItemDelegate(new Indented(Twips(150).toPixelsRounded(), list));
 }
 
 void setUpDriveList(QComboBox *list)
 {
     list->setObjectName(u"Drive1"_s);
     list->setAccessibleName(u"ドライブ"_s);
-    list->setGeometry(Twips::toPixels(240, 3240, 2775, 300));
+    list->setGeometry(TwipsRect(240, 3240, 2775, 300).toPixelsRounded());
 }
 
-void setUpFileList(QListWidget *list, int heightTwips)
+void setUpFileList(QListWidget *list, Twips height)
 {
     list->setObjectName(u"File1"_s);
     list->setAccessibleName(u"ファイル"_s);
-    list->setGeometry(Twips::toPixels(3240, 240, 2415, heightTwips));
+    list->setGeometry(TwipsRect(Twips(3240), Twips(240), Twips(2415), height).toPixelsRounded());
     list->setUniformItemSizes(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
 } // namespace
 
-ChooserPanel::ChooserPanel(QWidget *dialog, Volumes &volumes, const QString &pattern, int file1HeightTwips)
+ChooserPanel::ChooserPanel(QWidget *dialog, Volumes &volumes, const QString &pattern, Twips file1Height)
     : QObject(dialog),
       Drive1(new DriveBox(dialog)),
       Dir1(new QListWidget(dialog)),
@@ -137,7 +136,7 @@ ChooserPanel::ChooserPanel(QWidget *dialog, Volumes &volumes, const QString &pat
 {
     setUpFolderList(Dir1);
     setUpDriveList(Drive1);
-    setUpFileList(File1, file1HeightTwips);
+    setUpFileList(File1, file1Height);
 
     fillDrives();
     setDir1Path(QDir::currentPath());

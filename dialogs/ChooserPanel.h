@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/Twips.h"
+
 #include <QComboBox>
 #include <QListWidget>
 #include <QObject>
@@ -18,7 +20,7 @@ class ChooserPanel final : public QObject {
     Q_OBJECT
 public:
     // pattern: ";"-separated wildcards, letter case ignored ("*.bmp;*.jpg").
-    ChooserPanel(QWidget *dialog, Volumes &volumes, const QString &pattern, int file1HeightTwips);
+    ChooserPanel(QWidget *dialog, Volumes &volumes, const QString &pattern, Twips file1Height);
 
     ChooserPanel(const ChooserPanel &) = delete;
     ChooserPanel &operator=(const ChooserPanel &) = delete;

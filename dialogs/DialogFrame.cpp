@@ -1,6 +1,5 @@
 #include "dialogs/DialogFrame.h"
 
-#include "dialogs/Twips.h"
 #include "platform/Accessibility.h"
 #include "platform/MessageBox.h"
 #include "platform/OwnImage.h"
@@ -25,7 +24,7 @@ DialogFrame::DialogFrame(const QString &caption, const QString &iconPath, const 
     setWindowIcon(QIcon(QPixmap::fromImage(OwnImage::png(iconPath))));
     // The controls' designed sizes fit the classic 9-point Japanese UI font.
     setFont(QFont(u"ＭＳ Ｐゴシック"_s, 9));
-    resize(Twips::toPixels(kClientWidthTwips), Twips::toPixels(kClientHeightTwips));
+    resize(kClientWidth.toPixelsRounded(), kClientHeight.toPixelsRounded());
 }
 
 void DialogFrame::paintEvent(QPaintEvent * /*event*/)
@@ -34,15 +33,15 @@ void DialogFrame::paintEvent(QPaintEvent * /*event*/)
     painter.drawPixmap(0, 0, m_background);
 }
 
-void DialogFrame::placeControl(QWidget *control, const QString &name, int x, int y, int width, int height)
+void DialogFrame::placeControl(QWidget *control, const QString &name, TwipsRect place)
 {
     control->setObjectName(name);
-    control->setGeometry(Twips::toPixels(x, y, width, height));
+    control->setGeometry(place.toPixelsRounded());
 }
 
-QLabel *DialogFrame::label(const QString &name, const QString &text, int x, int y, int width, int height)
+QLabel *DialogFrame::label(const QString &name, const QString &text, TwipsRect place)
 {
-    auto *label = placed(new QLabel(text, this), name, x, y, width, height);
+    auto *label = placed(new QLabel(text, this), name, place);
     label->setAutoFillBackground(false);
     // Where the substitute font runs wider than the designed one, the caption
     // grows to the right rather than being cut.
@@ -51,9 +50,9 @@ QLabel *DialogFrame::label(const QString &name, const QString &text, int x, int 
     return label;
 }
 
-QPushButton *DialogFrame::button(const QString &name, const QString &text, int x, int y, int width, int height)
+QPushButton *DialogFrame::button(const QString &name, const QString &text, TwipsRect place)
 {
-    auto *button = placed(new QPushButton(text, this), name, x, y, width, height);
+    auto *button = placed(new QPushButton(text, this), name, place);
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/Twips.h"
+
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -15,9 +17,9 @@ class QPushButton;
 class DialogFrame : public QWidget {
     Q_OBJECT
 public:
-    // The client area, 5880 x 4245 twips.
-    static constexpr int kClientWidthTwips = 5880;
-    static constexpr int kClientHeightTwips = 4245;
+    // The client area.
+    static constexpr Twips kClientWidth{5880};
+    static constexpr Twips kClientHeight{4245};
 
 protected:
     DialogFrame(const QString &caption, const QString &iconPath, const QString &backgroundPath, QWidget *parent);
@@ -26,24 +28,24 @@ protected:
 
     // A control at its place in twips, named for tests and accessibility tools.
     template <typename Control>
-    Control *placed(Control *control, const QString &name, int x, int y, int width, int height);
+    Control *placed(Control *control, const QString &name, TwipsRect place);
 
     // A label with a transparent background, read as its text.
-    QLabel *label(const QString &name, const QString &text, int x, int y, int width, int height);
-    QPushButton *button(const QString &name, const QString &text, int x, int y, int width, int height);
+    QLabel *label(const QString &name, const QString &text, TwipsRect place);
+    QPushButton *button(const QString &name, const QString &text, TwipsRect place);
 
     // Tells the user that the settings could not be stored.
     void showWriteFailure(const QString &what, const QString &reason);
 
 private:
-    static void placeControl(QWidget *control, const QString &name, int x, int y, int width, int height);
+    static void placeControl(QWidget *control, const QString &name, TwipsRect place);
 
     QPixmap m_background;
 };
 
 template <typename Control>
-Control *DialogFrame::placed(Control *control, const QString &name, int x, int y, int width, int height)
+Control *DialogFrame::placed(Control *control, const QString &name, TwipsRect place)
 {
-    placeControl(control, name, x, y, width, height);
+    placeControl(control, name, place);
     return control;
 }

@@ -8,8 +8,8 @@ class QWidget;
 // What the menu commands need of the clock window beyond the settings view.
 class ClockWindow : public ClockView {
 public:
-    // The window itself, as the parent of the colour and font dialogs.
-    [[nodiscard]] virtual QWidget *window() = 0;
+    // The window itself as a widget, the parent of the colour and font dialogs.
+    [[nodiscard]] virtual QWidget *widget() = 0;
 
     // Gives the window the big or the small size and stores it.
     virtual void ApplySizePreset(SizePreset preset) = 0;

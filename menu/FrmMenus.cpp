@@ -226,7 +226,7 @@ void FrmMenus::mnuPic_Click()
 void FrmMenus::mnuDayTime_Click()
 {
     if (const Outcome opened = DateTimePanel::open(); !opened)
-        tell(m_form1.window(), opened.reason());
+        tell(m_form1.widget(), opened.reason());
 }
 
 void FrmMenus::mnuHlp_Click(qint16 /*index*/)
@@ -241,7 +241,7 @@ void FrmMenus::mnuHlp_Click(qint16 /*index*/)
     if (!shown) {
         if (!m_help->isVisible())
             delete m_help.data();
-        tell(m_form1.window(), shown.reason());
+        tell(m_form1.widget(), shown.reason());
     }
 }
 
@@ -250,7 +250,7 @@ void FrmMenus::mnuDefault_Click()
     // Nothing stored yet is no failure; a delete that fails would bring the
     // old settings back at the next start, so the user hears of it.
     if (const Outcome deleted = m_services.store.deleteEntry(); !deleted)
-        MessageBox::show(m_form1.window(), u"設定を初期化できませんでした。\n%1"_s.arg(deleted.reason()),
+        MessageBox::show(m_form1.widget(), u"設定を初期化できませんでした。\n%1"_s.arg(deleted.reason()),
                          MessageBox::Icon::Exclamation, u"ピコラ"_s);
 }
 

@@ -19,7 +19,7 @@ constexpr qint16 kOpaque = 1;      // back style opaque, single-line border
 void FrmMenus::changeColor(quint32 current, const std::function<void(quint32)> &apply)
 {
     // A cancel leaves the colour and the store as they were.
-    const std::optional<quint32> chosen = CommonDialog1::ShowColor(m_form1.window(), current);
+    const std::optional<quint32> chosen = CommonDialog1::ShowColor(m_form1.widget(), current);
     if (!chosen)
         return;
     apply(*chosen);
@@ -57,7 +57,7 @@ void FrmMenus::mnuWback_Click()
 
 void FrmMenus::changeFont(LabelId label)
 {
-    const std::optional<LabelFont> chosen = CommonDialog1::ShowFont(m_form1.window(), m_form1.labelFont(label));
+    const std::optional<LabelFont> chosen = CommonDialog1::ShowFont(m_form1.widget(), m_form1.labelFont(label));
     if (!chosen)
         return;
     // Name, size, bold and italic, nothing else.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/Twips.h"
+
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -23,12 +25,12 @@ public:
     virtual ~ClockView() = default;
 
     // The outer window in twips.
-    [[nodiscard]] virtual double Left() const = 0;
-    [[nodiscard]] virtual double Top() const = 0;
-    [[nodiscard]] virtual double Width() const = 0;
-    [[nodiscard]] virtual double Height() const = 0;
-    virtual void setWidth(double twips) = 0;
-    virtual void setHeight(double twips) = 0;
+    [[nodiscard]] virtual Twips leftTwips() const = 0;
+    [[nodiscard]] virtual Twips topTwips() const = 0;
+    [[nodiscard]] virtual Twips widthTwips() const = 0;
+    [[nodiscard]] virtual Twips heightTwips() const = 0;
+    virtual void setWidthTwips(Twips width) = 0;
+    virtual void setHeightTwips(Twips height) = 0;
 
     // Colours are 0x00BBGGRR.
     [[nodiscard]] virtual quint32 backColor() const = 0;
@@ -59,6 +61,6 @@ public:
 
     // Sets the window's position and size (pixels) and shows it, topmost or
     // not, with its top-left corner at shownAt: where the position is kept
-    // but cannot be shown, Left and Top still give the position.
+    // but cannot be shown, leftTwips and topTwips still give the position.
     virtual void place(const QRect &pixels, QPoint shownAt, bool topmost) = 0;
 };

@@ -3,6 +3,7 @@
 #include "settings/ClockView.h"
 #include "settings/ScreenFit.h"
 #include "settings/SettingsStore.h"
+#include "settings/Twips.h"
 
 #include <QRect>
 
@@ -18,8 +19,6 @@ using Settings::SettingsStore;
 namespace Keys = Settings::Keys;
 namespace Text = Settings::Text;
 
-constexpr int kTwipsPerPixel = 15;
-
 // One key of the snapshot and how its text is taken from the clock, at the
 // moment of its write.
 struct SnapshotWrite {
@@ -28,10 +27,10 @@ struct SnapshotWrite {
 };
 
 constexpr std::array<SnapshotWrite, 18> kSnapshotWrites{{
-        {Keys::Left, [](const ClockView &c) { return Text::fromSingle(c.Left()); }},
-        {Keys::Top, [](const ClockView &c) { return Text::fromSingle(c.Top()); }},
-        {Keys::Height, [](const ClockView &c) { return Text::fromSingle(c.Height()); }},
-        {Keys::Width, [](const ClockView &c) { return Text::fromSingle(c.Width()); }},
+        {Keys::Left, [](const ClockView &c) { return Text::fromSingle(c.leftTwips().count()); }},
+        {Keys::Top, [](const ClockView &c) { return Text::fromSingle(c.topTwips().count()); }},
+        {Keys::Height, [](const ClockView &c) { return Text::fromSingle(c.heightTwips().count()); }},
+        {Keys::Width, [](const ClockView &c) { return Text::fromSingle(c.widthTwips().count()); }},
         {Keys::Temae, [](const ClockView &c) { return Text::fromBool(c.topmostChecked()); }},
         {Keys::FormBackColor, [](const ClockView &c) { return Text::fromInt(c.backColor()); }},
         {Keys::Label1BackColor, [](const ClockView &c) { return Text::fromInt(c.labelBackColor(LabelId::Time)); }},
@@ -73,18 +72,18 @@ void applyLabelLook(ClockView &clock, const SettingsStore &store, LabelId label,
 // A stored edge beyond the desktop's far edge puts the window's far edge
 // there, at the window's current (designed) size. An edge exactly at the far
 // edge, and anything smaller, stays.
-qint32 keptOnDesktop(qint32 start, qint64 farEdgePixels, double currentSizeTwips)
+qint32 keptOnDesktop(qint32 start, qint64 farEdgePixels, Twips currentSize)
 {
-    const qint64 farEdgeTwips = farEdgePixels * kTwipsPerPixel;
-    if (farEdgeTwips >= start)
+    const Twips farEdge = Twips::fromPixels(farEdgePixels);
+    if (farEdge.count() >= start)
         return start;
-    return static_cast<qint32>(std::lround(static_cast<double>(farEdgeTwips) - currentSizeTwips));
+    return static_cast<qint32>(std::lround((farEdge - currentSize).count()));
 }
 
 // A size larger than the desktop cannot be shown: the key's default.
 qint32 withinDesktop(qint32 twips, int desktopPixels, const Key<qint32> &key)
 {
-    if (desktopPixels <= 0 || twips <= qint64{desktopPixels} * kTwipsPerPixel)
+    if (desktopPixels <= 0 || twips <= Twips::fromPixels(desktopPixels).count())
         return twips;
     return Settings::defaultValue(key);
 }
@@ -127,13 +126,13 @@ void LoadSettings(ClockView &clock, SettingsStore &store, Module1 &module, const
 
     // Before the stored size is applied: the comparison uses the designed size.
     const QRect desktop = clock.desktopRect();
-    module.StartLeft = keptOnDesktop(module.StartLeft, qint64{desktop.x()} + desktop.width(), clock.Width());
-    module.StartTop = keptOnDesktop(module.StartTop, qint64{desktop.y()} + desktop.height(), clock.Height());
+    module.StartLeft = keptOnDesktop(module.StartLeft, qint64{desktop.x()} + desktop.width(), clock.widthTwips());
+    module.StartTop = keptOnDesktop(module.StartTop, qint64{desktop.y()} + desktop.height(), clock.heightTwips());
 
     module.StartHeight = withinDesktop(store.read(Keys::Height), desktop.height(), Keys::Height);
     module.StartWidth = withinDesktop(store.read(Keys::Width), desktop.width(), Keys::Width);
-    clock.setWidth(module.StartWidth);
-    clock.setHeight(module.StartHeight);
+    clock.setWidthTwips(Twips(module.StartWidth));
+    clock.setHeightTwips(Twips(module.StartHeight));
 
     clock.setTopmostChecked(store.read(Keys::Temae));
     module.StartTopmost = clock.topmostChecked();
@@ -143,9 +142,8 @@ void LoadSettings(ClockView &clock, SettingsStore &store, Module1 &module, const
     // PicturePath keeps the path all the same.
     clock.setPicture(module.PicturePath);
 
-    // Integer division truncates toward zero: -20 twips are -1 px.
-    const QRect pixels(module.StartLeft / kTwipsPerPixel, module.StartTop / kTwipsPerPixel,
-                       module.StartWidth / kTwipsPerPixel, module.StartHeight / kTwipsPerPixel);
+    const auto px = [](qint32 twips) { return Twips(twips).toPixelsTruncated(); };
+    const QRect pixels(px(module.StartLeft), px(module.StartTop), px(module.StartWidth), px(module.StartHeight));
     clock.place(pixels, fittedOnScreens(pixels, clock.screenRects()), module.StartTopmost);
     clock.setTopmostChecked(module.StartTopmost);
 }

@@ -81,7 +81,7 @@ struct Chooser {
 
     explicit Chooser(const QStringList &entries = {}, const QString &pattern = kWav)
         : prepared(makeEntries(program, entries + QStringList{u"usb/"_s}) && QDir::setCurrent(program)),
-          panel(new ChooserPanel(&host, volumes, pattern, 1530))
+          panel(new ChooserPanel(&host, volumes, pattern, Twips(1530)))
     {
         QSignalSpy listed(panel, &ChooserPanel::filesListed);
         QVERIFY(prepared);
@@ -150,7 +150,7 @@ private slots:
         QVERIFY(c.open(c.program + u"/sub"_s));
         QCOMPARE(QDir::currentPath(), c.program);
         // The next opening of a dialog makes a new panel.
-        c.panel = new ChooserPanel(&c.host, c.volumes, kWav, 1530);
+        c.panel = new ChooserPanel(&c.host, c.volumes, kWav, Twips(1530));
         QSignalSpy listed(c.panel, &ChooserPanel::filesListed);
         QVERIFY(listed.wait());
         QCOMPARE(c.panel->Dir1Path(), c.program);

@@ -53,7 +53,7 @@ private slots:
         Face f;
         f.clock.set(QDateTime(kSunday.date(), time));
         f.face.Timer1_Timer();
-        QCOMPARE(f.face.Label1->text(), text);
+        QCOMPARE(f.face.label1()->text(), text);
     }
 
     void weekday_data()
@@ -73,7 +73,7 @@ private slots:
         Face f;
         f.clock.set(QDateTime(date, QTime(12, 0)));
         f.face.Timer3_Timer();
-        QCOMPARE(f.face.Label2->text(), kanji);
+        QCOMPARE(f.face.label2()->text(), kanji);
     }
 
     // The weekday follows the clock without a timer of its own: at the
@@ -107,14 +107,14 @@ private slots:
         Face f;
         f.clock.set(from);
         f.face.start();
-        QCOMPARE(f.face.Label2->text(), from.date() == kSunday.date() ? u"日"_s : u"月"_s);
+        QCOMPARE(f.face.label2()->text(), from.date() == kSunday.date() ? u"日"_s : u"月"_s);
         if (jump) {
             // Shown before any tick can run.
             f.clock.jump(to);
-            QCOMPARE(f.face.Label2->text(), kanji);
+            QCOMPARE(f.face.label2()->text(), kanji);
         } else {
             f.clock.set(to);
-            QTRY_COMPARE(f.face.Label2->text(), kanji);
+            QTRY_COMPARE(f.face.label2()->text(), kanji);
         }
     }
 
@@ -122,26 +122,26 @@ private slots:
     {
         Face f;
         f.face.Timer1_Timer();
-        QTest::mouseClick(f.face.Command1, Qt::LeftButton);
-        QCOMPARE(f.face.DisplayMode, 1);
-        QCOMPARE(f.face.Label1->text(), u"26/12/20"_s);
-        QVERIFY(f.face.Timer2.isActive());
-        QCOMPARE(f.face.Timer2.interval(), 3000);
+        QTest::mouseClick(f.face.command1(), Qt::LeftButton);
+        QCOMPARE(f.face.displayMode(), 1);
+        QCOMPARE(f.face.label1()->text(), u"26/12/20"_s);
+        QVERIFY(f.face.timer2().isActive());
+        QCOMPARE(f.face.timer2().interval(), 3000);
 
         // The second ticks leave the date alone.
         f.clock.advanceMs(1000);
         f.face.Timer1_Timer();
-        QCOMPARE(f.face.Label1->text(), u"26/12/20"_s);
+        QCOMPARE(f.face.label1()->text(), u"26/12/20"_s);
 
         f.face.Timer2_Timer();
-        QCOMPARE(f.face.DisplayMode, 0);
-        QCOMPARE(f.face.Label1->text(), u"07:05:10"_s);
+        QCOMPARE(f.face.displayMode(), 0);
+        QCOMPARE(f.face.label1()->text(), u"07:05:10"_s);
         // Never stopped once started: it also ticks while the time shows.
-        QVERIFY(f.face.Timer2.isActive());
+        QVERIFY(f.face.timer2().isActive());
         f.clock.advanceMs(3000);
         f.face.Timer2_Timer();
-        QCOMPARE(f.face.Label1->text(), u"07:05:13"_s);
-        QCOMPARE(f.face.DisplayMode, 0);
+        QCOMPARE(f.face.label1()->text(), u"07:05:13"_s);
+        QCOMPARE(f.face.displayMode(), 0);
     }
 
     // Each press restarts Timer2's period, so the date shows for the whole
@@ -164,20 +164,20 @@ private slots:
         Face f;
         f.face.Timer1_Timer();
         for (int i = 0; i < pressesBefore; ++i) {
-            QTest::mouseClick(f.face.Command1, Qt::LeftButton);
+            QTest::mouseClick(f.face.command1(), Qt::LeftButton);
             QTest::qWait(kApartMs);
         }
         if (timeReturned) {
             f.face.Timer2_Timer();
-            QCOMPARE(f.face.DisplayMode, 0);
+            QCOMPARE(f.face.displayMode(), 0);
         }
-        QTest::mouseClick(f.face.Command1, Qt::LeftButton);
-        QCOMPARE(f.face.DisplayMode, 1);
-        QCOMPARE(f.face.Label1->text(), u"26/12/20"_s);
-        QVERIFY(f.face.Timer2.isActive());
+        QTest::mouseClick(f.face.command1(), Qt::LeftButton);
+        QCOMPARE(f.face.displayMode(), 1);
+        QCOMPARE(f.face.label1()->text(), u"26/12/20"_s);
+        QVERIFY(f.face.timer2().isActive());
         // Not restarted, the period would have run on for the time waited.
-        QVERIFY2(f.face.Timer2.remainingTime() > f.face.Timer2.interval() - kApartMs / 2,
-                 qPrintable(QString::number(f.face.Timer2.remainingTime())));
+        QVERIFY2(f.face.timer2().remainingTime() > f.face.timer2().interval() - kApartMs / 2,
+                 qPrintable(QString::number(f.face.timer2().remainingTime())));
     }
 
     void alarm_data()
@@ -266,7 +266,7 @@ private slots:
         f.clock.set(QDateTime(kSunday.date(), QTime(7, 5, 9, 995)));
         f.face.start();
         f.clock.set(QDateTime(kSunday.date(), QTime(7, 5, 11, 600)));
-        QTRY_COMPARE(f.face.Label1->text(), u"07:05:11"_s);
+        QTRY_COMPARE(f.face.label1()->text(), u"07:05:11"_s);
         QCOMPARE(f.sound.played, QStringList{f.module.AlarmFile});
     }
 
@@ -326,24 +326,24 @@ private slots:
         f.armAlarm(u"07:05:10"_s);
         f.clock.set(QDateTime(kSunday.date(), QTime(7, 5, 9, 990)));
         f.face.start();
-        QVERIFY(f.face.Timer1.isActive());
-        QVERIFY(f.face.Timer1.remainingTime() <= 1000 - 990 + ClockFace::kTickDelayMs);
+        QVERIFY(f.face.timer1().isActive());
+        QVERIFY(f.face.timer1().remainingTime() <= 1000 - 990 + ClockFace::kTickDelayMs);
 
         // The clock stands still within the second: ticks show nothing.
-        QSignalSpy ticks(&f.face.Timer1, &QTimer::timeout);
+        QSignalSpy ticks(&f.face.timer1(), &QTimer::timeout);
         QVERIFY(ticks.wait());
-        QVERIFY(f.face.Label1->text().isEmpty());
+        QVERIFY(f.face.label1()->text().isEmpty());
 
         f.clock.set(QDateTime(kSunday.date(), QTime(7, 5, 10, 2)));
-        QTRY_COMPARE(f.face.Label1->text(), u"07:05:10"_s);
+        QTRY_COMPARE(f.face.label1()->text(), u"07:05:10"_s);
         QCOMPARE(f.sound.played.size(), 1);
         // The next tick, still within that second, rings no more.
         QVERIFY(ticks.wait());
         QVERIFY(Barrier::eventsDelivered());
         QCOMPARE(f.sound.played.size(), 1);
         // Re-armed from the clock for just after the next second.
-        QVERIFY(f.face.Timer1.isActive());
-        QVERIFY(f.face.Timer1.remainingTime() > 500);
+        QVERIFY(f.face.timer1().isActive());
+        QVERIFY(f.face.timer1().remainingTime() > 500);
     }
 
     void systemTimeChangeRealignsAtOnce()
@@ -353,7 +353,7 @@ private slots:
         f.face.start();
         // Set forward by hours while a tick is pending: the next tick shows the new time.
         f.clock.set(QDateTime(kSunday.date(), QTime(19, 0, 0, 999)));
-        QTRY_COMPARE(f.face.Label1->text(), u"19:00:00"_s);
+        QTRY_COMPARE(f.face.label1()->text(), u"19:00:00"_s);
     }
 };
 

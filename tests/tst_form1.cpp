@@ -60,9 +60,9 @@ void sendMouse(const Clock1 &c, QWidget *target, QEvent::Type type, Qt::MouseBut
 QWidget *target(Clock1 &c, const QString &name)
 {
     if (name == u"Label1"_s)
-        return c.form.face().Label1;
+        return c.form.face().label1();
     if (name == u"Label2"_s)
-        return c.form.face().Label2;
+        return c.form.face().label2();
     return &c.form;
 }
 
@@ -107,11 +107,11 @@ private slots:
         QCOMPARE(c.form.geometry(), QRect(0, 0, 275, 116));
         QVERIFY(!c.form.topmostChecked());
         // Controls sit inside the one-pixel border at their rounded pixel places.
-        QCOMPARE(c.form.face().Label1->geometry(), QRect(14, 7, 137, 34));
-        QCOMPARE(c.form.face().Label2->geometry(), QRect(150, 7, 33, 34));
+        QCOMPARE(c.form.face().label1()->geometry(), QRect(14, 7, 137, 34));
+        QCOMPARE(c.form.face().label2()->geometry(), QRect(150, 7, 33, 34));
         QCOMPARE(c.form.findChild<QWidget *>(u"Picture2"_s)->geometry(), QRect(5, 7, 9, 9));
         QCOMPARE(c.form.findChild<QWidget *>(u"Picture1"_s)->geometry(), QRect(5, 33, 9, 9));
-        QCOMPARE(c.form.face().Command1->geometry(), QRect(5, 16, 9, 17));
+        QCOMPARE(c.form.face().command1()->geometry(), QRect(5, 16, 9, 17));
         // Command2 is never seen: no child of the window, so screen readers do not list it.
         QVERIFY(!c.form.findChild<QPushButton *>(u"Command2"_s));
         // Nothing was written by starting.
@@ -165,8 +165,8 @@ private slots:
         sendMouse(c, w, QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons(held));
         const QPoint expected = moves ? QPoint(25, -5) : QPoint(0, 0);
         QCOMPARE(c.form.pos(), expected);
-        QCOMPARE(c.form.Left(), expected.x() * 15.0);
-        QCOMPARE(c.form.Top(), expected.y() * 15.0);
+        QCOMPARE(c.form.leftTwips().count(), expected.x() * 15.0);
+        QCOMPARE(c.form.topTwips().count(), expected.y() * 15.0);
 
         sendMouse(c, w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
         QCOMPARE(c.stored(u"DspPoint/Left"_s), QString::number(expected.x() * 15));
@@ -183,7 +183,7 @@ private slots:
         // 3000 px times 15 does not fit in 16 bits.
         c.pointer.moveTo({10, 3010});
         sendMouse(c, &c.form, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-        QCOMPARE(c.form.Top(), 45000.0);
+        QCOMPARE(c.form.topTwips().count(), 45000.0);
         QCOMPARE(c.form.y(), 3000);
     }
 
@@ -198,8 +198,8 @@ private slots:
         QFETCH(int, button);
         Clock1 c;
         QVERIFY(c.form.Form_Load());
-        sendMouse(c, c.form.face().Label1, QEvent::MouseButtonPress, Qt::MouseButton(button), Qt::MouseButtons(button));
-        sendMouse(c, c.form.face().Label1, QEvent::MouseButtonRelease, Qt::MouseButton(button), Qt::NoButton);
+        sendMouse(c, c.form.face().label1(), QEvent::MouseButtonPress, Qt::MouseButton(button), Qt::MouseButtons(button));
+        sendMouse(c, c.form.face().label1(), QEvent::MouseButtonRelease, Qt::MouseButton(button), Qt::NoButton);
         QCOMPARE(c.stored(u"DspPoint/Width"_s), u"4125"_s);
         QCOMPARE(c.stored(u"DspPoint/Height"_s), u"1740"_s);
         QCOMPARE(c.stored(u"DspPoint/Temae"_s), u"False"_s);
@@ -222,7 +222,7 @@ private slots:
         sendMouse(c, target(c, where), QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
         QVERIFY(answer.seen);
         QCOMPARE(answer.position, QPoint(200, 180));
-        QVERIFY(c.form.face().Timer1.isActive());
+        QVERIFY(c.form.face().timer1().isActive());
     }
 
     void trayCodes_data()
@@ -278,12 +278,12 @@ private slots:
         QFETCH(QString, width);
         Clock1 c;
         QVERIFY(c.form.Form_Load());
-        c.form.setTop(300);
-        c.form.setLeft(450);
+        c.form.setTopTwips(Twips(300));
+        c.form.setLeftTwips(Twips(450));
         QTest::mouseClick(c.form.findChild<QWidget *>(button), Qt::LeftButton);
         QCOMPARE(c.form.geometry(), QRect(QPoint(30, 20), pixels));
-        QCOMPARE(c.form.Height(), height.toDouble());
-        QCOMPARE(c.form.Width(), width.toDouble());
+        QCOMPARE(c.form.heightTwips().count(), height.toDouble());
+        QCOMPARE(c.form.widthTwips().count(), width.toDouble());
         // The size button's press and release are its own: only its two keys are written.
         QCOMPARE(c.storedKeys(), (QStringList{u"DspPoint/Height"_s, u"DspPoint/Width"_s}));
         QCOMPARE(c.stored(u"DspPoint/Height"_s), height);
@@ -294,8 +294,8 @@ private slots:
     {
         Clock1 c;
         QVERIFY(c.form.Form_Load());
-        QTest::mouseClick(c.form.face().Command1, Qt::LeftButton);
-        QCOMPARE(c.form.face().DisplayMode, 1);
+        QTest::mouseClick(c.form.face().command1(), Qt::LeftButton);
+        QCOMPARE(c.form.face().displayMode(), 1);
         QVERIFY(!QFile::exists(c.file.path()));
     }
 
@@ -306,7 +306,7 @@ private slots:
         c.showPicture(writePicture(c.dir, {400, 300}, Qt::red));
         // Only the part that can show is kept.
         QCOMPARE(c.form.picture().size(), Form1::kPictureKeep);
-        ClockLabel *label1 = c.form.face().Label1;
+        ClockLabel *label1 = c.form.face().label1();
         const QPoint inside = label1->geometry().topLeft() + QPoint(3, 30);
 
         c.form.setLabelBackStyle(LabelId::Time, 0);
@@ -315,7 +315,7 @@ private slots:
         QCOMPARE(face.pixelColor(inside), QColor(Qt::red));
         QCOMPARE(face.pixelColor(label1->geometry().topLeft()), QColor(Qt::red));
         // The weekday label stays opaque with its border.
-        const QRect weekday = c.form.face().Label2->geometry();
+        const QRect weekday = c.form.face().label2()->geometry();
         QCOMPARE(face.pixelColor(weekday.topLeft() + QPoint(3, 30)), QColor(Qt::black));
 
         c.form.setLabelBackStyle(LabelId::Time, 1);
@@ -364,20 +364,20 @@ private slots:
         QCoreApplication::processEvents();
 
         PaintCounter form(&c.form);
-        PaintCounter weekday(c.form.face().Label2);
-        PaintCounter time(c.form.face().Label1);
+        PaintCounter weekday(c.form.face().label2());
+        PaintCounter time(c.form.face().label1());
         c.clock.advanceMs(1000);
         c.form.face().Timer1_Timer();
         c.form.face().Timer3_Timer(); // same day: nothing to draw
         QCoreApplication::processEvents();
         QCOMPARE(time.paints, 1);
         // 07:05:09 to 07:05:10: only the last two characters are drawn again.
-        QVERIFY(time.region.boundingRect().width() < c.form.face().Label1->width() / 2);
+        QVERIFY(time.region.boundingRect().width() < c.form.face().label1()->width() / 2);
         QCOMPARE(weekday.paints, 0);
         if (backStyle == 1)
             QCOMPARE(form.paints, 0);
         else
-            QVERIFY(c.form.face().Label1->geometry().contains(form.region.boundingRect()));
+            QVERIFY(c.form.face().label1()->geometry().contains(form.region.boundingRect()));
     }
 
     void closeRequestEndsAtOnceWithoutSaving()

@@ -191,9 +191,9 @@ void TestMenuCommands::exitRemovesTheTrayIconThenEndsTheLoop()
 {
     MenuFixture f;
     CloseCounter counter;
-    f.form.widget.installEventFilter(&counter);
-    f.form.widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f.form.widget));
+    f.form.window.installEventFilter(&counter);
+    f.form.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form.window));
 
     // Chosen in the open popup menu, whose own event loop ends with the program's.
     ModalAnswer answer([](QWidget *popup) {
@@ -209,7 +209,7 @@ void TestMenuCommands::exitRemovesTheTrayIconThenEndsTheLoop()
 
     QCOMPARE(f.form.calls, QStringList{u"Command2_Click"_s});
     QCOMPARE(counter.closes, 0);
-    QVERIFY(f.form.widget.isVisible());
+    QVERIFY(f.form.window.isVisible());
     QCOMPARE(f.file.operations, QStringList{});
 }
 

@@ -80,8 +80,8 @@ private slots:
         for (const Step &step : steps) {
             switch (step.kind) {
             case Step::Own:
-                c.form.setTop(step.pos.y() * 15.0);
-                c.form.setLeft(step.pos.x() * 15.0);
+                c.form.setTopTwips(Twips::fromPixels(step.pos.y()));
+                c.form.setLeftTwips(Twips::fromPixels(step.pos.x()));
                 break;
             case Step::Report: {
                 QMoveEvent event(step.pos, c.form.pos());
@@ -95,11 +95,11 @@ private slots:
             }
             }
         }
-        QCOMPARE(QPoint(int(c.form.Left()), int(c.form.Top())), expected * 15);
+        QCOMPARE(QPoint(int(c.form.leftTwips().count()), int(c.form.topTwips().count())), expected * 15);
         // A preset resizes in place: where the program has the window.
         c.form.ApplySizePreset(SizePreset::Small);
         QCOMPARE(c.form.geometry(), QRect(expected, QSize(195, 48)));
-        QCOMPARE(QPoint(int(c.form.Left()), int(c.form.Top())), expected * 15);
+        QCOMPARE(QPoint(int(c.form.leftTwips().count()), int(c.form.topTwips().count())), expected * 15);
     }
 
     void sizeIsFixedAtEveryPreset()
@@ -175,8 +175,8 @@ private slots:
         LoadSettings(clock, store, module, dir.path());
         QCOMPARE(clock.placements.back().pixels.topLeft(), QPoint(100, 900));
         QCOMPARE(clock.shownAt, (std::vector<QPoint>{QPoint(100, 684)}));
-        QCOMPARE(clock.Left(), 1500.0);
-        QCOMPARE(clock.Top(), 13500.0);
+        QCOMPARE(clock.leftTwips().count(), 1500.0);
+        QCOMPARE(clock.topTwips().count(), 13500.0);
     }
 };
 

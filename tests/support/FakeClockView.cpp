@@ -1,11 +1,5 @@
 #include "FakeClockView.h"
 
-namespace {
-
-constexpr int kTwipsPerPixel = 15;
-
-} // namespace
-
 FakeClockView::Label &FakeClockView::label(LabelId id)
 {
     return labels.at(id == LabelId::Time ? 0 : 1);
@@ -26,9 +20,9 @@ void FakeClockView::place(const QRect &pixels, QPoint shown, bool topmost)
 {
     placements.push_back({pixels, topmost});
     shownAt.push_back(shown);
-    left = pixels.x() * kTwipsPerPixel;
-    top = pixels.y() * kTwipsPerPixel;
-    width = pixels.width() * kTwipsPerPixel;
-    height = pixels.height() * kTwipsPerPixel;
+    left = Twips::fromPixels(pixels.x()).count();
+    top = Twips::fromPixels(pixels.y()).count();
+    width = Twips::fromPixels(pixels.width()).count();
+    height = Twips::fromPixels(pixels.height()).count();
     onTop = topmost;
 }

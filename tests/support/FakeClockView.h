@@ -30,7 +30,8 @@ public:
     static constexpr double kDesignedWidthTwips = 4125;
     static constexpr double kDesignedHeightTwips = 1740;
 
-    // Twips. place() updates them as a real window would.
+    // Counts of twips, as the tests set and read them. place() updates them
+    // as a real window would.
     double left = 0;
     double top = 0;
     double width = kDesignedWidthTwips;
@@ -59,12 +60,12 @@ public:
     [[nodiscard]] Label &label(LabelId id);
     [[nodiscard]] const Label &label(LabelId id) const;
 
-    [[nodiscard]] double Left() const override { return left; }
-    [[nodiscard]] double Top() const override { return top; }
-    [[nodiscard]] double Width() const override { return width; }
-    [[nodiscard]] double Height() const override { return height; }
-    void setWidth(double twips) override { width = twips; }
-    void setHeight(double twips) override { height = twips; }
+    [[nodiscard]] Twips leftTwips() const override { return Twips(left); }
+    [[nodiscard]] Twips topTwips() const override { return Twips(top); }
+    [[nodiscard]] Twips widthTwips() const override { return Twips(width); }
+    [[nodiscard]] Twips heightTwips() const override { return Twips(height); }
+    void setWidthTwips(Twips twips) override { width = twips.count(); }
+    void setHeightTwips(Twips twips) override { height = twips.count(); }
 
     [[nodiscard]] quint32 backColor() const override { return formBackColor; }
     void setBackColor(quint32 color) override { formBackColor = color; }

@@ -48,16 +48,16 @@ bool FakeClockWindow::SaveSettings()
     return ::SaveSettings(*this, m_store).ok();
 }
 
-void FakeClockWindow::setWidth(double twips)
+void FakeClockWindow::setWidthTwips(Twips width)
 {
-    calls.append(u"setWidth(%1)"_s.arg(twips));
-    view.setWidth(twips);
+    calls.append(u"setWidthTwips(%1)"_s.arg(width.count()));
+    view.setWidthTwips(width);
 }
 
-void FakeClockWindow::setHeight(double twips)
+void FakeClockWindow::setHeightTwips(Twips height)
 {
-    calls.append(u"setHeight(%1)"_s.arg(twips));
-    view.setHeight(twips);
+    calls.append(u"setHeightTwips(%1)"_s.arg(height.count()));
+    view.setHeightTwips(height);
 }
 
 void FakeClockWindow::setBackColor(quint32 color)

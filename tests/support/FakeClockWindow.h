@@ -27,22 +27,22 @@ public:
     explicit FakeClockWindow(Settings::SettingsStore &store);
 
     FakeClockView view;
-    QWidget widget;
+    QWidget window;
     FrmMenus *menus = nullptr;
     QStringList calls;
 
-    [[nodiscard]] QWidget *window() override { return &widget; }
+    [[nodiscard]] QWidget *widget() override { return &window; }
     void ApplySizePreset(SizePreset preset) override;
     void Command2_Click() override;
     void setTopmost(bool topmost) override;
     bool SaveSettings() override;
 
-    [[nodiscard]] double Left() const override { return view.Left(); }
-    [[nodiscard]] double Top() const override { return view.Top(); }
-    [[nodiscard]] double Width() const override { return view.Width(); }
-    [[nodiscard]] double Height() const override { return view.Height(); }
-    void setWidth(double twips) override;
-    void setHeight(double twips) override;
+    [[nodiscard]] Twips leftTwips() const override { return view.leftTwips(); }
+    [[nodiscard]] Twips topTwips() const override { return view.topTwips(); }
+    [[nodiscard]] Twips widthTwips() const override { return view.widthTwips(); }
+    [[nodiscard]] Twips heightTwips() const override { return view.heightTwips(); }
+    void setWidthTwips(Twips width) override;
+    void setHeightTwips(Twips height) override;
     [[nodiscard]] quint32 backColor() const override { return view.backColor(); }
     void setBackColor(quint32 color) override;
     [[nodiscard]] quint32 labelBackColor(LabelId label) const override { return view.labelBackColor(label); }
