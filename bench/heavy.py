@@ -10,8 +10,9 @@ driven as a user would, with xdotool and wmctrl:
     over a window that starts a set time after the event;
   * the settings writes of one mouse release (the end of a drag), traced with
     strace: how long they take, how many files are written and synced;
-  * a long run under libfaketime at 100 x speed, monotonic clock included, so
-    that the clock ticks a simulated day in 864 s: RSS slope per simulated day
+  * a long run under libfaketime at 1000 x speed, monotonic clock included, so
+    that the clock ticks a simulated day in 86.4 s: RSS slope per simulated day
+    after the first one
     and whether the time label keeps up with the faked clock.
 """
 
@@ -32,7 +33,10 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e")
 import clockdriver as cd  # noqa: E402
 import harness  # noqa: E402
 
-SPEED = 100  # libfaketime rate of the long run
+SPEED = 1000  # libfaketime rate of the long run: a simulated day in 86.4 s
+# The label makes the cells of the characters a day shows during the first
+# simulated day; the RSS slope is taken over the days after it.
+WARM_DAYS = 1.0
 
 
 def cpu_ns(pid: int) -> int:
@@ -171,6 +175,9 @@ def long_run(binary: str, seconds: float, sample: float = 10.0) -> dict:
             pass
         cpu_s = sum(proc.cpu_times()[:2])
         clock.stop()
+    steady = [p for p in points if p[0] >= WARM_DAYS]
+    if len(steady) >= 2:
+        points = steady
     n = len(points)
     slope = None
     if n >= 2:
@@ -178,7 +185,8 @@ def long_run(binary: str, seconds: float, sample: float = 10.0) -> dict:
         my = sum(p[1] for p in points) / n
         sxx = sum((p[0] - mx) ** 2 for p in points)
         slope = sum((p[0] - mx) * (p[1] - my) for p in points) / sxx if sxx else None
-    return {"simulated_days": points[-1][0] if points else 0, "rss_slope_kib_day": slope,
+    return {"simulated_days": points[-1][0] if points else 0,
+            "from_day": points[0][0] if points else 0, "rss_slope_kib_day": slope,
             "rss_first_kib": points[0][1] if points else None,
             "rss_last_kib": points[-1][1] if points else None,
             "lag_simulated_s": lag, "cpu_s": cpu_s}

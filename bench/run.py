@@ -12,7 +12,8 @@ Measured for each program (medians of several runs), and as pikora/xclock:
     maps the program's top-level frame (a MapNotify on the root window, read
     from an X connection of our own, not by polling);
   * RSS and PSS (/proc/PID/smaps_rollup) at the settle time and at the end;
-  * CPU time used while idle between those two moments, scaled to a minute:
+  * CPU time used between those two moments (the first minute) and over the
+    idle seconds after the end (the steady state), each scaled to a minute:
     the sum of every thread's /proc/PID/task/TID/schedstat run time (ns),
     with /proc/PID/stat utime+stime (10 ms ticks) as a cross-check;
   * instructions per second of idle ticking under callgrind (zeroed after
@@ -67,7 +68,7 @@ CPU_RATIO_MAX = 1.5          # CPU per minute, pikora / xclock
 WAKEUPS_MAX = 1.5            # wake-ups per second idle
 START_RATIO_MAX = 1.0        # start to mapped window, pikora / xclock
 START_IR_RATIO_MAX = 0.8     # start-up instructions, pikora / xclock
-USS_MAX_KIB = 4 * 1024       # private memory (USS) at the end
+PRIVATE_MAX_KIB = 4 * 1024   # private (dirty) memory at the end
 RSS_GROWTH_KIB = 300         # RSS at the end may exceed RSS at settle by this much
 IR_PER_SECOND_MAX = 45_000   # idle instructions per second
 HEAVY_RSS_KIB = 1024         # after an alarm, the help window or a dialog: RSS within this of idle
@@ -265,8 +266,16 @@ class Desktop:
 # /proc readings
 
 def memory_kib(pid: int) -> dict[str, int]:
+    """RSS, PSS, USS (every page no other process maps) and the private dirty
+    part of USS: the memory that is the process's own. USS also holds clean
+    file pages, such as a font's, that only this process maps at the moment,
+    so it grows when no other program shares them; the private dirty part
+    does not depend on what else runs."""
     info = psutil.Process(pid).memory_full_info()
-    return {"Rss": info.rss // 1024, "Pss": info.pss // 1024, "Uss": info.uss // 1024}
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        dirty = next(int(line.split()[1]) for line in f if line.startswith("Private_Dirty:"))
+    return {"Rss": info.rss // 1024, "Pss": info.pss // 1024, "Uss": info.uss // 1024,
+            "Dirty": dirty}
 
 
 def cpu_sample(pid: int) -> dict:
@@ -472,8 +481,10 @@ def repeated(runs: int, label: str, one_run: Callable[[], dict]) -> list[dict]:
 
 
 def phase_steady(desk: Desktop, programs: dict[str, list[str]], runs: int,
-                 settle: float, end: float) -> dict:
-    """Both programs side by side: memory at settle and end, CPU in between."""
+                 settle: float, end: float, idle: float) -> dict:
+    """Both programs side by side: memory at settle and end, CPU in between
+    (the first minute, while the label still makes the cells of new digits)
+    and over the idle seconds after the end (the steady state)."""
     done = 0
 
     def one_run() -> dict:
@@ -481,8 +492,8 @@ def phase_steady(desk: Desktop, programs: dict[str, list[str]], runs: int,
         procs = {n: desk.launch(n, argv)[0] for n, argv in programs.items()}
         try:
             samples: dict[tuple[str, str], dict] = {}
-            events = sorted([(p.started + settle, n, "a") for n, p in procs.items()]
-                            + [(p.started + end, n, "b") for n, p in procs.items()])
+            events = sorted([(p.started + at, n, which) for n, p in procs.items()
+                             for at, which in ((settle, "a"), (end, "b"), (end + idle, "c"))])
             for when, name, which in events:
                 delay = when - time.monotonic()
                 if delay > 0:
@@ -499,11 +510,14 @@ def phase_steady(desk: Desktop, programs: dict[str, list[str]], runs: int,
                 p.stop()
         out = {}
         for name in programs:
-            a, b = samples[(name, "a")], samples[(name, "b")]
-            cpu = cpu_between(a["cpu"], b["cpu"])
+            a, b, c = samples[(name, "a")], samples[(name, "b")], samples[(name, "c")]
+            first = cpu_between(a["cpu"], b["cpu"])
+            cpu = cpu_between(b["cpu"], c["cpu"])
             per_min = 60.0 / cpu["wall_s"]
             out[name] = {"rss_a": a["mem"]["Rss"], "pss_a": a["mem"]["Pss"],
                          "rss_b": b["mem"]["Rss"], "pss_b": b["mem"]["Pss"], "uss_b": b["mem"]["Uss"],
+                         "dirty_b": b["mem"]["Dirty"],
+                         "cpu_first_min": first["precise_s"] * 60.0 / first["wall_s"] * 1000,
                          "cpu_min": cpu["precise_s"] * per_min * 1000,
                          "cpu_ticks_min": cpu["ticks_s"] * per_min * 1000,
                          "wakeups_s": cpu["wakeups_s"], "voluntary_s": cpu["voluntary_s"],
@@ -518,7 +532,7 @@ def phase_steady(desk: Desktop, programs: dict[str, list[str]], runs: int,
     res: dict[str, dict[str, list]] = {}
     for name in programs:
         r = res[name] = {k: [run[name][k] for run in results]
-                         for k in ("rss_a", "pss_a", "rss_b", "pss_b", "uss_b", "cpu_min",
+                         for k in ("rss_a", "pss_a", "rss_b", "pss_b", "uss_b", "dirty_b", "cpu_first_min", "cpu_min",
                                    "cpu_ticks_min", "wakeups_s", "voluntary_s", "threads")}
         r["notes"] = [f"run {i + 1}: threads {run[name]['ended']} ended in the window; "
                       "their time is only in the tick figure"
@@ -600,12 +614,17 @@ def report(programs: list[str], start: dict, steady: dict, cg: dict, args,
             1 / 1024, 2)
         add(f"PSS at {args.end:g} s (MiB)", {n: steady[n]["pss_b"] for n in programs},
             1 / 1024, 2)
-        add(f"private memory (USS) at {args.end:g} s (MiB)", {n: steady[n]["uss_b"] for n in programs},
+        add(f"USS at {args.end:g} s (MiB)", {n: steady[n]["uss_b"] for n in programs},
             1 / 1024, 2)
+        add(f"private memory (private dirty) at {args.end:g} s (MiB)",
+            {n: steady[n]["dirty_b"] for n in programs}, 1 / 1024, 2)
         add(f"RSS growth {args.settle:g}->{args.end:g} s (KiB)",
             {n: [b - a for a, b in zip(steady[n]["rss_a"], steady[n]["rss_b"])]
              for n in programs}, 1, 0)
-        add("CPU per minute idle (ms, schedstat)", {n: steady[n]["cpu_min"] for n in programs})
+        add(f"CPU per minute {args.settle:g}->{args.end:g} s (ms, schedstat)",
+            {n: steady[n]["cpu_first_min"] for n in programs})
+        add(f"CPU per minute idle {args.end:g}->{args.end + args.idle:g} s (ms, schedstat)",
+            {n: steady[n]["cpu_min"] for n in programs})
         add("CPU per minute idle (ms, stat ticks)",
             {n: steady[n]["cpu_ticks_min"] for n in programs})
         add("wakeups per second idle (ctx switches)",
@@ -664,7 +683,8 @@ def report(programs: list[str], start: dict, steady: dict, cg: dict, args,
     if heavy:
         print_heavy(heavy)
     if long:
-        print(f"\nlong run under libfaketime x{heavy_mod().SPEED}, {long['simulated_days']:.2f} simulated days: "
+        print(f"\nlong run under libfaketime x{heavy_mod().SPEED}, {long['simulated_days']:.2f} simulated days "
+              f"(RSS from day {long['from_day']:.2f} on): "
               f"RSS {long['rss_first_kib'] / 1024:.2f} -> {long['rss_last_kib'] / 1024:.2f} MiB, "
               f"slope {fmt(long['rss_slope_kib_day'], 0)} KiB per simulated day, "
               f"time shown {fmt(long['lag_simulated_s'], 0)} simulated s behind, CPU {long['cpu_s']:.1f} s")
@@ -696,9 +716,10 @@ def report(programs: list[str], start: dict, steady: dict, cg: dict, args,
         if steady:
             wake = median(steady["pikora"]["wakeups_s"])
             results.append((wake <= WAKEUPS_MAX, f"wake-ups {wake:.2f}/s <= {WAKEUPS_MAX:g}/s"))
-            uss = median(steady["pikora"]["uss_b"])
-            results.append((uss <= USS_MAX_KIB,
-                            f"private memory (USS) {uss / 1024:.2f} MiB <= {USS_MAX_KIB / 1024:g} MiB"))
+            own = median(steady["pikora"]["dirty_b"])
+            results.append((own <= PRIVATE_MAX_KIB,
+                            f"private memory (private dirty) {own / 1024:.2f} MiB <= "
+                            f"{PRIVATE_MAX_KIB / 1024:g} MiB"))
             rss = median(steady["pikora"]["rss_b"])
             if naive_rss is not None:
                 results.append((rss <= naive_rss,
@@ -1056,6 +1077,9 @@ def main() -> int:
                     help="seconds after start of the first memory/CPU sample (10; --quick 5)")
     ap.add_argument("--end", type=float,
                     help="seconds after start of the second sample (70; --quick 25)")
+    ap.add_argument("--idle", type=float,
+                    help="seconds of steady idling after the second sample, over which idle CPU "
+                         "and wake-ups are counted (60; --quick 20)")
     ap.add_argument("--cg-settle", type=float,
                     help="seconds after the window is mapped under callgrind before zeroing "
                          "(70, a minute of seconds drawn once; --quick 5)")
@@ -1085,10 +1109,10 @@ def main() -> int:
     ap.add_argument("--keep", action="store_true",
                     help="keep the temporary folder (logs, callgrind dumps)")
     args = ap.parse_args()
-    defaults = ({"runs": 1, "settle": 5.0, "end": 25.0, "cg_settle": 5.0, "cg_seconds": 10.0,
+    defaults = ({"runs": 1, "settle": 5.0, "end": 25.0, "idle": 20.0, "cg_settle": 5.0, "cg_seconds": 10.0,
                  "start_runs": 5, "heavy_window": 5.0, "heavy_settle": 5.0, "long_seconds": 60.0}
                 if args.quick else
-                {"runs": 3, "settle": 10.0, "end": 70.0, "cg_settle": 70.0, "cg_seconds": 20.0,
+                {"runs": 3, "settle": 10.0, "end": 70.0, "idle": 60.0, "cg_settle": 70.0, "cg_seconds": 20.0,
                  "heavy_window": 10.0, "heavy_settle": 10.0, "long_seconds": 300.0})
     for key, value in defaults.items():
         if getattr(args, key) is None:
@@ -1190,8 +1214,9 @@ def compare(desk: Desktop, programs: dict[str, list[str]], args, tmp: Path) -> i
         start = phase_startup(desk, {**programs, **yardstick}, args.start_runs)
         naive_start = start.pop("naive", None)
     if "steady" not in args.skip:
-        log(f"steady running ({args.runs} x {args.end:g} s) ...")
-        steady = phase_steady(desk, {**programs, **yardstick}, args.runs, args.settle, args.end)
+        log(f"steady running ({args.runs} x {args.end + args.idle:g} s) ...")
+        steady = phase_steady(desk, {**programs, **yardstick}, args.runs, args.settle, args.end,
+                              args.idle)
         naive = steady.pop("naive", None)
     if "callgrind" not in args.skip:
         log(f"callgrind ({args.runs} x ~{args.cg_settle + args.cg_seconds:g} s) ...")
