@@ -145,6 +145,8 @@ void ClockLabel::resizeEvent(QResizeEvent *event)
 
 void ClockLabel::invalidateGlyphs()
 {
+    for (std::unique_ptr<Glyph> &ascii : m_asciiGlyphs)
+        ascii.reset();
     m_glyphs.clear();
     m_cells.clear();
     invalidateLayout();
@@ -158,8 +160,9 @@ void ClockLabel::invalidateLayout()
 bool ClockLabel::drawnPerCharacter(const QString &text)
 {
     // Combining marks and surrogate pairs need the full text layout.
+    // Below U+0300 there are no marks and no surrogates.
     for (const QChar c : text) {
-        if (c.isSurrogate() || c.isMark())
+        if (c.unicode() >= 0x0300 && (c.isSurrogate() || c.isMark()))
             return false;
     }
     return true;
@@ -180,10 +183,21 @@ QRect ClockLabel::textArea() const
 
 const ClockLabel::Glyph &ClockLabel::glyph(QChar c) const
 {
-    const auto found = m_glyphs.constFind(c.unicode());
+    const char16_t code = c.unicode();
+    if (code < m_asciiGlyphs.size()) {
+        std::unique_ptr<Glyph> &ascii = m_asciiGlyphs[code];
+        if (!ascii)
+            ascii = std::make_unique<Glyph>(makeGlyph(c));
+        return *ascii;
+    }
+    const auto found = m_glyphs.constFind(code);
     if (found != m_glyphs.cend())
         return *found;
+    return *m_glyphs.insert(code, makeGlyph(c));
+}
 
+ClockLabel::Glyph ClockLabel::makeGlyph(QChar c) const
+{
     const QFontMetricsF metrics(font());
     const QString text(c);
     const QRect tight = metrics.boundingRect(text).toAlignedRect();
@@ -202,7 +216,7 @@ const ClockLabel::Glyph &ClockLabel::glyph(QChar c) const
     painter.drawText(QPointF(-ink.left(), -ink.top()), text);
     painter.end();
     measureInk(glyph);
-    return *m_glyphs.insert(c.unicode(), std::move(glyph));
+    return glyph;
 }
 
 void ClockLabel::measureInk(Glyph &glyph)

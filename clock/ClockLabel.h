@@ -12,6 +12,9 @@
 #include <QVarLengthArray>
 #include <QWidget>
 
+#include <array>
+#include <memory>
+
 // A label of the clock face: centred text, an opaque or transparent
 // background and an optional one-pixel border. Setting the text it already
 // shows costs nothing; a new text repaints only the characters that changed.
@@ -60,6 +63,7 @@ private:
     using Places = QVarLengthArray<Place, 16>;
 
     [[nodiscard]] const Glyph &glyph(QChar c) const;
+    [[nodiscard]] Glyph makeGlyph(QChar c) const;
     static void measureInk(Glyph &glyph);
     [[nodiscard]] const QImage &cell(const QString &text, qsizetype i) const;
     // The horizontal extent of character i's cell from its pen position.
@@ -83,6 +87,9 @@ private:
     int m_backStyle = 1;
     int m_borderStyle = 1;
     mutable int m_ascent = -1; // measured when first needed: not for a font replaced at start-up
+    // The glyphs drawn so far: ASCII ones (every character of a time) by
+    // index, for the many look-ups of each tick, the others by hash.
+    mutable std::array<std::unique_ptr<Glyph>, 128> m_asciiGlyphs;
     mutable QHash<char16_t, Glyph> m_glyphs;
     // On an opaque background: a character's cell, its advance wide and the
     // text area high, with the character and the ink its neighbours reach
