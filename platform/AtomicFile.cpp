@@ -114,12 +114,16 @@ int replace(const QString &path, const QByteArray &bytes)
 
     struct stat old {};
     const bool replacing = ::stat(nativeTarget.constData(), &old) == 0;
+    // A file the user took the write permission from stays as it is, though
+    // the folder would let a new one take its place.
+    if (replacing && ::faccessat(AT_FDCWD, nativeTarget.constData(), W_OK, AT_EACCESS) != 0)
+        return errno;
 
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temporary = QFile::encodeName(QDir(folder).filePath(temporaryName(target.fileName())));
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0 && errno != EEXIST)
             return errno;
     }
@@ -130,7 +134,8 @@ int replace(const QString &path, const QByteArray &bytes)
     // Held while the file is ours, so that a start-up clean-up never takes a
     // file still being written for a leftover.
     int error = ::flock(file.get(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
-    if (!error && replacing && ::fchmod(file.get(), old.st_mode & 07777) != 0)
+    // The mode the user gave the file, else the user's alone whatever the umask.
+    if (!error && ::fchmod(file.get(), replacing ? old.st_mode & 07777 : 0600) != 0)
         error = errno;
     if (!error)
         error = writeAll(file.get(), bytes);
