@@ -49,6 +49,10 @@ qsizetype firstLineEnd(const QByteArray &bytes, qsizetype from)
     return -1;
 }
 
+// How many open quotes a write takes away one by one before it writes the
+// file anew from its values.
+constexpr int kOpenQuoteRounds = 8;
+
 int octValue(char c)
 {
     return c >= '0' && c <= '7' ? c - '0' : -1;
@@ -589,11 +593,13 @@ std::optional<IniDocument> IniDocument::withoutOpenQuote() const
 IniDocument IniDocument::rebuilt() const
 {
     IniDocument fresh;
+    QString section;
     for (size_t i = 0; i < m_records.size(); ++i) {
         const Record &record = m_records[i];
+        if (record.kind == Kind::Section)
+            section = record.path;
         if (record.kind != Kind::Value || m_lastValue.value(record.path) != i)
             continue;
-        const QString section = sectionOf(i);
         const QString key = record.path.sliced(section.isEmpty() ? 0 : section.size() + 1);
         const QByteArrayView value = QByteArrayView(record.raw).sliced(record.valueAt);
         if (const std::optional<QString> text = textOf(decodeValue(value))) {
@@ -608,15 +614,6 @@ IniDocument IniDocument::rebuilt() const
     fresh.m_set.clear();
     fresh.setAgain(m_set);
     return fresh;
-}
-
-QString IniDocument::sectionOf(size_t index) const
-{
-    for (size_t i = index; i-- > 0;) {
-        if (m_records[i].kind == Kind::Section)
-            return m_records[i].path;
-    }
-    return {};
 }
 
 void IniDocument::setAgain(const QHash<QString, SetValue> &values)
@@ -689,8 +686,10 @@ std::variant<IniDocument::Output, IniDocument::Refusal> IniDocument::bytesToWrit
 
     if (std::optional<Output> out = tried(*this))
         return std::move(*out);
-    // Each round takes the line of one open quote away.
-    for (std::optional<IniDocument> doc = withoutOpenQuote(); doc; doc = doc->withoutOpenQuote()) {
+    // Each round takes the line of one open quote away; a file of many
+    // (each line ending one and opening the next) is written anew instead.
+    std::optional<IniDocument> doc = withoutOpenQuote();
+    for (int round = 0; doc && round < kOpenQuoteRounds; ++round, doc = doc->withoutOpenQuote()) {
         if (std::optional<Output> out = tried(*doc))
             return std::move(*out);
     }

@@ -80,7 +80,6 @@ private:
 
     [[nodiscard]] std::optional<IniDocument> withoutOpenQuote() const;
     [[nodiscard]] IniDocument rebuilt() const;
-    [[nodiscard]] QString sectionOf(size_t index) const;
     void setAgain(const QHash<QString, SetValue> &values);
 
     std::vector<Record> m_records;

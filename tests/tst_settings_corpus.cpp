@@ -180,6 +180,13 @@ void TestSettingsCorpus::hostileFileThenWrites_data()
     QTest::newRow("first release with BOM and CRLF") << Generator([] {
         return QByteArray("\xef\xbb\xbf[DspPoint]\r\nLeft=1500\r\nWidth=2925\r\n\r\n[Other]\r\nx=\"a,b\"\r\n");
     }) << QByteArray("[Other]\r\nx=\"a,b\"\r\n");
+    // Every line closes the quote of the line before and opens another.
+    QTest::newRow("a quote on each of 500,000 lines") << Generator([] {
+        return QByteArray("\"\n").repeated(500'000);
+    }) << QByteArray();
+    QTest::newRow("250,000 keys outside any section, quote never closed") << Generator([] {
+        return QByteArray("a=1\n").repeated(250'000) + "b=\"open\n";
+    }) << QByteArray();
     // Half a surrogate pair, as a hand-edited file can hold it: every save
     // still works, and the font name is written in the escaped form.
     QTest::newRow("lone surrogate in the font name") << Generator([] {
