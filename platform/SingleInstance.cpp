@@ -1,7 +1,6 @@
 #include "platform/SingleInstance.h"
 
 #include "platform/UniqueFd.h"
-
 #include "platform/XdgPaths.h"
 
 #include <QDir>
