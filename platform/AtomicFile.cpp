@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/UniqueFd.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,30 +42,6 @@ QString temporaryName(const QString &targetName)
     return name + kSuffix.toString();
 }
 
-// A file descriptor closed when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    [[nodiscard]] int get() const { return m_fd; }
-    [[nodiscard]] bool valid() const { return m_fd >= 0; }
-    // Closes now and tells whether that succeeded.
-    int close()
-    {
-        const int fd = std::exchange(m_fd, -1);
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int m_fd;
-};
-
 int writeAll(int fd, const QByteArray &bytes)
 {
     qsizetype done = 0;
@@ -81,7 +59,7 @@ int writeAll(int fd, const QByteArray &bytes)
 
 int syncFolder(const QByteArray &folder)
 {
-    const Fd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid())
         return errno;
     // File systems that cannot sync a folder say EINVAL; the rename is as safe as they make it.
@@ -114,23 +92,28 @@ int replace(const QString &path, const QByteArray &bytes)
 
     struct stat old {};
     const bool replacing = ::stat(nativeTarget.constData(), &old) == 0;
+    // A file the user took the write permission from stays as it is, though
+    // the folder would let a new one take its place.
+    if (replacing && ::faccessat(AT_FDCWD, nativeTarget.constData(), W_OK, AT_EACCESS) != 0)
+        return errno;
 
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temporary = QFile::encodeName(QDir(folder).filePath(temporaryName(target.fileName())));
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0 && errno != EEXIST)
             return errno;
     }
     if (fd < 0)
         return EEXIST;
-    Fd file(fd);
+    UniqueFd file(fd);
 
     // Held while the file is ours, so that a start-up clean-up never takes a
     // file still being written for a leftover.
     int error = ::flock(file.get(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
-    if (!error && replacing && ::fchmod(file.get(), old.st_mode & 07777) != 0)
+    // The mode the user gave the file, else the user's alone whatever the umask.
+    if (!error && ::fchmod(file.get(), replacing ? old.st_mode & 07777 : 0600) != 0)
         error = errno;
     if (!error)
         error = writeAll(file.get(), bytes);
@@ -157,7 +140,7 @@ void removeLeftovers(const QString &path)
         if (!isTemporaryName(name, target.fileName()))
             continue;
         const QByteArray native = QFile::encodeName(folder.filePath(name));
-        const Fd file(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        const UniqueFd file(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         // A lock that is free means that its writer has gone.
         if (file.valid() && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0)
             ::unlink(native.constData());

@@ -9,9 +9,10 @@
 namespace AtomicFile {
 
 // Replaces path (the file a symbolic link there points to) with bytes; a new
-// file gets the usual permissions, an existing one keeps its own. Returns 0,
-// or the errno of the step that failed; the old file is then untouched and no
-// temporary file is left.
+// file is readable and writable by the user alone (0600), an existing one
+// keeps its own mode, and one without write permission for this process is
+// not replaced (EACCES). Returns 0, or the errno of the step that failed; the
+// old file is then untouched and no temporary file is left.
 [[nodiscard]] int replace(const QString &path, const QByteArray &bytes);
 
 // Removes the temporary files that replace() left for path when its process

@@ -1,5 +1,7 @@
 #include "platform/Autostart.h"
 
+#include "platform/XdgPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -85,7 +87,7 @@ Outcome enable(const QString &program)
     if (path.isEmpty())
         return Failure{u"HOME is not an absolute path"_s};
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!XdgPaths::makeFolder(folder))
         return Failure{u"cannot make the folder %1"_s.arg(folder)};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

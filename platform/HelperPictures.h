@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MediaProcess.h"
+#include "platform/PathCheck.h"
 
 #include <QImage>
 #include <QString>
@@ -22,12 +23,15 @@ public:
     // executable: the media helper's path.
     explicit HelperPictures(QString executable);
 
-    // done runs once, unless a later decode() or cancel() comes first: at once
-    // for a file refused unopened, else when the helper has answered.
+    // done runs once, unless a later decode() or cancel() comes first: when
+    // the file is refused unopened (the check runs on a worker thread; a file
+    // on a drive that hangs is refused after PathCheck::kAnswerWithin), else
+    // when the helper has answered.
     void decode(const QString &path, Done done);
     void cancel();
-    [[nodiscard]] bool busy() const { return m_process.running(); }
+    [[nodiscard]] bool busy() const { return m_check.busy() || m_process.running(); }
 
 private:
+    PathCheck m_check;
     MediaProcess m_process;
 };

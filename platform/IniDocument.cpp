@@ -39,6 +39,20 @@ int hexValue(char16_t c)
     return -1;
 }
 
+// The first line end in bytes at or after from, or -1.
+qsizetype firstLineEnd(const QByteArray &bytes, qsizetype from)
+{
+    for (qsizetype i = from; i < bytes.size(); ++i) {
+        if (isLineEnd(bytes[i]))
+            return i;
+    }
+    return -1;
+}
+
+// How many open quotes a write takes away one by one before it writes the
+// file anew from its values.
+constexpr int kOpenQuoteRounds = 8;
+
 int octValue(char c)
 {
     return c >= '0' && c <= '7' ? c - '0' : -1;
@@ -51,6 +65,7 @@ struct Line {
     qsizetype start = 0;
     qsizetype end = 0;
     qsizetype equals = -1;
+    bool openQuote = false; // a quote that the data never closes: the line runs to its end
 };
 
 Line nextLine(QByteArrayView data, qsizetype pos)
@@ -99,6 +114,7 @@ Line nextLine(QByteArrayView data, qsizetype pos)
         }
     }
     line.end = i;
+    line.openQuote = inQuotes;
     return line;
 }
 
@@ -325,6 +341,17 @@ bool isHexDigitChar(char16_t c)
     return hexValue(c) >= 0;
 }
 
+// A high surrogate without its low half after it, or a low one without its high half before it.
+bool isLoneSurrogate(const QString &s, qsizetype i)
+{
+    const QChar c = s[i];
+    if (c.isHighSurrogate())
+        return i + 1 >= s.size() || !s[i + 1].isLowSurrogate();
+    if (c.isLowSurrogate())
+        return i == 0 || !s[i - 1].isHighSurrogate();
+    return false;
+}
+
 // The text as QSettings writes a string: "@@" for a leading '@', @String()
 // around a text with NUL characters, then the INI escapes, in quotes when it
 // holds ';', ',' or '=' or starts or ends with a blank.
@@ -344,7 +371,8 @@ QByteArray escapeValue(const QString &text)
     };
     bool needsQuotes = false;
     bool escapeNextIfHex = false; // a numeric escape would swallow a following digit
-    for (const QChar qc : s) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar qc = s[i];
         const char16_t c = qc.unicode();
         if (c == u';' || c == u',' || c == u'=')
             needsQuotes = true;
@@ -371,7 +399,9 @@ QByteArray escapeValue(const QString &text)
         if (escape) {
             flush();
             out += escape;
-        } else if (c <= 0x1F) {
+        } else if (c <= 0x1F || isLoneSurrogate(s, i)) {
+            // UTF-8 has no form for half a surrogate pair; the numeric escape
+            // reads back as the same code unit.
             flush();
             out += "\\x" + QByteArray::number(c, 16);
             escapeNextIfHex = true;
@@ -397,12 +427,13 @@ IniDocument IniDocument::parse(QByteArray data)
     for (;;) {
         const Line line = nextLine(view, pos);
         if (line.start > fillerStart)
-            doc.m_records.push_back({Kind::Filler, data.mid(fillerStart, line.start - fillerStart), {}, 0});
+            doc.m_records.push_back(filler(data.mid(fillerStart, line.start - fillerStart)));
         if (line.end == line.start)
             break;
 
         Record record;
         record.raw = data.mid(line.start, line.end - line.start);
+        record.openQuote = line.openQuote;
         const QByteArrayView body(record.raw);
         if (body.startsWith('[')) {
             qsizetype close = body.indexOf(']');
@@ -424,6 +455,13 @@ IniDocument IniDocument::parse(QByteArray data)
     }
     doc.index();
     return doc;
+}
+
+IniDocument::Record IniDocument::filler(QByteArray raw)
+{
+    Record record;
+    record.raw = std::move(raw);
+    return record;
 }
 
 QString IniDocument::pathOf(const QString &section, const QString &key)
@@ -453,23 +491,36 @@ void IniDocument::set(const QString &section, const QString &key, const QString 
 {
     const QString path = pathOf(section, key);
     const QByteArray value = escapeValue(text);
-    m_set.insert(path, text);
+    m_set.insert(path, {section, key, text});
     if (const auto it = m_lastValue.constFind(path); it != m_lastValue.constEnd()) {
-        Record &record = m_records[*it];
+        const size_t at = *it;
+        Record &record = m_records[at];
+        QByteArray swallowed;
+        if (record.openQuote) {
+            // The lines that the open quote held stay, after the new value.
+            const qsizetype lineEnd = firstLineEnd(record.raw, record.valueAt);
+            swallowed = lineEnd < 0 ? QByteArray() : record.raw.sliced(lineEnd);
+            record.openQuote = false;
+        }
         record.raw = record.raw.left(record.valueAt) + value;
+        if (!swallowed.isEmpty()) {
+            m_records.insert(m_records.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                             {Kind::Junk, std::move(swallowed), {}, 0, false, true});
+            index();
+        }
         return;
     }
 
     const QByteArray escapedKey = escapeKey(key);
-    Record added{Kind::Value, escapedKey + '=' + value, path, escapedKey.size() + 1};
+    Record added{Kind::Value, escapedKey + '=' + value, path, escapedKey.size() + 1, true, false};
     const auto header = std::find_if(m_records.rbegin(), m_records.rend(), [&section](const Record &r) {
         return r.kind == Kind::Section && r.path == section;
     });
     if (header == m_records.rend()) {
         // A blank line before a section, as QSettings writes it.
         if (!m_records.empty())
-            m_records.push_back({Kind::Filler, isLineEnd(m_records.back().raw.back()) ? "\n" : "\n\n", {}, 0});
-        m_records.push_back({Kind::Section, escapeSection(section), section, 0});
+            m_records.push_back(filler(isLineEnd(m_records.back().raw.back()) ? "\n" : "\n\n"));
+        m_records.push_back({Kind::Section, escapeSection(section), section, 0, true, false});
         m_records.push_back(std::move(added));
     } else {
         // After the section's last record, before the blanks that end it.
@@ -492,8 +543,11 @@ QByteArray IniDocument::joined(const std::vector<bool> &dropped) const
         if (dropped[i])
             continue;
         const Record &record = m_records[i];
-        // Records stand on lines of their own; an added section after a blank line.
-        if (record.kind != Kind::Filler && !out.isEmpty() && !isLineEnd(out.back()))
+        // A record read from the file stays on its line with what was before
+        // it (blanks, a byte order mark); one that was added, or one whose
+        // neighbour before it is gone, stands on a line of its own.
+        const bool amongItsOwn = i > 0 && !dropped[i - 1] && !record.added && !m_records[i - 1].added;
+        if (record.kind != Kind::Filler && !amongItsOwn && !out.isEmpty() && !isLineEnd(out.back()))
             out += '\n';
         out += record.raw;
     }
@@ -515,37 +569,65 @@ bool IniDocument::readsBack(const QByteArray &bytes) const
         if (found == written.m_lastValue.constEnd())
             return false;
         const Record &record = written.m_records[*found];
-        if (textOf(decodeValue(QByteArrayView(record.raw).sliced(record.valueAt))) != it.value())
+        if (textOf(decodeValue(QByteArrayView(record.raw).sliced(record.valueAt))) != it->text)
             return false;
     }
     return true;
 }
 
-IniDocument IniDocument::rebuilt() const
+std::optional<IniDocument> IniDocument::withoutOpenQuote() const
 {
-    IniDocument fresh;
-    for (size_t i = 0; i < m_records.size(); ++i) {
-        const Record &record = m_records[i];
-        if (record.kind != Kind::Value || m_lastValue.value(record.path) != i)
-            continue;
-        const std::optional<QString> text = textOf(decodeValue(QByteArrayView(record.raw).sliced(record.valueAt)));
-        if (!text)
-            continue;
-        const qsizetype slash = record.path.indexOf(u'/');
-        if (slash < 0)
-            fresh.set(QString(), record.path, *text);
-        else
-            fresh.set(record.path.left(slash), record.path.sliced(slash + 1), *text);
-    }
-    // Only what was set in this document must read back.
-    QHash<QString, QString> kept;
-    for (auto it = m_set.constBegin(); it != m_set.constEnd(); ++it)
-        kept.insert(it.key(), it.value());
-    fresh.m_set = std::move(kept);
+    const auto open = std::find_if(m_records.begin(), m_records.end(), [](const Record &r) { return r.openQuote; });
+    if (open == m_records.end())
+        return std::nullopt;
+    // The line of the quote goes; what followed it is read anew.
+    IniDocument cut = *this;
+    Record &record = cut.m_records[static_cast<size_t>(open - m_records.begin())];
+    const qsizetype lineEnd = firstLineEnd(record.raw, record.valueAt);
+    record = filler(lineEnd < 0 ? QByteArray() : record.raw.sliced(lineEnd));
+    IniDocument fresh = parse(cut.bytes());
+    fresh.setAgain(m_set);
     return fresh;
 }
 
-std::optional<QByteArray> IniDocument::bytesToWrite(qsizetype maxBytes, qsizetype &dropped) const
+IniDocument IniDocument::rebuilt() const
+{
+    IniDocument fresh;
+    QString section;
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        const Record &record = m_records[i];
+        if (record.kind == Kind::Section)
+            section = record.path;
+        if (record.kind != Kind::Value || m_lastValue.value(record.path) != i)
+            continue;
+        const QString key = record.path.sliced(section.isEmpty() ? 0 : section.size() + 1);
+        const QByteArrayView value = QByteArrayView(record.raw).sliced(record.valueAt);
+        if (const std::optional<QString> text = textOf(decodeValue(value))) {
+            fresh.set(section, key, *text);
+        } else {
+            // A typed value (@Variant and the like) is kept as it was written.
+            fresh.set(section, key, QString());
+            Record &typed = fresh.m_records[fresh.m_lastValue.value(record.path)];
+            typed.raw = typed.raw.left(typed.valueAt) + value.trimmed().toByteArray();
+        }
+    }
+    fresh.m_set.clear();
+    fresh.setAgain(m_set);
+    return fresh;
+}
+
+void IniDocument::setAgain(const QHash<QString, SetValue> &values)
+{
+    // In a fixed order, so that keys that are added go in the same order every time.
+    QStringList paths = values.keys();
+    paths.sort();
+    for (const QString &path : paths) {
+        const SetValue &value = values[path];
+        set(value.section, value.key, value.text);
+    }
+}
+
+std::variant<IniDocument::Output, IniDocument::Refusal> IniDocument::bytesToWrite(qsizetype maxBytes) const
 {
     const qsizetype fullSize = bytes().size();
     const auto fitted = [maxBytes](const IniDocument &doc) -> std::optional<QByteArray> {
@@ -589,13 +671,29 @@ std::optional<QByteArray> IniDocument::bytesToWrite(qsizetype maxBytes, qsizetyp
         return std::nullopt;
     };
 
-    std::optional<QByteArray> out = fitted(*this);
-    if (!out || !readsBack(*out)) {
-        const IniDocument fresh = rebuilt();
-        out = fitted(fresh);
-        if (out && !readsBack(*out))
-            out.reset();
+    bool tooLarge = false;
+    const auto tried = [&](const IniDocument &doc) -> std::optional<Output> {
+        std::optional<QByteArray> out = fitted(doc);
+        if (!out) {
+            tooLarge = true;
+            return std::nullopt;
+        }
+        if (!doc.readsBack(*out))
+            return std::nullopt;
+        const qsizetype dropped = std::max<qsizetype>(0, fullSize - out->size());
+        return Output{std::move(*out), dropped};
+    };
+
+    if (std::optional<Output> out = tried(*this))
+        return std::move(*out);
+    // Each round takes the line of one open quote away; a file of many
+    // (each line ending one and opening the next) is written anew instead.
+    std::optional<IniDocument> doc = withoutOpenQuote();
+    for (int round = 0; doc && round < kOpenQuoteRounds; ++round, doc = doc->withoutOpenQuote()) {
+        if (std::optional<Output> out = tried(*doc))
+            return std::move(*out);
     }
-    dropped = out ? std::max<qsizetype>(0, fullSize - out->size()) : 0;
-    return out;
+    if (std::optional<Output> out = tried(rebuilt()))
+        return std::move(*out);
+    return tooLarge ? Refusal::TooLarge : Refusal::WouldNotReadBack;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <variant>
 #include <vector>
 
 // A settings file in Qt's INI dialect, read as text only and rewritten with
@@ -33,13 +34,22 @@ public:
     // The whole file.
     [[nodiscard]] QByteArray bytes() const;
 
+    struct Output {
+        QByteArray bytes;
+        qsizetype dropped = 0; // bytes of the file left out
+    };
+    enum class Refusal {
+        TooLarge,         // even the values set alone exceed the limit
+        WouldNotReadBack, // no form of the file was found in which every value set reads back
+    };
+
     // The file to write after set(): at most maxBytes, and every value set
     // since parse() reads back as set. Lines that are no setting are dropped
-    // first (largest first), then settings that were not set, until it fits;
-    // a file in which a value set would not read back (an open quote before
-    // it) is written anew from its readable values. Nothing when even that
-    // does not fit. dropped receives the number of bytes left out.
-    [[nodiscard]] std::optional<QByteArray> bytesToWrite(qsizetype maxBytes, qsizetype &dropped) const;
+    // first (largest first), then settings that were not set, until it fits.
+    // A quote that is never closed would swallow what follows it: its line
+    // goes, and the lines after it count again one by one. A file in which a
+    // value set still would not read back is written anew from its values.
+    [[nodiscard]] std::variant<Output, Refusal> bytesToWrite(qsizetype maxBytes) const;
 
 private:
     enum class Kind {
@@ -53,15 +63,26 @@ private:
         QByteArray raw;
         QString path;          // Section: its name as QSettings sees it; Value: section/key
         qsizetype valueAt = 0; // Value: where the value starts in raw
+        bool added = false;    // by set(), not read from the file
+        bool openQuote = false; // holds a quote never closed, and so the rest of the file
     };
 
+    [[nodiscard]] static Record filler(QByteArray raw);
     void index();
     [[nodiscard]] static QString pathOf(const QString &section, const QString &key);
     [[nodiscard]] QByteArray joined(const std::vector<bool> &dropped) const;
     [[nodiscard]] bool readsBack(const QByteArray &bytes) const;
+    struct SetValue {
+        QString section;
+        QString key;
+        QString text;
+    };
+
+    [[nodiscard]] std::optional<IniDocument> withoutOpenQuote() const;
     [[nodiscard]] IniDocument rebuilt() const;
+    void setAgain(const QHash<QString, SetValue> &values);
 
     std::vector<Record> m_records;
     QHash<QString, size_t> m_lastValue; // path -> index of the record that counts
-    QHash<QString, QString> m_set;      // path -> text given to set()
+    QHash<QString, SetValue> m_set;     // path -> what set() was given
 };

@@ -94,11 +94,10 @@ QStringList MountedVolumes::roots() const
     QFile table(u"/proc/self/mountinfo"_s);
     if (!table.open(QIODevice::ReadOnly))
         return {kRoot.toString()};
-    QStringList found = rootsFromMountInfo(table.readAll());
-    // Files bind-mounted from a local disk (as containers do with /etc/hosts)
-    // are no drives. Only local mount points are looked at here.
-    found.removeIf([](const QString &root) { return root != kRoot && !QFileInfo(root).isDir(); });
-    return found;
+    // Nothing on a mount point is looked at here: a drive that hangs would
+    // hold up the interface. A file bind-mounted from a local disk (as
+    // containers do with /etc/hosts) is listed, and is not ready when chosen.
+    return rootsFromMountInfo(table.readAll());
 #else
     QStringList found;
     for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {

@@ -8,7 +8,8 @@
 
 // The drives of the file choosers: "/" and the mount points of local block
 // devices and removable media. The mount table is read without touching any
-// mounted file system, so a network file system that hangs cannot block it.
+// mounted file system, so a drive that hangs cannot block it; isReady, which
+// does touch it, runs on a worker thread (VolumeCheck).
 class MountedVolumes final : public Volumes {
 public:
     [[nodiscard]] QStringList roots() const override;

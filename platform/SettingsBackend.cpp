@@ -135,7 +135,7 @@ Outcome IniSettingsFile::commit(std::span<const Value> values)
     // Too large to be read: what it holds could not be kept.
     if (QFileInfo(m_path).size() > kMaxFileBytes)
         return cannotSave(m_path, tooLarge());
-    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
+    if (!XdgPaths::makeFolder(QFileInfo(m_path).absolutePath()))
         return cannotSave(m_path, failureReason(0));
 
     IniDocument doc;
@@ -148,17 +148,20 @@ Outcome IniSettingsFile::commit(std::span<const Value> values)
     for (const Value &value : values)
         doc.set(value.section, value.key, value.text);
 
-    qsizetype dropped = 0;
-    const std::optional<QByteArray> bytes = doc.bytesToWrite(kMaxFileBytes, dropped);
-    if (!bytes)
-        return cannotSave(m_path, tooLarge());
+    const std::variant<IniDocument::Output, IniDocument::Refusal> written = doc.bytesToWrite(kMaxFileBytes);
+    if (const auto *refusal = std::get_if<IniDocument::Refusal>(&written)) {
+        return cannotSave(m_path, *refusal == IniDocument::Refusal::TooLarge
+                                          ? tooLarge()
+                                          : u"値をファイルに書ける形にできませんでした。"_s);
+    }
+    const auto &[bytes, dropped] = std::get<IniDocument::Output>(written);
     if (dropped > 0) {
         qWarning("pikora: %lld bytes that held no setting to keep were left out of %s, so that it stays within "
                  "1 MB and every value written reads back",
                  static_cast<long long>(dropped), qPrintable(QDir::toNativeSeparators(m_path)));
     }
     m_parsed.reset();
-    if (const int error = AtomicFile::replace(m_path, *bytes); error != 0)
+    if (const int error = AtomicFile::replace(m_path, bytes); error != 0)
         return cannotSave(m_path, failureReason(error));
     return {};
 }

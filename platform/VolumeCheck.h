@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/PathCheck.h"
+
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <chrono>
 
-class BackgroundJobs;
 class Volumes;
 
 // Asks whether a volume is ready without holding up the interface thread:
@@ -16,7 +16,7 @@ class Volumes;
 class VolumeCheck final : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kAnswerWithin{2000};
+    static constexpr std::chrono::milliseconds kAnswerWithin = PathCheck::kAnswerWithin;
 
     // A check blocked on a hung volume runs on after its timeout, and may
     // outlive this object: volumes outlives it, or (as MountedVolumes) uses
@@ -29,10 +29,5 @@ signals:
     void answered(const QString &root, bool ready);
 
 private:
-    void answer(const QString &root, bool ready);
-
-    const Volumes &m_volumes;
-    BackgroundJobs *const m_jobs;
-    QTimer m_deadline;
-    QString m_root; // of the latest check
+    PathCheck *const m_check;
 };

@@ -1,7 +1,12 @@
 #include "platform/XdgPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +37,26 @@ QString configHome()
     if (const std::optional<QString> set = absoluteVariable("XDG_CONFIG_HOME"))
         return *set;
     return QDir::cleanPath(QDir(QDir::homePath()).absoluteFilePath(u".config"_s));
+}
+
+bool makeFolder(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    // Each folder from the top down: "/a", "/a/b", ...
+    for (qsizetype slash = clean.indexOf(u'/', 1); ; slash = clean.indexOf(u'/', slash + 1)) {
+        const QByteArray native = QFile::encodeName(slash < 0 ? clean : clean.left(slash));
+        if (::mkdir(native.constData(), 0700) == 0) {
+            // The umask may have taken the user's own bits away.
+            if (::chmod(native.constData(), 0700) != 0)
+                return false;
+        } else if (errno != EEXIST) {
+            return false;
+        }
+        if (slash < 0)
+            break;
+    }
+    struct stat st {};
+    return ::stat(QFile::encodeName(clean).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::optional<QString> runtimeDir()

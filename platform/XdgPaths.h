@@ -17,6 +17,12 @@ void dropRelative();
 // $XDG_CONFIG_HOME, else $HOME/.config.
 [[nodiscard]] QString configHome();
 
+// Makes the folder and the missing folders above it, each new one readable
+// by the user alone (0700, whatever the umask), as the base-directory rules
+// ask; folders already there keep their modes. True when path is a folder
+// afterwards.
+[[nodiscard]] bool makeFolder(const QString &path);
+
 // $XDG_RUNTIME_DIR when it is set, absolute and a folder.
 [[nodiscard]] std::optional<QString> runtimeDir();
 

@@ -156,10 +156,10 @@ private slots:
         QTRY_COMPARE(second.calls, 1);
         QVERIFY(second.picture.has_value());
 
-        // A refused file is answered at once and ends the decode before it.
+        // A refused file is answered without a helper and ends the decode before it.
         pictures.decode(picture, recordInto(first));
         pictures.decode(dir.path(), recordInto(second));
-        QCOMPARE(second.calls, 2);
+        QTRY_COMPARE(second.calls, 2);
         QVERIFY(!second.picture);
         QVERIFY(!pictures.busy());
 
@@ -201,7 +201,9 @@ private slots:
 
         const QString path = dir.filePath(file);
         s.sound.play(path);
-        QCOMPARE(s.sound.playing(), starts);
+        // Playing from the check on, while the player runs.
+        QVERIFY(s.sound.playing());
+        QTRY_COMPARE(s.sound.playing(), starts);
         if (starts) {
             QTRY_VERIFY(!s.sound.playing());
             QCOMPARE(lines(s.log), QStringList{u"play|"_s + path});
@@ -242,10 +244,11 @@ private slots:
         g_noSoundWarnings = 0;
         const QtMessageHandler previous = qInstallMessageHandler(countNoSound);
         sound.play(wav);
+        QTRY_VERIFY(!sound.playing());
         sound.play(wav);
+        QTRY_VERIFY(!sound.playing());
         qInstallMessageHandler(previous);
         QCOMPARE(g_noSoundWarnings, 1);
-        QVERIFY(!sound.playing());
     }
 };
 

@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointF>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -87,6 +89,8 @@ private slots:
     void everyKeyWithABadValue();
     void hostileFileThenWrites_data();
     void hostileFileThenWrites();
+    void linesKeptAndReadAsQSettingsReads_data();
+    void linesKeptAndReadAsQSettingsReads();
 
 private:
     std::optional<QTemporaryDir> m_dir;
@@ -176,6 +180,21 @@ void TestSettingsCorpus::hostileFileThenWrites_data()
     QTest::newRow("first release with BOM and CRLF") << Generator([] {
         return QByteArray("\xef\xbb\xbf[DspPoint]\r\nLeft=1500\r\nWidth=2925\r\n\r\n[Other]\r\nx=\"a,b\"\r\n");
     }) << QByteArray("[Other]\r\nx=\"a,b\"\r\n");
+    // Every line closes the quote of the line before and opens another.
+    QTest::newRow("a quote on each of 500,000 lines") << Generator([] {
+        return QByteArray("\"\n").repeated(500'000);
+    }) << QByteArray();
+    QTest::newRow("250,000 keys outside any section, quote never closed") << Generator([] {
+        return QByteArray("a=1\n").repeated(250'000) + "b=\"open\n";
+    }) << QByteArray();
+    // Half a surrogate pair, as a hand-edited file can hold it: every save
+    // still works, and the font name is written in the escaped form.
+    QTest::newRow("lone surrogate in the font name") << Generator([] {
+        return QByteArray("[TFont]\nFontName=\\xD800\n");
+    }) << QByteArray("FontName=\\xd800\n");
+    QTest::newRow("tab before a section, blank before a key") << Generator([] {
+        return QByteArray("\t[DspPoint]\nWidth=1\n[Alarm]\n AlmSwitch=0\n");
+    }) << QByteArray("\t[DspPoint]\n");
 }
 
 void TestSettingsCorpus::hostileFileThenWrites()
@@ -213,6 +232,127 @@ void TestSettingsCorpus::hostileFileThenWrites()
         QFile in(m_path);
         QVERIFY(in.open(QIODevice::ReadOnly));
         QVERIFY(in.readAll().contains(kept));
+    }
+}
+
+namespace {
+
+// A line in Qt's typed form, as QSettings writes a point.
+QByteArray qtVariantLine()
+{
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(u"qt.ini"_s);
+    {
+        QSettings qt(path, QSettings::IniFormat);
+        qt.setValue(u"p"_s, QPointF(1.5, 2));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("p="))
+            return line;
+    }
+    return {};
+}
+
+// Every key as QSettings reads the file: strings as text, anything else null.
+QHash<QString, QVariant> qtReading(const QString &path)
+{
+    // A copy under a new name: QSettings keeps what it read of a path.
+    const QTemporaryDir dir;
+    const QString copy = dir.filePath(u"copy.ini"_s);
+    QFile::copy(path, copy);
+    QSettings qt(copy, QSettings::IniFormat);
+    QHash<QString, QVariant> keys;
+    for (const QString &key : qt.allKeys()) {
+        const QVariant value = qt.value(key);
+        keys.insert(key, value.typeId() == QMetaType::QString ? value : QVariant());
+    }
+    return keys;
+}
+
+// The keys as we read them, for the same names.
+QHash<QString, QVariant> ourReading(const QString &path, const QStringList &keys)
+{
+    const IniSettingsFile file(path);
+    QHash<QString, QVariant> read;
+    for (const QString &key : keys) {
+        const qsizetype slash = key.lastIndexOf(u'/');
+        const std::optional<QString> text =
+                slash < 0 ? file.read(QString(), key) : file.read(key.left(slash), key.sliced(slash + 1));
+        read.insert(key, text ? QVariant(*text) : QVariant());
+    }
+    return read;
+}
+
+} // namespace
+
+void TestSettingsCorpus::linesKeptAndReadAsQSettingsReads_data()
+{
+    // The file before a write of Alarm/AlmSwitch; the lines the write must
+    // keep byte for byte.
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArrayList>("kept");
+    const QByteArray variant = qtVariantLine();
+    QTest::newRow("tab before a section") << QByteArray("\t[DspPoint]\nWidth=2925\n")
+                                          << QByteArrayList{"\t[DspPoint]\nWidth=2925\n"};
+    QTest::newRow("blanks before a key") << QByteArray("[Alarm]\n  AlmSwitch=0\n Time=07:00:00\n")
+                                         << QByteArrayList{"\n Time=07:00:00\n"};
+    QTest::newRow("blanks before a comment") << QByteArray("[Alarm]\n\t; note\nTime=07:00:00\n")
+                                             << QByteArrayList{"[Alarm]\n\t; note\nTime=07:00:00\n"};
+    QTest::newRow("BOM before the first section") << QByteArray("\xef\xbb\xbf[DspPoint]\r\nLeft=1500\r\n")
+                                                  << QByteArrayList{"\xef\xbb\xbf[DspPoint]\r\nLeft=1500\r\n"};
+    QTest::newRow("BOM before a key") << QByteArray("[DspPoint]\n\xef\xbb\xbfLeft=1500\n")
+                                      << QByteArrayList{"[DspPoint]\n\xef\xbb\xbfLeft=1500\n"};
+    QTest::newRow("BOM before a later section") << QByteArray("[A]\nx=1\n\xef\xbb\xbf[DspPoint]\nLeft=1\n")
+                                                << QByteArrayList{"x=1\n\xef\xbb\xbf[DspPoint]\nLeft=1\n"};
+    QTest::newRow("typed value") << QByteArray("[Other]\n" + variant + "\n")
+                                 << QByteArrayList{"[Other]\n" + variant + "\n"};
+    // The quote swallows the rest of the file: its line goes, every later
+    // line is kept, the typed one too.
+    QTest::newRow("quote never closed in a value")
+            << QByteArray("[Alarm]\nTime=\"07:00:00\n[DspPoint]\nWidth=2925\n\t[Other]\n" + variant + "\n;c\n")
+            << QByteArrayList{"[DspPoint]\nWidth=2925\n\t[Other]\n" + variant + "\n;c\n"};
+    QTest::newRow("quote never closed in a junk line")
+            << QByteArray("[Other]\n\"junk\n" + variant + "\n[Alarm]\nTime=07:00:00\n")
+            << QByteArrayList{variant + "\n[Alarm]\nTime=07:00:00\n"};
+    QTest::newRow("two quotes never closed")
+            << QByteArray("[Alarm]\nTime=\"7\n[DspPoint]\nx=\"y\" z\"\nWidth=2925\n")
+            << QByteArrayList{"[DspPoint]\n", "Width=2925\n"};
+    QTest::newRow("quote in the key that is written")
+            << QByteArray("[Alarm]\nAlmSwitch=\"0\n[DspPoint]\nWidth=2925\n")
+            << QByteArrayList{"[DspPoint]\nWidth=2925\n"};
+}
+
+void TestSettingsCorpus::linesKeptAndReadAsQSettingsReads()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArrayList, kept);
+    {
+        QFile out(m_path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(before);
+    }
+    // Before the write we read what QSettings reads.
+    const QHash<QString, QVariant> qtBefore = qtReading(m_path);
+    QCOMPARE(ourReading(m_path, qtBefore.keys()), qtBefore);
+
+    QVERIFY_OK(IniSettingsFile(m_path).write(u"Alarm"_s, u"AlmSwitch"_s, u"1"_s));
+    QFile in(m_path);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray after = in.readAll();
+    for (const QByteArray &line : kept)
+        QVERIFY2(after.contains(line), after.constData());
+
+    // After it QSettings reads the value written, and the two readings agree.
+    const QHash<QString, QVariant> qtAfter = qtReading(m_path);
+    QCOMPARE(qtAfter.value(u"Alarm/AlmSwitch"_s), QVariant(u"1"_s));
+    QCOMPARE(ourReading(m_path, qtAfter.keys()), qtAfter);
+    // Every key that QSettings read before and we did not write is still there.
+    for (auto it = qtBefore.constBegin(); it != qtBefore.constEnd(); ++it) {
+        if (it.key() != u"Alarm/AlmSwitch" && !before.contains('"'))
+            QVERIFY2(qtAfter.contains(it.key()), qPrintable(it.key()));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "support/AsUser.h"
 #include "support/FakeClockView.h"
 #include "support/OutcomeCheck.h"
 
@@ -51,6 +52,8 @@ private slots:
     void handWrittenTexts();
     void qtAndWeReadEachOthersTexts_data();
     void qtAndWeReadEachOthersTexts();
+    void qtReadsOurLoneSurrogates_data();
+    void qtReadsOurLoneSurrogates();
     void sectionsKeepTheirCase();
     void writeCreatesTheFolder();
     void removeAllEmptiesTheStore();
@@ -62,6 +65,11 @@ private slots:
     void fifoIsNeverOpened();
     void binaryGarbage_data();
     void binaryGarbage();
+
+    void modesOfWhatTheWriteMakes_data();
+    void modesOfWhatTheWriteMakes();
+    void failureNamesItsCause_data();
+    void failureNamesItsCause();
 
 private:
     QTemporaryDir m_home;
@@ -102,6 +110,11 @@ void TestSettingsFile::writtenTextsReadBack_data()
     QTest::newRow("Qt's variant marker") << u"@Variant(x)"_s;
     QTest::newRow("line break") << u"two\nlines"_s;
     QTest::newRow("section brackets") << u"[Form]"_s;
+    // Half a surrogate pair has no UTF-8 form: written as a numeric escape.
+    QTest::newRow("lone high surrogate") << QString(QChar(0xD800));
+    QTest::newRow("lone low surrogate then a hex digit") << u"x"_s + QChar(0xDC00) + u"a"_s;
+    QTest::newRow("pair reversed") << QString(QChar(0xDE00)) + QChar(0xD83D);
+    QTest::newRow("whole pair beside a lone half") << u"😀"_s + QChar(0xD83D);
 }
 
 void TestSettingsFile::writtenTextsReadBack()
@@ -205,6 +218,27 @@ void TestSettingsFile::qtAndWeReadEachOthersTexts()
     const QVariant read = QSettings(ours, QSettings::IniFormat).value(u"Section/key"_s);
     QCOMPARE(read.typeId(), QMetaType::QString);
     QCOMPARE(read.toString(), text);
+}
+
+void TestSettingsFile::qtReadsOurLoneSurrogates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("high") << QString(QChar(0xD800));
+    QTest::newRow("low then a digit") << QString(QChar(0xDFFF)) + u"1"_s;
+    QTest::newRow("in a font name") << u"ＭＳ "_s + QChar(0xDB40) + u" ゴシック"_s;
+}
+
+void TestSettingsFile::qtReadsOurLoneSurrogates()
+{
+    // QSettings itself cannot write these (UTF-8 has no form for them); it
+    // reads our escaped form back as the same text, and so do we.
+    QFETCH(QString, text);
+    IniSettingsFile file(m_path);
+    QVERIFY_OK(file.write(u"TFont"_s, u"FontName"_s, text));
+    QVERIFY_OK(file.write(u"TFont"_s, u"FontSize"_s, u"12"_s));
+    QCOMPARE(IniSettingsFile(m_path).read(u"TFont"_s, u"FontName"_s), text);
+    QCOMPARE(QSettings(m_path, QSettings::IniFormat).value(u"TFont/FontName"_s).toString(), text);
+    QCOMPARE(QSettings(m_path, QSettings::IniFormat).value(u"TFont/FontSize"_s).toString(), u"12"_s);
 }
 
 void TestSettingsFile::sectionsKeepTheirCase()
@@ -367,6 +401,120 @@ void TestSettingsFile::binaryGarbage()
     QVERIFY_OK(file.write(u"Section"_s, u"other"_s, u"w"_s));
     QCOMPARE(file.read(u"Section"_s, u"key"_s), u"v"_s);
     QCOMPARE(file.read(u"Section"_s, u"other"_s), u"w"_s);
+}
+
+void TestSettingsFile::modesOfWhatTheWriteMakes_data()
+{
+    // Modes before the write (0: not there); the folder is Pikora/ under a
+    // folder that does not exist either when the folder is new.
+    QTest::addColumn<mode_t>("umask");
+    QTest::addColumn<mode_t>("folderBefore");
+    QTest::addColumn<mode_t>("fileBefore");
+    QTest::addColumn<mode_t>("folderAfter");
+    QTest::addColumn<mode_t>("fileAfter");
+    QTest::newRow("new, umask 022") << mode_t{022} << mode_t{0} << mode_t{0} << mode_t{0700} << mode_t{0600};
+    QTest::newRow("new, umask 0") << mode_t{0} << mode_t{0} << mode_t{0} << mode_t{0700} << mode_t{0600};
+    QTest::newRow("new, umask 077") << mode_t{077} << mode_t{0} << mode_t{0} << mode_t{0700} << mode_t{0600};
+    QTest::newRow("new, umask 0277") << mode_t{0277} << mode_t{0} << mode_t{0} << mode_t{0700} << mode_t{0600};
+    QTest::newRow("folder of the user's, new file") << mode_t{022} << mode_t{0755} << mode_t{0} << mode_t{0755}
+                                                    << mode_t{0600};
+    QTest::newRow("the user's own modes") << mode_t{077} << mode_t{0750} << mode_t{0644} << mode_t{0750}
+                                          << mode_t{0644};
+    QTest::newRow("group may write") << mode_t{022} << mode_t{0770} << mode_t{0660} << mode_t{0770}
+                                     << mode_t{0660};
+}
+
+void TestSettingsFile::modesOfWhatTheWriteMakes()
+{
+    QFETCH(mode_t, umask);
+    QFETCH(mode_t, folderBefore);
+    QFETCH(mode_t, fileBefore);
+    QFETCH(mode_t, folderAfter);
+    QFETCH(mode_t, fileAfter);
+    const QString path = m_dir->filePath(u"config/Pikora/Pikora.ini"_s);
+    const QString folder = QFileInfo(path).absolutePath();
+    const auto modeOf = [](const QString &p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t{07777};
+    };
+    if (folderBefore != 0) {
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), folderBefore), 0);
+    }
+    if (fileBefore != 0) {
+        QVERIFY(writeFile(path, "[Section]\nold=1\n"));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), fileBefore), 0);
+    }
+
+    const mode_t saved = ::umask(umask);
+    const Outcome written = IniSettingsFile(path).write(u"Section"_s, u"key"_s, u"v"_s);
+    ::umask(saved);
+    QVERIFY_OK(written);
+    QCOMPARE(modeOf(folder), folderAfter);
+    QCOMPARE(modeOf(path), fileAfter);
+    if (folderBefore == 0)
+        QCOMPARE(modeOf(QFileInfo(folder).absolutePath()), mode_t{0700});
+}
+
+void TestSettingsFile::failureNamesItsCause_data()
+{
+    // What stands in the way; whether it only holds for an ordinary user;
+    // what the message must name.
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("asUser");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("folder in place of the file") << u"folder"_s << false << u"同じ名前のフォルダーがあります"_s;
+    QTest::newRow("file in place of the folder") << u"file as folder"_s << false << u"を作成できません"_s;
+    QTest::newRow("FIFO") << u"fifo"_s << false << u"通常のファイルではありません"_s;
+    QTest::newRow("over 1 MB") << u"large"_s << false << u"大きすぎます"_s;
+    QTest::newRow("read-only file") << u"read-only file"_s << true << u"書き込む権限がありません"_s;
+    QTest::newRow("read-only folder") << u"read-only folder"_s << true << u"書き込む権限がありません"_s;
+}
+
+void TestSettingsFile::failureNamesItsCause()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, asUser);
+    QFETCH(QString, cause);
+    const QString folder = QFileInfo(m_path).absolutePath();
+    const QByteArray before = "[Section]\nkey=old\n";
+    if (state == u"folder") {
+        QVERIFY(QDir().mkpath(m_path));
+    } else if (state == u"file as folder") {
+        QVERIFY(writeFile(folder, before));
+    } else if (state == u"fifo") {
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::mkfifo(QFile::encodeName(m_path).constData(), 0600), 0);
+    } else if (state == u"large") {
+        QVERIFY(writeFile(m_path, before + ';' + QByteArray(IniSettingsFile::kMaxFileBytes, 'x') + '\n'));
+    } else {
+        QVERIFY(writeFile(m_path, before));
+        QVERIFY(AsUser::give(m_dir->path(), AsUser::kFirst));
+        const QString target = state == u"read-only file" ? m_path : folder;
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), state == u"read-only file" ? 0444 : 0555), 0);
+    }
+    const QByteArray contents = contentsOf(QFileInfo(m_path).isFile() ? m_path : folder);
+
+    // Two writes through the store, as the clock makes them: each fails, the
+    // user is told of the first one only.
+    const QString path = m_path;
+    const auto attempt = [path, cause] {
+        IniSettingsFile file(path);
+        Settings::SettingsStore store(file);
+        QStringList told;
+        store.setFailureNotifier([&told](const QString &reason) { told << reason; });
+        const Outcome first = store.write(Keys::AlarmTime, u"07:00:00"_s);
+        const Outcome second = store.write(Keys::AlarmTime, u"08:00:00"_s);
+        if (first || second)
+            return 1;
+        if (told.size() != 1 || !told.first().contains(cause) || !told.first().contains(path)) {
+            qWarning("told: %s", qPrintable(told.join(u" | "_s)));
+            return 2;
+        }
+        return 0;
+    };
+    QCOMPARE(asUser ? AsUser::run(AsUser::kFirst, attempt) : attempt(), 0);
+    QCOMPARE(contentsOf(QFileInfo(m_path).isFile() ? m_path : folder), contents);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -1,3 +1,5 @@
+#include "support/AsUser.h"
+
 #include "platform/SettingsBackend.h"
 #include "platform/SingleInstance.h"
 
@@ -9,6 +11,11 @@
 #include <QTest>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +36,8 @@ private slots:
     void heldByAnotherProcess();
     void relativeXdgFoldersAreIgnored_data();
     void relativeXdgFoldersAreIgnored();
+    void anotherUserInTheTemporaryFolder_data();
+    void anotherUserInTheTemporaryFolder();
 
 private:
     std::optional<QTemporaryDir> m_dir;
@@ -152,8 +161,118 @@ void TestSingleInstance::relativeXdgFoldersAreIgnored()
     qputenv("XDG_CONFIG_HOME", config);
     const QString lock = SingleInstance().lockPath();
     const QString settings = IniSettingsFile::defaultPath();
-    QCOMPARE(QFileInfo(lock).absolutePath(), QDir(QDir::tempPath()).absolutePath());
+    // In a folder of the user's own in the temporary folder.
+    QCOMPARE(QFileInfo(lock).absolutePath(),
+             QDir(QDir::tempPath()).absolutePath() + u"/pikora-"_s + QString::number(::geteuid()));
     QCOMPARE(settings, QDir::homePath() + u"/.config/Pikora/Pikora.ini"_s);
+}
+
+void TestSingleInstance::anotherUserInTheTemporaryFolder_data()
+{
+    // What another user (or a mistake) put where the lock's folder belongs
+    // in a shared temporary folder, before the victim's first start.
+    QTest::addColumn<QString>("attack");
+    QTest::newRow("nothing") << u"nothing"_s;
+    QTest::newRow("a file of another user, locked") << u"file"_s;
+    QTest::newRow("a FIFO") << u"fifo"_s;
+    QTest::newRow("a link to the victim's file") << u"link to file"_s;
+    QTest::newRow("a link to the victim's folder") << u"link to folder"_s;
+    QTest::newRow("a folder of another user, with a locked lock file") << u"folder"_s;
+    QTest::newRow("the victim's folder, writable by all") << u"open folder"_s;
+    QTest::newRow("every name but the last taken") << u"all but one"_s;
+}
+
+void TestSingleInstance::anotherUserInTheTemporaryFolder()
+{
+    if (!AsUser::isRoot())
+        QSKIP("acting as two users needs root");
+    QFETCH(QString, attack);
+    const uid_t victim = AsUser::kFirst;
+    const uid_t attacker = AsUser::kSecond;
+    // A temporary folder like /tmp: anyone may make files, only their owner removes them.
+    const QString tmp = m_dir->filePath(u"tmp"_s);
+    QVERIFY(QDir().mkpath(tmp));
+    QCOMPARE(::chmod(QFile::encodeName(tmp).constData(), 01777), 0);
+    // The victim's own file and folder that a link may point to.
+    const QString home = m_dir->filePath(u"home"_s);
+    const QString victimFile = home + u"/Pikora.ini"_s;
+    QVERIFY(QDir().mkpath(home));
+    {
+        QFile file(victimFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[DspPoint]\nWidth=2925\n");
+    }
+    QVERIFY(AsUser::give(home, victim));
+    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+
+    // Each attack is made where the lock's folder belongs and where the lock
+    // itself lay in the temporary folder before.
+    const QString uid = QString::number(victim);
+    const QString lockName = u"pikora-"_s + uid + u"-%3A7.lock"_s;
+    std::vector<std::unique_ptr<QFile>> held; // the attacker's locks, held while the victim starts
+    const auto lockedFile = [&held](const QString &path) {
+        auto file = std::make_unique<QFile>(path);
+        const bool ok = file->open(QIODevice::ReadWrite) && ::flock(file->handle(), LOCK_SH) == 0;
+        held.push_back(std::move(file));
+        return ok;
+    };
+    for (const QString &base : {tmp + u"/pikora-"_s + uid, tmp + u'/' + lockName}) {
+        const QByteArray path = QFile::encodeName(base);
+        if (attack == u"file") {
+            QVERIFY(lockedFile(base));
+        } else if (attack == u"fifo") {
+            QCOMPARE(::mkfifo(path.constData(), 0666), 0);
+        } else if (attack == u"link to file") {
+            QCOMPARE(::symlink(QFile::encodeName(victimFile).constData(), path.constData()), 0);
+        } else if (attack == u"link to folder") {
+            QCOMPARE(::symlink(QFile::encodeName(home).constData(), path.constData()), 0);
+        } else if (attack == u"folder" || attack == u"open folder") {
+            QCOMPARE(::mkdir(path.constData(), 0777), 0);
+            QCOMPARE(::chmod(path.constData(), 0777), 0);
+            QVERIFY(lockedFile(base + u'/' + lockName));
+            QVERIFY(AsUser::give(base, attack == u"folder" ? attacker : victim));
+        } else if (attack == u"all but one") {
+            if (base.endsWith(u".lock"))
+                continue;
+            QCOMPARE(::mkdir(path.constData(), 0700), 0);
+            for (int i = 1; i < SingleInstance::kFolderNames - 1; ++i)
+                QVERIFY(lockedFile(base + u'.' + QString::number(i)));
+        }
+        if (attack != u"nothing" && attack != u"open folder")
+            QCOMPARE(::lchown(path.constData(), attacker, attacker), 0);
+    }
+    for (const auto &file : held) {
+        if (attack != u"open folder")
+            QCOMPARE(::fchown(file->handle(), attacker, attacker), 0);
+    }
+    struct stat victimBefore {};
+    QCOMPARE(::stat(QFile::encodeName(victimFile).constData(), &victimBefore), 0);
+
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    // The victim starts twice: the first clock runs, guarded, and the second is refused.
+    const int result = AsUser::run(victim, [] {
+        SingleInstance first;
+        if (!first.tryAcquire())
+            return 1;
+        struct stat st {};
+        const QByteArray lock = QFile::encodeName(first.lockPath());
+        if (::lstat(lock.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            return 2;
+        if (SingleInstance().tryAcquire())
+            return 3;
+        return 0;
+    });
+    qunsetenv("TMPDIR");
+    QCOMPARE(result, 0);
+
+    // Nothing of the victim's changed, and no lock went there.
+    struct stat victimAfter {};
+    QCOMPARE(::stat(QFile::encodeName(victimFile).constData(), &victimAfter), 0);
+    QCOMPARE(victimAfter.st_mtim.tv_nsec, victimBefore.st_mtim.tv_nsec);
+    QCOMPARE(victimAfter.st_size, victimBefore.st_size);
+    QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u"Pikora.ini"_s});
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

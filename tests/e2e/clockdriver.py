@@ -9,6 +9,7 @@ Debian's python3 with python3-pyatspi, like the harness's own queries."""
 from __future__ import annotations
 
 import array
+import datetime
 import json
 import os
 import subprocess
@@ -354,6 +355,24 @@ TIME_RE = r"^\d\d:\d\d:\d\d$"
 def label_time(h: harness.Harness, pid: int, timeout: float = 10.0) -> str:
     """The text of Label1 while it shows the time, as a screen reader reads it."""
     return h.find_accessible(pid, role="label", name_regex=TIME_RE, timeout=timeout)["name"]
+
+
+def assert_ticks_every_second(h: harness.Harness, pid: int, seconds: int = 3) -> list[str]:
+    """Label1 shows every second in turn for more than ``seconds`` changes: a
+    freeze of more than one second would make it skip one.  Returns the times shown."""
+    shown: list[str] = []
+
+    def enough():
+        name = label_time(h, pid, timeout=5)
+        if not shown or shown[-1] != name:
+            shown.append(name)
+        return len(shown) > seconds
+    harness.wait_for(enough, timeout=seconds + 5 * harness.timeout_scale(), interval=0.1,
+                     message="Label1 to go on changing")
+    times = [datetime.datetime.strptime(s, "%H:%M:%S") for s in shown]
+    steps = [(b - a).total_seconds() for a, b in zip(times, times[1:])]
+    assert steps == [1.0] * len(steps), f"Label1 showed {shown}"
+    return shown
 
 
 def accessible(h: harness.Harness, pid: int, role: str, name: Optional[str] = None,

@@ -23,6 +23,19 @@ BAD_VALUES = [b"@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xf0)", b"@ByteArray(1740)"
               b"99999999999999999999", b"1\\0", b"\"unclosed"]
 
 
+# Files whose lines a write must keep byte for byte: (name, file, the bytes kept).
+# An open quote swallows the rest of the file; at a write its line goes and
+# every later line is kept, Qt's typed values too.
+KEPT_LINES = [
+    ("tab before a section", b"\t[DspPoint]\nLeft=0\n", b"\t[DspPoint]\n"),
+    ("blank before a key", b"[Alarm]\n AlmSwitch=0\n", b"[Alarm]\n AlmSwitch=0\n"),
+    ("BOM before the first section", b"\xef\xbb\xbf[Other]\r\nx=1\r\n", b"\xef\xbb\xbf[Other]\r\nx=1\r\n"),
+    ("quote never closed", b"[Alarm]\nTime=\"07:00:00\n[Other]\np=@Rect(1 2 3 4)\nq=1\n",
+     b"[Other]\np=@Rect(1 2 3 4)\nq=1\n"),
+    ("lone surrogate in the font name", b"[TFont]\nFontName=\\xD800\n", b"[TFont]\n"),
+]
+
+
 def every_key(value: bytes) -> bytes:
     return b"".join(f"[{section}]\n".encode() + b"".join(f"{key}=".encode() + value + b"\n" for key in keys)
                     for section, keys in KEYS.items())

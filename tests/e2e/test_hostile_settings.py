@@ -3,6 +3,7 @@ crash, no freeze, no lost or oversized file."""
 
 import pytest
 
+import clockdriver as cd
 import settingscorpus as corpus
 
 
@@ -38,3 +39,11 @@ class TestHostileSettings:
         with subtests.test(leftover="a folder as QSettings' lock"):
             (folder / "Pikora.ini.lock").mkdir()
             corpus.assert_survives(h, b"")
+            (folder / "Pikora.ini.lock").rmdir()
+        for name, contents, kept in corpus.KEPT_LINES:
+            with subtests.test(lines=name):
+                corpus.assert_survives(h, contents)
+                written = h.settings_path.read_bytes()
+                assert kept in written, written
+                # QSettings reads what the clock wrote.
+                assert h.settings()["DspPoint"]["Height"] == cd.SMALL_TWIPS["Height"]

@@ -1,14 +1,17 @@
 """The single-instance lock: held by the kernel, one clock per user and display
 however the display is spelled, never refused by a lock that is not a running
-clock's, and a close request that ends the clock while a box is open."""
+clock's nor blocked by another user's files, and a close request that ends
+the clock while a box is open."""
 
 import os
 import random
+import shutil
 import urllib.parse
 from pathlib import Path
 
 import pytest
 
+import asuser
 import clockdriver as cd
 import harness
 
@@ -118,3 +121,77 @@ class TestInstanceLock:
         h.find_window(pid=clock.pid, name="ピコラ")
         h.close_window(wid)
         assert clock.wait(10) == 0
+
+
+@pytest.mark.skipif(not asuser.available(), reason="two users need root and setpriv")
+class TestLockOfAnotherUser:
+    """Without a runtime folder the lock lies in the shared temporary folder:
+    another local user's files there never stop or block the clock."""
+    pytestmark = pytest.mark.desktop()
+
+    def test_another_users_files_neither_stop_nor_block_the_clock(self, desktop, subtests):
+        h = desktop
+        asuser.open_harness_folder(h)
+        shared = h.tmp / "shared-tmp"
+        shared.mkdir()
+        os.chmod(shared, 0o1777)  # like /tmp
+        home = asuser.own_folder(h.tmp / "victim", asuser.USER)
+        settings = home / "config" / "Pikora" / "Pikora.ini"
+        victim_file = home / "notes.txt"
+        victim_file.write_text("the victim's own file\n")
+        os.chown(victim_file, asuser.USER, asuser.USER)
+        env = {"XDG_RUNTIME_DIR": None, "TMPDIR": shared, "HOME": home,
+               "XDG_CONFIG_HOME": home / "config"}
+        # Where the lock's own folder belongs, and where the lock itself lay before.
+        lock_name = f"pikora-{asuser.USER}-{urllib.parse.quote(display_key(h.display), safe='')}.lock"
+        names = [f"pikora-{asuser.USER}", lock_name]
+
+        def other(*argv):
+            """A command of the other user, run to its end."""
+            h.start(asuser.command(asuser.OTHER, list(argv)), name="other-user").wait(10)
+
+        def held_lock(path):
+            """A file of the other user's with a shared lock held on it."""
+            holder = h.start(asuser.command(asuser.OTHER, ["flock", "--shared", path, "sleep", "600"]),
+                             name="other-user-lock")
+            harness.wait_for(lambda: path.exists(), timeout=5, message="the other user's lock file")
+            return holder
+
+        def folder_with_lock(path):
+            other("mkdir", "-m", "0777", path)
+            return held_lock(path / lock_name)
+
+        attacks = {
+            "a file of another user, locked": held_lock,
+            "a FIFO": lambda path: other("mkfifo", "-m", "0666", path),
+            "a link to the victim's file": lambda path: other("ln", "-s", victim_file, path),
+            "a link to the victim's folder": lambda path: other("ln", "-s", home, path),
+            "a folder of another user, with a locked lock file": folder_with_lock,
+        }
+        before = victim_file.stat()
+        for attack, make in attacks.items():
+            with subtests.test(attack=attack):
+                holders = [make(shared / name) for name in names]
+                first = asuser.start_pikora(h, asuser.USER, extra_env=env)
+                h.find_window(pid=first.pid, cls="pikora", timeout=15)
+                # The victim's second start is refused: still one clock.
+                second = asuser.start_pikora(h, asuser.USER, extra_env=env)
+                box = h.find_window(pid=second.pid, name="確認")
+                h.key("Return", wid=box)
+                assert second.wait(10) == 0
+                assert first.alive(), first.log_tail()
+                assert "single-instance lock" not in first.log(), first.log_tail()
+                assert victim_file.read_text() == "the victim's own file\n"
+                assert victim_file.stat().st_mtime_ns == before.st_mtime_ns
+                # No lock went through a link into the victim's folder.
+                assert [p.name for p in home.iterdir() if p.name.endswith(".lock")] == []
+                assert not settings.exists() or settings.stat().st_uid == asuser.USER
+                first.stop()
+                for holder in holders:
+                    if holder is not None:
+                        holder.stop()
+                for entry in shared.iterdir():
+                    if entry.is_dir() and not entry.is_symlink():
+                        shutil.rmtree(entry)
+                    else:
+                        entry.unlink()

@@ -2,7 +2,6 @@
 the clock nothing (it keeps ticking every second and shows its colours), and a
 good one shows."""
 
-import datetime
 import os
 import random
 import time
@@ -78,21 +77,7 @@ class TestHostilePicture:
         return cd.start_clock(self.h, wait_tray=False)
 
     def assert_ticks_every_second(self, clock, seconds: int = 3):
-        """Label1 shows every second in turn: a freeze of more than one second
-        would make it skip one."""
-        h = self.h
-        shown = []
-
-        def enough():
-            name = cd.label_time(h, clock.pid, timeout=5)
-            if not shown or shown[-1] != name:
-                shown.append(name)
-            return len(shown) > seconds
-        harness.wait_for(enough, timeout=seconds + 5 * harness.timeout_scale(), interval=0.1,
-                         message="Label1 to go on changing")
-        times = [datetime.datetime.strptime(s, "%H:%M:%S") for s in shown]
-        steps = [(b - a).total_seconds() for a, b in zip(times, times[1:])]
-        assert steps == [1.0] * len(steps), f"Label1 showed {shown}"
+        cd.assert_ticks_every_second(self.h, clock.pid, seconds)
 
     def test_hostile_pictures_leave_the_clock_ticking_in_its_colours(self, desktop, subtests):
         h = desktop
