@@ -6,9 +6,10 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include <sys/socket.h>
@@ -69,7 +70,7 @@ bool waylandDisplayAnswers()
     if (!path.startsWith('/') || static_cast<size_t>(path.size()) >= sizeof(address.sun_path))
         return false;
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    std::copy_n(path.constData(), path.size(), std::begin(address.sun_path));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
@@ -134,8 +135,9 @@ void Choice::restoreEnvironment() const
 
 StartGuard::StartGuard(const Choice &choice) : m_platform(platformName(choice.platform))
 {
+    // The handler finds the guard as soon as it is installed.
     activeGuard = this;
-    m_previous = qInstallMessageHandler(&StartGuard::handle);
+    m_previous = qInstallMessageHandler(&StartGuard::handle); // NOLINT(cppcoreguidelines-prefer-member-initializer)
 }
 
 StartGuard::~StartGuard()
@@ -155,7 +157,8 @@ void StartGuard::handle(QtMsgType type, const QMessageLogContext &context, const
     if (type == QtFatalMsg) {
         // Qt could not start its platform: the user hears what is missing
         // rather than what Qt said on the way.
-        std::fprintf(stderr, "%s\n", isWayland(guard.m_platform) ? kNoWaylandPlugin : kNoDisplay);
+        std::fputs(isWayland(guard.m_platform) ? kNoWaylandPlugin : kNoDisplay, stderr);
+        std::fputs("\n", stderr);
         std::fflush(stderr);
         std::_Exit(1);
     }
