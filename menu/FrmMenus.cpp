@@ -234,9 +234,9 @@ void FrmMenus::mnuDayTime_Click()
 
 void FrmMenus::mnuHlp_Click(qint16 /*index*/)
 {
+    Desktop::bringBackIfMinimised(m_form1.widget());
     // An open help window comes forward at its topics; a closed one was
     // deleted, or its deferred delete is still waiting: it is built anew.
-    Desktop::bringBackIfMinimised(m_form1.widget());
     if (!m_help || !m_help->isVisible()) {
         delete m_help.data();
         m_help = givesBackMemory(new HelpViewer);

@@ -37,12 +37,17 @@ constexpr uint32_t kIconicState = 3;
 // it has not mapped yet, each twice the one before.
 constexpr std::array<int, 5> kMapNudgeDelaysMs = {100, 200, 400, 800, 1600};
 
+// Room for the longest property read here: the list of what the window
+// manager supports has a hundred atoms or more.
+constexpr uint32_t kPropertyLongs = 1024;
+
 // The 32-bit values of a window property; empty when it is not set.
 std::vector<uint32_t> readProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
                                    xcb_atom_t type)
 {
     std::vector<uint32_t> values;
-    const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, window, property, type, 0, 64);
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection, 0, window, property, type, 0, kPropertyLongs);
     if (xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr)) {
         if (reply->format == 32) {
             const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply));

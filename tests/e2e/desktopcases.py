@@ -154,7 +154,10 @@ class DesktopCases:
                 self.wait_shown(wid)
                 assert h.window_geometry(wid).pos == STORED
                 assert "_NET_WM_STATE_ABOVE" in h.wm_state(wid)
-                if path is not None:
+                if path is None:
+                    harness.wait_for(lambda: h.active_window() == wid, timeout=10,
+                                     message="the clock to have the focus")
+                else:
                     window = harness.wait_for(
                         lambda: (list(set(h.windows(pid=clock.pid)) - {wid} - others) or [None])[0],
                         timeout=10, message=f"the window of {name}")
