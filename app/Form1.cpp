@@ -242,7 +242,7 @@ void Form1::place(const QRect &pixels, QPoint shownAt, bool topmost)
     }
     // No request to move it goes before the first map: weston's XWayland
     // takes any configure request then for a window that asks for no place.
-    show();
+    Desktop::showManaged(this);
     // Set on the shown window: before the first show Qt would replace the
     // window's states, the taskbar hint among them, with its own.
     Desktop::setStaysOnTop(this, topmost);

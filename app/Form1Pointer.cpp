@@ -64,6 +64,8 @@ void Form1::Form_MouseDown(int button)
     press();
     if (button & ButtonState::kRight)
         openPopup(pointerPosition());
+    else if (button & ButtonState::kLeft)
+        Desktop::startCompositorMove(this);
 }
 
 void Form1::Label1_MouseDown(int button)
@@ -78,7 +80,8 @@ void Form1::Label2_MouseDown(int button)
 
 void Form1::dragStep(int button)
 {
-    if (button != ButtonState::kLeft)
+    // Where the compositor moves the window, the clock has no say in where.
+    if (button != ButtonState::kLeft || Desktop::compositorMoves())
         return;
     const QPoint delta = m_drag.step(pointerPosition());
     keepShownPosition();
@@ -105,8 +108,13 @@ void Form1::Form_TrayMessage(TrayIcon::Message code)
 {
     switch (code) {
     case TrayIcon::Message::LeftDown:
-        if (topmostChecked())
+        // A shown clock in the topmost group stays as it is; a minimised one
+        // comes back.
+        if (topmostChecked()) {
+            if (Desktop::isMinimised(this))
+                Desktop::raiseAndActivate(this);
             return;
+        }
         requestGeometry();
         // Through the topmost group and back, then raised: in front of every
         // ordinary window and an ordinary window again.

@@ -9,8 +9,6 @@
 #include <QThreadPool>
 #include <QTranslator>
 
-#include <cstring>
-
 using namespace Qt::StringLiterals;
 
 namespace Startup {
@@ -18,17 +16,6 @@ namespace Startup {
 namespace {
 
 constexpr int kPoolThreadExpiryMs = 2000;
-
-bool platformChosen(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return true;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0)
-            return true;
-    }
-    return false;
-}
 
 void installTranslations(QApplication &app)
 {
@@ -54,14 +41,6 @@ void installFontSubstitutions()
 }
 
 } // namespace
-
-void preferXcbOnWayland(int argc, char **argv)
-{
-    const bool wayland = qEnvironmentVariable("XDG_SESSION_TYPE") == u"wayland"_s ||
-                         qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-    if (wayland && !platformChosen(argc, argv))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-}
 
 LeanQt::LeanQt()
 {

@@ -7,11 +7,6 @@ class QApplication;
 // Process set-up that must happen around the creation of the application.
 namespace Startup {
 
-// On a Wayland session no client may place its window or keep it on top, so
-// the clock runs through XWayland unless the user chose a platform. Call
-// before the QApplication exists.
-void preferXcbOnWayland(int argc, char **argv);
-
 // An idle clock wakes up once a second. Qt's own event loop serves it with
 // fewer wake-ups than GLib's, which nothing in the clock needs; and the few
 // hundred pixels of a tick go through the X socket more cheaply than through

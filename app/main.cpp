@@ -3,6 +3,7 @@
 #include "app/Startup.h"
 #include "platform/CloseRequests.h"
 #include "platform/Desktop.h"
+#include "platform/DisplayPlatform.h"
 #include "platform/HelperSound.h"
 #include "platform/MediaHelper.h"
 #include "platform/Memory.h"
@@ -19,18 +20,29 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
     if (const auto request = CommandLine::parse(argc, argv); request.action != CommandLine::Action::StartClock)
         return CommandLine::execute(request);
-    Startup::preferXcbOnWayland(argc, argv);
+    const DisplayPlatform::Choice platform = DisplayPlatform::choose(argc, argv);
+    if (platform.failure) {
+        std::fprintf(stderr, "%s\n", platform.failure->c_str());
+        return 1;
+    }
     XdgPaths::dropRelative();
     Memory::shareOneHeap();
     const Startup::LeanQt leanQt;
+    std::optional<DisplayPlatform::StartGuard> guard(platform);
     QApplication app(argc, argv);
+    guard.reset();
     leanQt.restore();
+    platform.restoreEnvironment();
+    DisplayPlatform::tellLimits();
     Startup::configure(app);
 
     SystemClock clock;

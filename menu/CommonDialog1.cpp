@@ -2,6 +2,7 @@
 
 #include "clock/ColorValue.h"
 #include "menu/FontDialog.h"
+#include "platform/Desktop.h"
 
 #include <QColorDialog>
 
@@ -9,6 +10,8 @@ namespace CommonDialog1 {
 
 std::optional<quint32> ShowColor(QWidget *parent, quint32 initial)
 {
+    // The dialog opens over the clock, which shows again if minimised.
+    Desktop::bringBackIfMinimised(parent);
     QColorDialog dialog(ColorValue::toQColor(initial), parent);
     // Qt's own dialog always shows the custom colours; a desktop's native
     // one may not, nor start on the given colour.
@@ -20,6 +23,7 @@ std::optional<quint32> ShowColor(QWidget *parent, quint32 initial)
 
 std::optional<LabelFont> ShowFont(QWidget *parent, const LabelFont &initial)
 {
+    Desktop::bringBackIfMinimised(parent);
     FontDialog dialog(initial, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

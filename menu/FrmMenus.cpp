@@ -61,6 +61,7 @@ void addSeparator(QMenu &parent, QStringView name)
 // A command that could not do what was asked says so.
 void tell(QWidget *parent, const QString &text)
 {
+    Desktop::bringBackIfMinimised(parent);
     MessageBox::show(parent, text, MessageBox::Icon::Exclamation, QString::fromUtf16(MessageBox::kAppTitle));
 }
 
@@ -77,8 +78,10 @@ Window *givesBackMemory(Window *window)
 // it. A dialog that was closed but not yet deleted (its deferred delete may
 // wait for an outer event loop) is deleted now and replaced.
 template <typename Dialog, typename Make>
-void showModeless(QPointer<Dialog> &dialog, Make make)
+void showModeless(QWidget *clock, QPointer<Dialog> &dialog, Make make)
 {
+    // A command that shows a window shows the clock too.
+    Desktop::bringBackIfMinimised(clock);
     if (dialog && dialog->isVisible()) {
         Desktop::raiseAndActivate(dialog);
         return;
@@ -210,14 +213,14 @@ HelpViewer *FrmMenus::helpViewer() const
 
 void FrmMenus::mnuAlm_Click()
 {
-    showModeless(m_almFrm, [this] {
+    showModeless(m_form1.widget(), m_almFrm, [this] {
         return new AlmFrm(m_services.module, m_services.store, m_services.sound, m_services.volumes);
     });
 }
 
 void FrmMenus::mnuPic_Click()
 {
-    showModeless(m_picFrm, [this] {
+    showModeless(m_form1.widget(), m_picFrm, [this] {
         return new PicFrm(m_services.module, m_services.store, m_form1, m_services.volumes,
                           m_services.programFolder);
     });
@@ -231,6 +234,7 @@ void FrmMenus::mnuDayTime_Click()
 
 void FrmMenus::mnuHlp_Click(qint16 /*index*/)
 {
+    Desktop::bringBackIfMinimised(m_form1.widget());
     // An open help window comes forward at its topics; a closed one was
     // deleted, or its deferred delete is still waiting: it is built anew.
     if (!m_help || !m_help->isVisible()) {
@@ -249,9 +253,11 @@ void FrmMenus::mnuDefault_Click()
 {
     // Nothing stored yet is no failure; a delete that fails would bring the
     // old settings back at the next start, so the user hears of it.
-    if (const Outcome deleted = m_services.store.deleteEntry(); !deleted)
+    if (const Outcome deleted = m_services.store.deleteEntry(); !deleted) {
+        Desktop::bringBackIfMinimised(m_form1.widget());
         MessageBox::show(m_form1.widget(), u"設定を初期化できませんでした。\n%1"_s.arg(deleted.reason()),
                          MessageBox::Icon::Exclamation, u"ピコラ"_s);
+    }
 }
 
 void FrmMenus::mnuExitItem_Click(qint16 /*index*/)

@@ -1,8 +1,12 @@
 #include "platform/Desktop.h"
 
+#include "platform/X11Session.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -11,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -25,42 +28,26 @@ constexpr uint32_t kMwmHintsDecorations = 1U << 1;
 constexpr uint32_t kMwmFuncMove = 1U << 2;
 constexpr uint32_t kMwmFuncClose = 1U << 5;
 
-struct X11 {
-    xcb_connection_t *connection = nullptr;
-    xcb_window_t root = XCB_NONE;
-};
+using Atom = X11Session::Atom;
 
-std::optional<X11> x11()
-{
-    auto *native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!native || !native->connection())
-        return std::nullopt;
-    xcb_connection_t *connection = native->connection();
-    const xcb_setup_t *setup = xcb_get_setup(connection);
-    const xcb_screen_iterator_t screen = xcb_setup_roots_iterator(setup);
-    if (!screen.data)
-        return std::nullopt;
-    return X11{connection, screen.data->root};
-}
+// WM_STATE's value of a minimised window.
+constexpr uint32_t kIconicState = 3;
 
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    free(reply); // NOLINT(cppcoreguidelines-no-malloc): xcb replies are malloc'ed
-    return atom;
-}
+// The waits after show() before the window manager is reminded of a window
+// it has not mapped yet, each twice the one before.
+constexpr std::array<int, 5> kMapNudgeDelaysMs = {100, 200, 400, 800, 1600};
+
+// Room for the longest property read here: the list of what the window
+// manager supports has a hundred atoms or more.
+constexpr uint32_t kPropertyLongs = 1024;
 
 // The 32-bit values of a window property; empty when it is not set.
 std::vector<uint32_t> readProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
                                    xcb_atom_t type)
 {
     std::vector<uint32_t> values;
-    const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, window, property, type, 0, 64);
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection, 0, window, property, type, 0, kPropertyLongs);
     if (xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr)) {
         if (reply->format == 32) {
             const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply));
@@ -71,23 +58,23 @@ std::vector<uint32_t> readProperty(xcb_connection_t *connection, xcb_window_t wi
     return values;
 }
 
-void addStates(xcb_connection_t *connection, xcb_window_t window, std::initializer_list<const char *> names)
+void addStates(const X11Session &x, xcb_window_t window, std::initializer_list<Atom> added)
 {
-    const xcb_atom_t wmState = internAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t wmState = x.atom(Atom::NetWmState);
     if (wmState == XCB_ATOM_NONE)
         return;
     // Added to the states already asked for (always on top), not instead of them.
-    std::vector<uint32_t> states = readProperty(connection, window, wmState, XCB_ATOM_ATOM);
-    for (const char *name : names) {
-        const xcb_atom_t atom = internAtom(connection, name);
+    std::vector<uint32_t> states = readProperty(x.connection(), window, wmState, XCB_ATOM_ATOM);
+    for (const Atom name : added) {
+        const xcb_atom_t atom = x.atom(name);
         if (std::find(states.begin(), states.end(), atom) == states.end())
             states.push_back(atom);
     }
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, wmState, XCB_ATOM_ATOM, 32,
+    xcb_change_property(x.connection(), XCB_PROP_MODE_REPLACE, window, wmState, XCB_ATOM_ATOM, 32,
                         static_cast<uint32_t>(states.size()), states.data());
 }
 
-void sendToRoot(const X11 &x, xcb_window_t window, xcb_atom_t type, const std::array<uint32_t, 5> &data)
+void sendToRoot(const X11Session &x, xcb_window_t window, xcb_atom_t type, const std::array<uint32_t, 5> &data)
 {
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
@@ -95,25 +82,126 @@ void sendToRoot(const X11 &x, xcb_window_t window, xcb_atom_t type, const std::a
     event.window = window;
     event.type = type;
     std::copy(data.begin(), data.end(), event.data.data32);
-    xcb_send_event(x.connection, 0, x.root,
+    xcb_send_event(x.connection(), 0, x.root(),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event)); // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
 }
 
 // A window shown on one workspace only, and not on the current one, is moved
 // to the current one: a dialog asked for again comes to the user.
-void moveToCurrentWorkspace(const X11 &x, xcb_window_t window)
+void moveToCurrentWorkspace(const X11Session &x, xcb_window_t window)
 {
-    const xcb_atom_t wmDesktop = internAtom(x.connection, "_NET_WM_DESKTOP");
-    const xcb_atom_t currentDesktop = internAtom(x.connection, "_NET_CURRENT_DESKTOP");
+    const xcb_atom_t wmDesktop = x.atom(Atom::NetWmDesktop);
+    const xcb_atom_t currentDesktop = x.atom(Atom::NetCurrentDesktop);
     if (wmDesktop == XCB_ATOM_NONE || currentDesktop == XCB_ATOM_NONE)
         return;
-    const std::vector<uint32_t> current = readProperty(x.connection, x.root, currentDesktop, XCB_ATOM_CARDINAL);
-    const std::vector<uint32_t> own = readProperty(x.connection, window, wmDesktop, XCB_ATOM_CARDINAL);
+    const std::vector<uint32_t> current = readProperty(x.connection(), x.root(), currentDesktop, XCB_ATOM_CARDINAL);
+    const std::vector<uint32_t> own = readProperty(x.connection(), window, wmDesktop, XCB_ATOM_CARDINAL);
     if (current.empty() || own.empty() || own.front() == kAllDesktops || own.front() == current.front())
         return;
     // Source indication 2: a direct user action (choosing the command).
     sendToRoot(x, window, wmDesktop, {current.front(), 2, 0, 0, 0});
+}
+
+// Sets the time of the user's latest action in the window, where the window
+// manager looks for it (the window Qt may keep for it, or the window itself).
+void setUserTime(const X11Session &x, xcb_window_t window, xcb_timestamp_t time)
+{
+    if (time == XCB_CURRENT_TIME)
+        return;
+    const std::vector<uint32_t> timeWindow =
+        readProperty(x.connection(), window, x.atom(Atom::NetWmUserTimeWindow), XCB_ATOM_WINDOW);
+    const xcb_window_t target = timeWindow.empty() || timeWindow.front() == XCB_NONE ? window : timeWindow.front();
+    xcb_change_property(x.connection(), XCB_PROP_MODE_REPLACE, target, x.atom(Atom::NetWmUserTime),
+                        XCB_ATOM_CARDINAL, 32, 1, &time);
+}
+
+bool windowManagerSupports(const X11Session &x, Atom atom)
+{
+    const std::vector<uint32_t> supported =
+        readProperty(x.connection(), x.root(), x.atom(Atom::NetSupported), XCB_ATOM_ATOM);
+    return std::find(supported.begin(), supported.end(), x.atom(atom)) != supported.end();
+}
+
+// The activation request with the source and time of the user's action, so
+// that focus-stealing prevention lets it through.
+void requestActivation(const X11Session &x, QWidget *window, X11Session::Source source, xcb_timestamp_t time)
+{
+    const auto wid = static_cast<xcb_window_t>(window->winId());
+    setUserTime(x, wid, time);
+    sendToRoot(x, wid, x.atom(Atom::NetActiveWindow), {static_cast<uint32_t>(source), time, XCB_NONE, 0, 0});
+    xcb_flush(x.connection());
+}
+
+void activate(X11Session &x, QWidget *window)
+{
+    if (!windowManagerSupports(x, Atom::NetActiveWindow)) {
+        window->activateWindow();
+        return;
+    }
+    if (x.latestSource() == X11Session::Source::Application) {
+        requestActivation(x, window, X11Session::Source::Application, x.latestInputTime());
+        return;
+    }
+    // A click that reached the tray host over D-Bus has no X time of ours:
+    // a pager's request at the server's current time.
+    x.withServerTime(window, [&x, window](xcb_timestamp_t now) {
+        requestActivation(x, window, X11Session::Source::Pager, now);
+    });
+}
+
+bool isIconic(const X11Session &x, QWidget *window)
+{
+    const xcb_atom_t wmState = x.atom(Atom::WmState);
+    const std::vector<uint32_t> state =
+        readProperty(x.connection(), static_cast<xcb_window_t>(window->winId()), wmState, wmState);
+    return !state.empty() && state.front() == kIconicState;
+}
+
+void unminimise(QWidget *window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    if (const X11Session *x = X11Session::instance()) {
+        const auto wid = static_cast<xcb_window_t>(window->winId());
+        // Mapping an iconic window makes it normal again, also when Qt has
+        // not yet seen the window manager minimise it.
+        xcb_map_window(x->connection(), wid);
+        moveToCurrentWorkspace(*x, wid);
+        xcb_flush(x->connection());
+    }
+    window->raise();
+}
+
+// A window manager at its own start-up may leave a map request unhandled
+// until another event reaches it (openbox 3.6): while the window is not
+// mapped, it gets a harmless request, a few times, each wait longer.
+void remindUntilMapped(const QPointer<QWidget> &window, std::size_t attempt)
+{
+    if (attempt >= kMapNudgeDelaysMs.size())
+        return;
+    QTimer::singleShot(kMapNudgeDelaysMs.at(attempt), window.data(), [window, attempt] {
+        const X11Session *x = X11Session::instance();
+        if (!x || !window || !window->isVisible())
+            return;
+        const auto wid = static_cast<xcb_window_t>(window->winId());
+        const xcb_get_window_attributes_cookie_t own = xcb_get_window_attributes(x->connection(), wid);
+        const xcb_get_window_attributes_cookie_t root = xcb_get_window_attributes(x->connection(), x->root());
+        xcb_get_window_attributes_reply_t *ownReply = xcb_get_window_attributes_reply(x->connection(), own, nullptr);
+        xcb_get_window_attributes_reply_t *rootReply = xcb_get_window_attributes_reply(x->connection(), root, nullptr);
+        const bool mapped = !ownReply || ownReply->map_state == XCB_MAP_STATE_VIEWABLE;
+        // A window manager runs when someone redirects the root's children.
+        const bool managed = rootReply && (rootReply->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
+        free(ownReply);  // NOLINT(cppcoreguidelines-no-malloc): xcb replies are malloc'ed
+        free(rootReply); // NOLINT(cppcoreguidelines-no-malloc)
+        if (mapped || !managed)
+            return;
+        sendToRoot(*x, wid, x->atom(Atom::NetRequestFrameExtents), {0, 0, 0, 0, 0});
+        xcb_flush(x->connection());
+        remindUntilMapped(window, attempt + 1);
+    });
 }
 
 } // namespace
@@ -122,43 +210,49 @@ namespace Desktop {
 
 void prepareDesktopClock(QWidget *window)
 {
-    const std::optional<X11> x = x11();
+    const X11Session *x = X11Session::instance();
     if (!x)
         return;
     const auto wid = static_cast<xcb_window_t>(window->winId());
-    addStates(x->connection, wid, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_STICKY"});
+    addStates(*x, wid, {Atom::NetWmStateSkipTaskbar, Atom::NetWmStateSkipPager, Atom::NetWmStateSticky});
     // Read by the window manager when the window is first mapped.
-    if (const xcb_atom_t wmDesktop = internAtom(x->connection, "_NET_WM_DESKTOP"); wmDesktop != XCB_ATOM_NONE) {
-        xcb_change_property(x->connection, XCB_PROP_MODE_REPLACE, wid, wmDesktop, XCB_ATOM_CARDINAL, 32, 1,
+    if (const xcb_atom_t wmDesktop = x->atom(Atom::NetWmDesktop); wmDesktop != XCB_ATOM_NONE) {
+        xcb_change_property(x->connection(), XCB_PROP_MODE_REPLACE, wid, wmDesktop, XCB_ATOM_CARDINAL, 32, 1,
                             &kAllDesktops);
     }
     setMoveOnly(window);
-    xcb_flush(x->connection);
+    xcb_flush(x->connection());
+}
+
+void showManaged(QWidget *window)
+{
+    window->show();
+    if (X11Session::instance())
+        remindUntilMapped(window, 0);
 }
 
 void setMoveOnly(QWidget *window)
 {
-    const std::optional<X11> x = x11();
+    const X11Session *x = X11Session::instance();
     if (!x)
         return;
+    const auto wid = static_cast<xcb_window_t>(window->winId());
     // A utility window: kept out of task lists and floating on tiling window
     // managers. Set here, not through Qt::Tool, whose first show restacks
     // the window before it is mapped.
-    const xcb_atom_t type = internAtom(x->connection, "_NET_WM_WINDOW_TYPE");
-    const xcb_atom_t utility = internAtom(x->connection, "_NET_WM_WINDOW_TYPE_UTILITY");
-    if (type != XCB_ATOM_NONE && utility != XCB_ATOM_NONE) {
-        xcb_change_property(x->connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), type,
-                            XCB_ATOM_ATOM, 32, 1, &utility);
-    }
-    const xcb_atom_t motif = internAtom(x->connection, "_MOTIF_WM_HINTS");
+    const xcb_atom_t type = x->atom(Atom::NetWmWindowType);
+    const xcb_atom_t utility = x->atom(Atom::NetWmWindowTypeUtility);
+    if (type != XCB_ATOM_NONE && utility != XCB_ATOM_NONE)
+        xcb_change_property(x->connection(), XCB_PROP_MODE_REPLACE, wid, type, XCB_ATOM_ATOM, 32, 1, &utility);
+    const xcb_atom_t motif = x->atom(Atom::MotifWmHints);
     if (motif == XCB_ATOM_NONE)
         return;
     // flags, functions, decorations (none), input mode, status.
     const std::array<uint32_t, 5> hints{kMwmHintsFunctions | kMwmHintsDecorations, kMwmFuncMove | kMwmFuncClose,
                                         0, 0, 0};
-    xcb_change_property(x->connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), motif,
-                        motif, 32, static_cast<uint32_t>(hints.size()), hints.data());
-    xcb_flush(x->connection);
+    xcb_change_property(x->connection(), XCB_PROP_MODE_REPLACE, wid, motif, motif, 32,
+                        static_cast<uint32_t>(hints.size()), hints.data());
+    xcb_flush(x->connection());
 }
 
 void setStaysOnTop(QWidget *window, bool onTop)
@@ -172,20 +266,36 @@ void setStaysOnTop(QWidget *window, bool onTop)
 
 void raiseAndActivate(QWidget *window)
 {
-    if (window->isMinimized())
-        window->showNormal();
+    unminimise(window);
+    if (X11Session *x = X11Session::instance())
+        activate(*x, window);
     else
-        window->show();
-    if (const std::optional<X11> x = x11()) {
-        const auto wid = static_cast<xcb_window_t>(window->winId());
-        // Mapping an iconic window makes it normal again, also when Qt has
-        // not yet seen the window manager minimise it.
-        xcb_map_window(x->connection, wid);
-        moveToCurrentWorkspace(*x, wid);
-        xcb_flush(x->connection);
-    }
-    window->raise();
-    window->activateWindow();
+        window->activateWindow();
+}
+
+bool isMinimised(QWidget *window)
+{
+    if (window->isMinimized())
+        return true;
+    const X11Session *x = X11Session::instance();
+    return x && window->isVisible() && isIconic(*x, window);
+}
+
+void bringBackIfMinimised(QWidget *window)
+{
+    if (isMinimised(window))
+        unminimise(window);
+}
+
+bool compositorMoves()
+{
+    return QGuiApplication::platformName().startsWith(u"wayland");
+}
+
+void startCompositorMove(QWidget *window)
+{
+    if (QWindow *handle = window->windowHandle(); handle && compositorMoves())
+        handle->startSystemMove();
 }
 
 QRect desktopRect()

@@ -1,9 +1,12 @@
 #include "platform/TrayIcon.h"
 
+#include "platform/X11Session.h"
+
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -34,15 +37,25 @@ void TrayIcon::add(const QIcon &icon, const QString &tip, QMenu *menu)
 {
     if (m_icon)
         return;
-    m_hostShowsMenu = menu && statusNotifierHostRegistered();
+    const bool statusNotifierHost = statusNotifierHostRegistered();
+    // Without such a host Qt docks its icon into an XEmbed tray, which only
+    // an X display has.
+    if (!statusNotifierHost && QGuiApplication::platformName() != u"xcb")
+        return;
+    m_hostShowsMenu = menu && statusNotifierHost;
     m_icon = std::make_unique<QSystemTrayIcon>(icon);
     m_icon->setToolTip(tip);
     // On an XEmbed host Qt would open a context menu by itself at the pointer.
-    if (m_hostShowsMenu)
+    if (m_hostShowsMenu) {
         m_icon->setContextMenu(menu);
+        // The host opens the menu on a click of the user's in its own window.
+        connect(menu, &QMenu::aboutToShow, this, &TrayIcon::hostActed);
+    }
     // Queued: the handler may open a menu whose command removes this very
     // icon, which must not happen inside the icon's own event handling.
-    connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this, statusNotifierHost](QSystemTrayIcon::ActivationReason reason) {
+        if (statusNotifierHost)
+            hostActed();
         Message code = Message::LeftDown;
         switch (reason) {
         case QSystemTrayIcon::Trigger: code = Message::LeftDown; break;
@@ -58,6 +71,14 @@ void TrayIcon::add(const QIcon &icon, const QString &tip, QMenu *menu)
         emit mouseEvent(code, QCursor::pos());
     }, Qt::QueuedConnection);
     m_icon->show();
+}
+
+void TrayIcon::hostActed()
+{
+    // What follows comes from the user's action in the host's window, not
+    // from input the program received.
+    if (X11Session *x = X11Session::instance())
+        x->hostRequested();
 }
 
 void TrayIcon::remove()

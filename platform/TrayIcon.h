@@ -41,6 +41,8 @@ signals:
     void mouseEvent(TrayIcon::Message code, QPoint pos);
 
 private:
+    static void hostActed();
+
     std::unique_ptr<QSystemTrayIcon> m_icon;
     bool m_hostShowsMenu = false;
 };

@@ -135,6 +135,35 @@ class DesktopCases:
                 h.close_window(window)
                 h.wait_window_gone(window)
 
+    def test_minimised_clock_comes_back(self, subtests):
+        """Also when it is always on top, a minimised clock comes back on a
+        left click on the tray icon, and with each command that shows a window."""
+        h = self.h
+        h.write_settings(stored_position(*STORED) + "Temae=True\n")
+        clock, wid = cd.start_clock(h, wait_tray=False)
+        self.tray_ready(clock.pid)
+        for name, path in (("a left click on the tray icon", None), ("ﾍﾙﾌﾟ", HELP_PATH),
+                           ("アラームの設定", ALARM_PATH)):
+            with subtests.test(way=name):
+                self.minimise(wid)
+                others = set(h.windows(pid=clock.pid))
+                if path is None:
+                    cd.click(h, *self.icon_center(clock.pid))
+                else:
+                    self.choose_from_tray(clock.pid, path)
+                self.wait_shown(wid)
+                assert h.window_geometry(wid).pos == STORED
+                assert "_NET_WM_STATE_ABOVE" in h.wm_state(wid)
+                if path is None:
+                    harness.wait_for(lambda: h.active_window() == wid, timeout=10,
+                                     message="the clock to have the focus")
+                else:
+                    window = harness.wait_for(
+                        lambda: (list(set(h.windows(pid=clock.pid)) - {wid} - others) or [None])[0],
+                        timeout=10, message=f"the window of {name}")
+                    h.close_window(window)
+                    h.wait_window_gone(window)
+
     def test_maximise_and_resize_leave_the_size(self):
         h = self.h
         clock, wid = self.start()

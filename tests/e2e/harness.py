@@ -29,7 +29,8 @@ Harness(tray=True, window_manager=True, dbus=False, accessibility=False, pulse=F
   monitors   set_monitors([(x, y, w, h), ...]) (RandR monitors on the one X screen)
   SNI tray   wait_sni_item(), sni_icon_center() (the icon's place in the panel),
              popup_windows() (open menus of any client)
-  programs   start_pikora(extra_env=, program_dir_copy=, program_dir=, faketime=, args=)
+  programs   start_pikora(extra_env=, program_dir_copy=, program_dir=, faketime=, args=),
+             start_openbox(wait=) (a window manager started by the test)
              start(argv, ...) for any other program; both return a Proc
              (pid, alive(), wait(timeout) -> exit status, log(), stop())
   waiting    wait_for(predicate, timeout) (module function; timeouts scale with
@@ -639,11 +640,19 @@ class Harness:
         return True
 
     def _start_openbox(self) -> None:
+        self.start_openbox()
+
+    def start_openbox(self, wait: bool = True) -> Proc:
+        """Start openbox on this display (for Harness(window_manager=False):
+        a window manager that comes after the clock); wait=False returns at
+        once, without waiting for openbox to manage the screen."""
         rc = self._write("openbox-rc.xml", OPENBOX_RC.replace(
             "<number>1</number>", f"<number>{self.workspaces}</number>"))
         self.openbox = self.start(["openbox", "--config-file", str(rc)], name="openbox")
-        wait_for(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK") or None,
-                 timeout=20, message="openbox to manage the screen")
+        if wait:
+            wait_for(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK") or None,
+                     timeout=20, message="openbox to manage the screen")
+        return self.openbox
 
     def _start_weston(self) -> None:
         """weston's headless back end with XWayland: its X display is the test's."""

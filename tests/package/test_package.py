@@ -95,6 +95,7 @@ class TestPackage:
         depends = [d.strip().split(" ")[0] for d in field("Depends").split(",")]
         for package in DECLARED + ("libqt6widgets6", "libxcb1", "libc6"):
             assert package in depends
+        assert "qt6-wayland" in [r.strip().split(" ")[0] for r in field("Recommends").split(",")]
 
     def test_binaries_are_stripped(self):
         elves = [p for p in (self.root / PROGRAM_DIR).iterdir() if p.read_bytes()[:4] == b"\x7fELF"]

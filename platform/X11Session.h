@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstddef>
+#include <functional>
+
+class QWidget;
+
+// The program's X connection as platform/ uses it: the atoms, interned once
+// in one round trip, and the time of the user's latest action. Lives with the
+// application object; there is none off X11.
+class X11Session final : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    enum class Atom : std::size_t {
+        WmState,
+        NetWmState,
+        NetWmStateSkipTaskbar,
+        NetWmStateSkipPager,
+        NetWmStateSticky,
+        NetWmDesktop,
+        NetCurrentDesktop,
+        NetWmWindowType,
+        NetWmWindowTypeUtility,
+        MotifWmHints,
+        NetSupported,
+        NetActiveWindow,
+        NetWmUserTime,
+        NetWmUserTimeWindow,
+        NetRequestFrameExtents,
+        ServerTimeProbe,
+        Count
+    };
+
+    // How the user's latest action reached the program.
+    enum class Source : uint32_t {
+        Application = 1, // input the program received, with its X time
+        Pager = 2,       // a request of the tray host over D-Bus
+    };
+
+    // The session, made at the first call; nullptr when the program does not
+    // run on an X display.
+    [[nodiscard]] static X11Session *instance();
+
+    [[nodiscard]] xcb_connection_t *connection() const { return m_connection; }
+    [[nodiscard]] xcb_window_t root() const { return m_root; }
+    [[nodiscard]] xcb_atom_t atom(Atom atom) const { return m_atoms.at(static_cast<std::size_t>(atom)); }
+
+    // The tray host asked for something over D-Bus on the user's behalf: the
+    // actions that follow come from it until the program receives input.
+    void hostRequested();
+    [[nodiscard]] Source latestSource() const { return m_source; }
+    // The X time of the latest input (a press or release of a button or a
+    // key); 0 before any.
+    [[nodiscard]] xcb_timestamp_t latestInputTime() const { return m_inputTime; }
+
+    // Calls `done` with the X server's current time, learnt from a property
+    // change on `window` (it must select property changes, as Qt's windows
+    // do). Nothing is called when the window is gone by then.
+    void withServerTime(QWidget *window, std::function<void(xcb_timestamp_t)> done);
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    X11Session(xcb_connection_t *connection, xcb_window_t root);
+
+    struct TimeRequest {
+        xcb_window_t window;
+        QPointer<QWidget> widget;
+        std::function<void(xcb_timestamp_t)> done;
+    };
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root;
+    std::array<xcb_atom_t, static_cast<std::size_t>(Atom::Count)> m_atoms{};
+    Source m_source = Source::Application;
+    xcb_timestamp_t m_inputTime = 0;
+    QList<TimeRequest> m_timeRequests;
+};
