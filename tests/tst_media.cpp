@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -221,6 +223,41 @@ private slots:
         QTRY_VERIFY(ended(pids[0]));
         QVERIFY(!ended(pids[1]));
         QVERIFY(s.sound.playing());
+    }
+
+    // The real player on its own, without a sound server: it ends by itself
+    // after the sound, also for a file that is no sound at all.
+    void realPlayerEndsByItself_data()
+    {
+        QTest::addColumn<QString>("file"); // in the temporary folder unless absolute
+        QTest::addColumn<int>("exitCode");
+        const QString alarm = QFileInfo(QStringLiteral(PIKORA_MEDIA_HELPER)).dir().filePath(u"pikora-alarm.wav"_s);
+        QTest::newRow("WAV") << alarm << 0;
+        QTest::newRow("not a sound") << u"noise.wav"_s << 0;
+        QTest::newRow("missing") << u"missing.wav"_s << 1;
+    }
+    void realPlayerEndsByItself()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, exitCode);
+        QTemporaryDir dir;
+        QFile noise(dir.filePath(u"noise.wav"_s));
+        QVERIFY(noise.open(QIODevice::WriteOnly) && noise.write(QByteArray(5000, '\x5a')) == 5000);
+        noise.close();
+        const QDir folder(dir.path());
+        QProcess player;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"PULSE_SERVER"_s, u"unix:"_s + folder.filePath(u"no-server"_s));
+        environment.insert(u"PULSE_CLIENTCONFIG"_s, folder.filePath(u"no-autospawn.conf"_s));
+        environment.insert(u"XDG_CACHE_HOME"_s, folder.filePath(u"cache"_s));
+        QFile config(folder.filePath(u"no-autospawn.conf"_s));
+        QVERIFY(config.open(QIODevice::WriteOnly) && config.write("autospawn = no\n") > 0);
+        config.close();
+        player.setProcessEnvironment(environment);
+        player.start(QStringLiteral(PIKORA_MEDIA_HELPER), {u"play"_s, folder.filePath(file)});
+        QVERIFY2(player.waitForFinished(30000), "the player still runs");
+        QCOMPARE(player.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(player.exitCode(), exitCode);
     }
 
     void crashingPlayerIsForgotten()

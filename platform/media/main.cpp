@@ -80,8 +80,5 @@ int main(int argc, char *argv[])
         const std::optional<QImage> image = PictureFile::load(path, MediaHelper::kPictureKeep);
         return image && writeAll(MediaHelper::encodePicture(*image)) ? 0 : 1;
     }
-    Player player;
-    if (!player.play(path))
-        return 1;
-    return QCoreApplication::exec();
+    return Player::play(path) ? 0 : 1;
 }
