@@ -93,7 +93,7 @@ class TestPackage:
         summary, *long_lines = field("Description").splitlines()
         assert (summary and len(long_lines) >= 2), field("Description")
         depends = [d.strip().split(" ")[0] for d in field("Depends").split(",")]
-        for package in DECLARED + ("libqt6widgets6", "libxcb1", "libc6", "libgstreamer1.0-0"):
+        for package in DECLARED + ("libqt6widgets6", "libxcb1", "libc6", "libgstreamer1.0-0", "libpng16-16"):
             assert package in depends
         # Sound goes through GStreamer alone: neither Qt Multimedia nor FFmpeg.
         assert [d for d in depends if re.match(r"libqt6multimedia|libav|libsw", d)] == []
