@@ -359,6 +359,35 @@ private slots:
         QVERIFY(s.sound.playing());
     }
 
+    // The helper's owner ends without waiting for it; the helper is killed and
+    // reaped all the same, once the events of its end have come.
+    void endingTheOwnerEndsItsHelper_data()
+    {
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("sound") << false;
+        QTest::newRow("picture") << true;
+    }
+    void endingTheOwnerEndsItsHelper()
+    {
+        QFETCH(bool, picture);
+        QTemporaryDir dir;
+        const QString log = dir.filePath(u"log"_s);
+        const QString helper =
+            writeHelper(dir, u"helper"_s, "echo $$ >> '" + QFile::encodeName(log) + "'; exec sleep 60");
+        const QString file = writePicture(dir, {20, 10});
+        if (picture) {
+            HelperPictures pictures(helper);
+            pictures.decode(file, [](std::optional<QImage>) { QFAIL("a cancelled decode was answered"); });
+            QTRY_COMPARE(lines(log).size(), 1);
+        } else {
+            HelperSound sound(helper);
+            sound.play(file);
+            QTRY_COMPARE(lines(log).size(), 1);
+        }
+        const QString proc = u"/proc/"_s + lines(log).constFirst();
+        QTRY_VERIFY2(!QFileInfo::exists(proc), "the helper runs on, or waits to be reaped");
+    }
+
     // The real player on its own, without a sound server: it ends by itself
     // after the sound, also for a file that is no sound at all.
     void realPlayerEndsByItself_data()
