@@ -97,7 +97,7 @@ class TestPackage:
             assert package in depends
         # Sound goes through GStreamer alone: neither Qt Multimedia nor FFmpeg.
         assert [d for d in depends if re.match(r"libqt6multimedia|libav|libsw", d)] == []
-        assert field("Recommends") == "pulseaudio | pipewire-pulse"
+        assert field("Recommends") == "pipewire-pulse | pulseaudio"
 
     def test_binaries_are_stripped(self):
         elves = [p for p in (self.root / PROGRAM_DIR).iterdir() if p.read_bytes()[:4] == b"\x7fELF"]
