@@ -3,7 +3,8 @@
 package's recommends.
 
 The package is made with cpack from the build tree of the pikora under test.
-The clean system is made with debootstrap in a folder (or taken from
+The clean system is made with debootstrap (its minimal variant, as a
+container image has it) in a folder (or taken from
 --install-root, made there on the first run and kept), with this machine's apt
 sources, and apt answers in a chroot: its summary gives the packages and the
 megabytes it would add, its simulation the packages it would install.
@@ -25,9 +26,9 @@ MEDIA_STACK = re.compile(r"^(libqt6multimedia|libavcodec|libavformat|libavutil|l
                          r"libswscale|libpostproc)")
 SOUND_SERVERS = ("pipewire-pulse", "pulseaudio")
 # Targets: the size without recommends measured when the sound moved to GStreamer
-# (376 MB, 162 packages, on debootstrap's default variant), with some room.
-MB_MAX = 400
-PACKAGES_MAX = 175
+# (188 packages, 409 MB), with some room.
+PACKAGES_MAX = 200
+MB_MAX = 420
 
 
 class InstallSizeError(RuntimeError):
@@ -60,7 +61,7 @@ def clean_system(root: Path, log) -> Path:
     if not shutil.which("debootstrap"):
         raise InstallSizeError("no debootstrap: apt-get install debootstrap")
     log(f"  debootstrap {SUITE} into {root} (a few minutes) ...")
-    made = run(["debootstrap", SUITE, str(root), MIRROR])
+    made = run(["debootstrap", "--variant=minbase", SUITE, str(root), MIRROR])
     if made.returncode != 0:
         raise InstallSizeError(f"debootstrap failed:\n{made.stdout[-2000:]}{made.stderr[-2000:]}")
     # This machine's apt sources (the point release and security updates it uses).
