@@ -158,9 +158,11 @@ class TestHostilePicture:
         folder = h.tmp / "large"
         folder.mkdir()
         cases = {
-            "8000 x 6000 JPEG": (lambda p: corner_jpeg(p, 8000, 6000), "big.jpg", GREEN),
-            "12000 x 9000 progressive JPEG":
-                (lambda p: corner_jpeg(p, 12000, 9000, progressive=True), "bigger.jpg", GREEN),
+            # A progressive JPEG is decoded through all its scans before its
+            # first row: 0.3 s here at this size, 0.7 s at 12000 x 9000.
+            "8000 x 6000 progressive JPEG":
+                (lambda p: corner_jpeg(p, 8000, 6000, progressive=True), "big.jpg", GREEN),
+            "12000 x 9000 JPEG": (lambda p: corner_jpeg(p, 12000, 9000), "bigger.jpg", GREEN),
             "16000 x 12000 PNG": (lambda p: corner_png(p, 16000, 12000), "big.png", GREEN),
             "30000 x 30000 1-bit PNG": (huge_png, "huge.png", (255, 255, 255)),
             "interlaced PNG": (lambda p: corner_png(p, 400, 300, interlace=True), "interlaced.png", GREEN),
