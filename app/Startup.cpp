@@ -21,13 +21,11 @@ void installTranslations(QApplication &app)
 {
     // The whole interface is Japanese, whatever the locale: Qt's own dialogs too.
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    for (const QString &name : {u"qtbase_ja"_s, u"qtmultimedia_ja"_s}) {
-        auto *translator = new QTranslator(&app);
-        if (translator->load(name, folder))
-            QCoreApplication::installTranslator(translator);
-        else
-            delete translator;
-    }
+    auto *translator = new QTranslator(&app);
+    if (translator->load(u"qtbase_ja"_s, folder))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
 }
 
 void installFontSubstitutions()

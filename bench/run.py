@@ -1106,6 +1106,12 @@ def main() -> int:
     ap.add_argument("--pikora-env", action="append", default=[], metavar="NAME=VALUE",
                     help="extra environment for pikora, to try a change (QT_NO_GLIB=1, say)")
     ap.add_argument("--json", type=Path, help="also write every measurement to this file")
+    ap.add_argument("--install-size", action="store_true",
+                    help="also measure the package's install size in a clean Debian 12 system "
+                         "(root and debootstrap; see bench/install_size.py)")
+    ap.add_argument("--install-root", type=Path,
+                    help="the clean system of --install-size: made there once and kept (default: "
+                         "made in the temporary folder each run)")
     ap.add_argument("--keep", action="store_true",
                     help="keep the temporary folder (logs, callgrind dumps)")
     args = ap.parse_args()
@@ -1159,7 +1165,7 @@ def main() -> int:
         desk.extra_env.setdefault("pikora", {})[name] = value
     status = 0
     try:
-        shown_bin = pikora_bin
+        shown_bin = args.install_binary = pikora_bin
         if "pikora" in names or args.profile:
             # Run a copy of the program folder, so that a rebuild during the bench
             # changes nothing (the clock finds its files beside the executable).
@@ -1229,14 +1235,37 @@ def compare(desk: Desktop, programs: dict[str, list[str]], args, tmp: Path) -> i
     if "pikora" in programs and "long" not in args.skip:
         log(f"long run under libfaketime ({args.long_seconds:g} s) ...")
         long = heavy_mod().long_run(programs["pikora"][0], args.long_seconds)
+    install = None
+    if "pikora" in programs and args.install_size:
+        install = measure_install_size(args, tmp)
     ok = report(names, start, steady, cg, args, naive, heavy, long, naive_start, naive_cg)
+    if install:
+        ok = install_size_mod().report(install) and ok
     if args.json:
         args.json.write_text(json.dumps({"programs": programs, "startup_ms": start,
                                          "steady": steady, "callgrind": cg, "naive": naive,
-                                         "heavy": heavy, "long": long,
+                                         "heavy": heavy, "long": long, "install": install,
                                          "args": {k: str(v) for k, v in vars(args).items()}},
                                         indent=1))
     return 0 if ok else 1
+
+
+def install_size_mod():
+    sys.path.insert(0, str(Path(__file__).resolve().parent))
+    import install_size
+    return install_size
+
+
+def measure_install_size(args, tmp: Path) -> dict:
+    """The package's install size (bench/install_size.py); it needs root."""
+    if os.geteuid() != 0:
+        raise BenchError("--install-size needs root (debootstrap and chroot)")
+    log("install size in a clean Debian 12 system ...")
+    module = install_size_mod()
+    try:
+        return module.measure(args.install_binary, tmp, args.install_root, log)
+    except module.InstallSizeError as e:
+        raise BenchError(str(e)) from e
 
 
 def snapshot_program(binary: Path, folder: Path) -> Path:

@@ -1,10 +1,34 @@
 #include "platform/MediaProcess.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
 #include <utility>
+
+namespace {
+
+// Kills a run and lets it live on under the application until its end has
+// been seen, which reaps it: neither a stop nor the end of its MediaProcess
+// waits for it. At the application's own end, when no event comes any more,
+// the runs still there are reaped before they are deleted (killed, they are
+// gone at once), since QProcess warns of a running process it deletes.
+void reapLater(QProcess *process)
+{
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            process->deleteLater();
+    });
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        process->setParent(application);
+        QObject::connect(application, &QObject::destroyed, process, [process] { process->waitForFinished(); });
+    }
+    process->kill();
+}
+
+} // namespace
 
 MediaProcess::MediaProcess(QString executable, QObject *parent)
     : QObject(parent), m_executable(std::move(executable))
@@ -14,9 +38,6 @@ MediaProcess::MediaProcess(QString executable, QObject *parent)
 MediaProcess::~MediaProcess()
 {
     stop();
-    // Killed runs not yet reaped: wait for them here, or QProcess complains.
-    for (QProcess *process : findChildren<QProcess *>(Qt::FindDirectChildrenOnly))
-        process->waitForFinished(1000);
 }
 
 Outcome MediaProcess::start(const QStringList &arguments, std::chrono::milliseconds limit, qsizetype maxOutput,
@@ -71,13 +92,10 @@ void MediaProcess::stop()
     QProcess *process = std::exchange(m_process, nullptr);
     delete std::exchange(m_limit, nullptr);
     process->disconnect(this);
-    if (process->state() != QProcess::NotRunning) {
-        // Reaped when it is gone; SIGKILL leaves it no time to linger.
-        connect(process, &QProcess::finished, process, &QObject::deleteLater);
-        process->kill();
-    } else {
+    if (process->state() != QProcess::NotRunning)
+        reapLater(process);
+    else
         process->deleteLater();
-    }
 }
 
 void MediaProcess::end(std::optional<QByteArray> output)

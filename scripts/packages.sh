@@ -2,10 +2,11 @@
 # Debian 12 packages and build steps shared by scripts/run and scripts/test.
 # Source this file; it defines lists and functions only.
 
-# Compiler, build tools and the libraries pikora is built against
-# (libxkbcommon-dev: Qt6Gui's CMake files look for XKB; python3: the
-# configuration of the end-to-end tests looks for it).
-PIKORA_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-multimedia-dev libxcb1-dev
+# Compiler, build tools and the libraries pikora is built against (GStreamer
+# and libpng: the media helper plays sounds on GStreamer and reads only the
+# rows of a PNG that show; libxkbcommon-dev: Qt6Gui's CMake files look for XKB;
+# python3: the configuration of the end-to-end tests looks for it).
+PIKORA_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev libgstreamer1.0-dev libpng-dev
                        libxkbcommon-dev python3)
 
 # cpack -G DEB: dpkg-shlibdeps computes the dependencies, file finds the binaries.

@@ -5,13 +5,19 @@
 #include "platform/HelperSound.h"
 #include "platform/MediaHelper.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 #include <sys/stat.h>
@@ -41,6 +47,39 @@ QString writePicture(const QTemporaryDir &dir, QSize size)
     const QString path = dir.filePath(u"絵 1.bmp"_s);
     image.save(path);
     return path;
+}
+
+// A picture of `rest` with a 16 x 16 block of `corner` at its top left (JPEG
+// keeps the colours of whole blocks), saved in the format of `kind`.
+struct PictureKind {
+    QImage::Format format;
+    QByteArray fileFormat;
+    bool progressive = false;
+};
+
+QString writeCornerPicture(const QTemporaryDir &dir, QSize size, QColor corner, QColor rest, const PictureKind &kind)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(rest);
+    for (int y = 0; y < std::min(16, size.height()); ++y) {
+        for (int x = 0; x < std::min(16, size.width()); ++x)
+            image.setPixelColor(x, y, corner);
+    }
+    const QString path = dir.filePath(u"絵."_s + QString::fromLatin1(kind.fileFormat));
+    QImageWriter writer(path, kind.fileFormat);
+    writer.setProgressiveScanWrite(kind.progressive);
+    // An indexed picture gets exactly the two colours, alpha included.
+    const QImage converted = kind.format == QImage::Format_Indexed8
+        ? image.convertToFormat(kind.format, {corner.rgba(), rest.rgba()})
+        : image.convertToFormat(kind.format);
+    return writer.write(converted) ? path : QString();
+}
+
+bool near(QColor a, QColor b)
+{
+    constexpr int kTolerance = 6; // JPEG's rounding
+    return std::abs(a.red() - b.red()) <= kTolerance && std::abs(a.green() - b.green()) <= kTolerance
+        && std::abs(a.blue() - b.blue()) <= kTolerance && std::abs(a.alpha() - b.alpha()) <= kTolerance;
 }
 
 QStringList lines(const QString &path)
@@ -98,6 +137,8 @@ void countNoSound(QtMsgType type, const QMessageLogContext &, const QString &mes
 
 } // namespace
 
+Q_DECLARE_METATYPE(PictureKind)
+
 // The clock's side of the media helper: what comes back from a helper that
 // works, crashes, hangs or babbles, and which files never reach it.
 class TestMedia : public QObject {
@@ -142,6 +183,101 @@ private slots:
         }
         if (helper.startsWith("exec sleep"))
             QVERIFY2(ticks >= 10, qPrintable(u"%1 ticks while the helper hung"_s.arg(ticks)));
+    }
+
+    // What the real helper hands back of each kind of picture: the part that
+    // shows, in the file's colours whatever its colour type and depth.
+    void pictureKindsFromHelper_data()
+    {
+        QTest::addColumn<PictureKind>("kind");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QColor>("corner");
+        QTest::addColumn<QColor>("rest");
+        QTest::addColumn<QSize>("shown");
+        const QColor green(0, 200, 0);
+        const QColor red(200, 30, 30);
+        const QSize wide(400, 300);
+        const QSize keep = MediaHelper::kPictureKeep;
+        QTest::newRow("PNG, RGB") << PictureKind{QImage::Format_RGB32, "png"} << wide << green << red << keep;
+        QTest::newRow("PNG, RGBA") << PictureKind{QImage::Format_ARGB32, "png"} << wide << QColor(0, 0, 255, 128)
+                                   << red << keep;
+        QTest::newRow("PNG, palette with a translucent colour")
+            << PictureKind{QImage::Format_Indexed8, "png"} << wide << QColor(0, 0, 255, 128) << red << keep;
+        QTest::newRow("PNG, 16-bit grey") << PictureKind{QImage::Format_Grayscale16, "png"} << wide
+                                          << QColor(128, 128, 128) << QColor(Qt::white) << keep;
+        QTest::newRow("PNG, 1 bit") << PictureKind{QImage::Format_Mono, "png"} << wide << QColor(Qt::black)
+                                    << QColor(Qt::white) << keep;
+        QTest::newRow("PNG, smaller than the part that shows")
+            << PictureKind{QImage::Format_RGB32, "png"} << QSize(20, 10) << green << red << QSize(20, 10);
+        QTest::newRow("PNG, wide and low") << PictureKind{QImage::Format_RGB32, "png"} << QSize(5000, 40) << green
+                                           << red << QSize(keep.width(), 40);
+        QTest::newRow("PNG, high and narrow") << PictureKind{QImage::Format_RGB32, "png"} << QSize(30, 5000)
+                                              << green << red << QSize(30, keep.height());
+        QTest::newRow("JPEG") << PictureKind{QImage::Format_RGB32, "jpeg"} << wide << green << red << keep;
+        QTest::newRow("JPEG, progressive") << PictureKind{QImage::Format_RGB32, "jpeg", true} << wide << green << red
+                                           << keep;
+        QTest::newRow("JPEG, grey") << PictureKind{QImage::Format_Grayscale8, "jpeg"} << wide << QColor(Qt::black)
+                                    << QColor(Qt::white) << keep;
+        QTest::newRow("JPEG, smaller than the part that shows")
+            << PictureKind{QImage::Format_RGB32, "jpeg"} << QSize(20, 10) << green << red << QSize(20, 10);
+    }
+    void pictureKindsFromHelper()
+    {
+        QFETCH(PictureKind, kind);
+        QFETCH(QSize, size);
+        QFETCH(QColor, corner);
+        QFETCH(QColor, rest);
+        QFETCH(QSize, shown);
+        QTemporaryDir dir;
+        const QString path = writeCornerPicture(dir, size, corner, rest, kind);
+        QVERIFY(!path.isEmpty());
+        HelperPictures pictures(QStringLiteral(PIKORA_MEDIA_HELPER));
+        Decoded decoded;
+        pictures.decode(path, recordInto(decoded));
+        QTRY_COMPARE_WITH_TIMEOUT(decoded.calls, 1, 10000);
+        QVERIFY(decoded.picture.has_value());
+        QCOMPARE(decoded.picture->size(), shown);
+        const QColor first = decoded.picture->pixelColor(0, 0);
+        const QColor last = decoded.picture->pixelColor(shown.width() - 1, shown.height() - 1);
+        QVERIFY2(near(first, corner), qPrintable(first.name(QColor::HexArgb)));
+        QVERIFY2(near(last, rest), qPrintable(last.name(QColor::HexArgb)));
+    }
+
+    void brokenPngIsRefused_data()
+    {
+        QTest::addColumn<qsizetype>("cut"); // bytes kept of the file; -1 for all
+        QTest::addColumn<int>("flipped");   // the byte that is changed; -1 for none
+        QTest::newRow("cut in its header") << qsizetype(20) << -1;
+        QTest::newRow("cut in its first rows") << qsizetype(300) << -1;
+        QTest::newRow("header's checksum wrong") << qsizetype(-1) << 30;
+    }
+    void brokenPngIsRefused()
+    {
+        QFETCH(qsizetype, cut);
+        QFETCH(int, flipped);
+        QTemporaryDir dir;
+        // Noise compresses badly, so the first rows take many bytes of the file.
+        QImage noise(400, 300, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y) {
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 251, (x * y) % 253, (x ^ y) & 0xff));
+        }
+        QBuffer encoded;
+        encoded.open(QIODevice::WriteOnly);
+        QVERIFY(noise.save(&encoded, "png"));
+        QByteArray data = cut < 0 ? encoded.data() : encoded.data().left(cut);
+        if (flipped >= 0)
+            data[flipped] = char(data[flipped] ^ 0x40);
+        const QString path = dir.filePath(u"broken.png"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+        file.close();
+
+        HelperPictures pictures(QStringLiteral(PIKORA_MEDIA_HELPER));
+        Decoded decoded;
+        pictures.decode(path, recordInto(decoded));
+        QTRY_COMPARE_WITH_TIMEOUT(decoded.calls, 1, 10000);
+        QVERIFY(!decoded.picture);
     }
 
     void latestPictureWins()
@@ -223,6 +359,70 @@ private slots:
         QTRY_VERIFY(ended(pids[0]));
         QVERIFY(!ended(pids[1]));
         QVERIFY(s.sound.playing());
+    }
+
+    // The helper's owner ends without waiting for it; the helper is killed and
+    // reaped all the same, once the events of its end have come.
+    void endingTheOwnerEndsItsHelper_data()
+    {
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("sound") << false;
+        QTest::newRow("picture") << true;
+    }
+    void endingTheOwnerEndsItsHelper()
+    {
+        QFETCH(bool, picture);
+        QTemporaryDir dir;
+        const QString log = dir.filePath(u"log"_s);
+        const QString helper =
+            writeHelper(dir, u"helper"_s, "echo $$ >> '" + QFile::encodeName(log) + "'; exec sleep 60");
+        const QString file = writePicture(dir, {20, 10});
+        if (picture) {
+            HelperPictures pictures(helper);
+            pictures.decode(file, [](std::optional<QImage>) { QFAIL("a cancelled decode was answered"); });
+            QTRY_COMPARE(lines(log).size(), 1);
+        } else {
+            HelperSound sound(helper);
+            sound.play(file);
+            QTRY_COMPARE(lines(log).size(), 1);
+        }
+        const QString proc = u"/proc/"_s + lines(log).constFirst();
+        QTRY_VERIFY2(!QFileInfo::exists(proc), "the helper runs on, or waits to be reaped");
+    }
+
+    // The real player on its own, without a sound server: it ends by itself
+    // after the sound, also for a file that is no sound at all.
+    void realPlayerEndsByItself_data()
+    {
+        QTest::addColumn<QString>("file"); // in the temporary folder unless absolute
+        QTest::addColumn<int>("exitCode");
+        const QString alarm = QFileInfo(QStringLiteral(PIKORA_MEDIA_HELPER)).dir().filePath(u"pikora-alarm.wav"_s);
+        QTest::newRow("WAV") << alarm << 0;
+        QTest::newRow("not a sound") << u"noise.wav"_s << 0;
+        QTest::newRow("missing") << u"missing.wav"_s << 1;
+    }
+    void realPlayerEndsByItself()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, exitCode);
+        QTemporaryDir dir;
+        QFile noise(dir.filePath(u"noise.wav"_s));
+        QVERIFY(noise.open(QIODevice::WriteOnly) && noise.write(QByteArray(5000, '\x5a')) == 5000);
+        noise.close();
+        const QDir folder(dir.path());
+        QProcess player;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"PULSE_SERVER"_s, u"unix:"_s + folder.filePath(u"no-server"_s));
+        environment.insert(u"PULSE_CLIENTCONFIG"_s, folder.filePath(u"no-autospawn.conf"_s));
+        environment.insert(u"XDG_CACHE_HOME"_s, folder.filePath(u"cache"_s));
+        QFile config(folder.filePath(u"no-autospawn.conf"_s));
+        QVERIFY(config.open(QIODevice::WriteOnly) && config.write("autospawn = no\n") > 0);
+        config.close();
+        player.setProcessEnvironment(environment);
+        player.start(QStringLiteral(PIKORA_MEDIA_HELPER), {u"play"_s, folder.filePath(file)});
+        QVERIFY2(player.waitForFinished(30000), "the player still runs");
+        QCOMPARE(player.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(player.exitCode(), exitCode);
     }
 
     void crashingPlayerIsForgotten()

@@ -1,13 +1,26 @@
 #include "platform/media/PictureFile.h"
 
 #include "platform/FileCheck.h"
+#include "platform/media/PngFile.h"
 
 #include <QBuffer>
 #include <QImageReader>
 
-#include <algorithm>
+#include <limits>
 
 namespace PictureFile {
+
+namespace {
+
+// A picture of this many pixels or more is beyond Qt's allocation limit for
+// a reader that decodes it whole.
+qint64 wholePixelLimit()
+{
+    const int megabytes = QImageReader::allocationLimit();
+    return megabytes > 0 ? qint64{megabytes} * 1024 * 1024 / 4 : std::numeric_limits<qint64>::max();
+}
+
+} // namespace
 
 int jpegScanCount(const QByteArray &data)
 {
@@ -24,6 +37,8 @@ std::optional<QImage> load(const QString &path, QSize keep)
     const std::optional<QByteArray> data = FileCheck::readRegularFile(path, FileCheck::kMaxMediaBytes);
     if (!data || jpegScanCount(*data) > kMaxJpegScans)
         return std::nullopt;
+    if (PngFile::isPng(*data))
+        return PngFile::topLeft(*data, keep, wholePixelLimit());
     QBuffer buffer;
     buffer.setData(*data);
     buffer.open(QIODevice::ReadOnly);
@@ -31,15 +46,17 @@ std::optional<QImage> load(const QString &path, QSize keep)
     const QSize full = reader.size();
     if (!full.isValid())
         return std::nullopt;
-    const qint64 megabytes = (static_cast<qint64>(full.width()) * full.height() * 4) / (1024 * 1024);
-    if (QImageReader::allocationLimit() > 0 && megabytes >= QImageReader::allocationLimit())
+    const QRect shown(QPoint(0, 0), full.boundedTo(keep));
+    // Qt's JPEG reader decodes the rows down to the clip's bottom and keeps
+    // only the clip; the other readers decode the whole picture first.
+    if (reader.format() == "jpeg")
+        reader.setClipRect(shown);
+    else if (qint64{full.width()} * full.height() >= wholePixelLimit())
         return std::nullopt;
     const QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
-    if (image.width() <= keep.width() && image.height() <= keep.height())
-        return image;
-    return image.copy(0, 0, std::min(image.width(), keep.width()), std::min(image.height(), keep.height()));
+    return image.size() == shown.size() ? image : image.copy(shown);
 }
 
 } // namespace PictureFile

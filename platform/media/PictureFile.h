@@ -17,10 +17,11 @@ inline constexpr int kMaxJpegScans = 300;
 // data stuffs every 0xFF byte, so the pair FF DA only stands for a marker.
 [[nodiscard]] int jpegScanCount(const QByteArray &data);
 
-// Loads a BMP, JPEG or GIF picture (any format Qt reads). Only regular files
-// within the media size limit are opened, and a picture whose decoded size
-// exceeds Qt's image allocation limit is refused. Only the top-left part of at
-// most keep is kept, since nothing beyond it can show.
+// Loads the top-left part of at most keep of a BMP, JPEG, PNG or GIF picture
+// (any format Qt reads), since nothing beyond it can show. Only regular files
+// within the media size limit are opened. JPEG and PNG pictures of any size
+// are decoded only as far as that part; a picture of another format whose
+// whole decoded size exceeds Qt's image allocation limit is refused.
 [[nodiscard]] std::optional<QImage> load(const QString &path, QSize keep);
 
 } // namespace PictureFile

@@ -1,32 +1,20 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
 
 #include <chrono>
 
-class QAudioOutput;
-class QMediaPlayer;
+// Plays one sound file through GStreamer. A fresh process per play means a
+// fresh connection to the sound server, so a server that started after the
+// clock is found; without one the play ends silently.
+namespace Player {
 
-// Plays one WAV file through Qt Multimedia and ends the event loop when the
-// sound has ended, failed, or run past its limit. A fresh process per play
-// means a fresh connection to the sound server, so a server that started
-// after the clock is found; without one the play fails silently.
-class Player final : public QObject {
-    Q_OBJECT
-public:
-    // Longest time a play may take, whatever the file says.
-    static constexpr std::chrono::minutes kPlayLimit{10};
+// Longest time a play may take, whatever the file says.
+inline constexpr std::chrono::minutes kPlayLimit{10};
 
-    explicit Player(QObject *parent = nullptr);
-    ~Player() override;
+// Plays the file to its end, its first error or the time limit, and returns
+// then. False when the file is refused before playing; a file that cannot be
+// played is told on stderr and counts as played.
+[[nodiscard]] bool play(const QString &path);
 
-    // False when the file is refused before playing.
-    [[nodiscard]] bool play(const QString &path);
-
-private:
-    void finish();
-
-    QAudioOutput *m_output;
-    QMediaPlayer *m_player;
-};
+} // namespace Player

@@ -24,7 +24,8 @@
 namespace {
 
 // Enough for the largest picture Qt's allocation limit lets through, with the
-// file itself beside it, and for the sound libraries.
+// file itself beside it, for libjpeg's buffers of a progressive JPEG of
+// 12000 x 9000 pixels (about 330 MB), and for the sound libraries.
 constexpr rlim_t kDataLimitBytes = rlim_t{768} * 1024 * 1024;
 
 void limitResources()
@@ -80,8 +81,5 @@ int main(int argc, char *argv[])
         const std::optional<QImage> image = PictureFile::load(path, MediaHelper::kPictureKeep);
         return image && writeAll(MediaHelper::encodePicture(*image)) ? 0 : 1;
     }
-    Player player;
-    if (!player.play(path))
-        return 1;
-    return QCoreApplication::exec();
+    return Player::play(path) ? 0 : 1;
 }

@@ -16,7 +16,7 @@ import pytest
 import clockdriver as cd
 import harness
 
-MEDIA_LIBRARIES = re.compile(r"libQt6Multimedia|gstreamer|libpulse")
+MEDIA_LIBRARIES = re.compile(r"gstreamer|libpulse")
 
 FAKE_START = datetime.datetime(2026, 12, 20, 7, 59, 57)
 ALARM = FAKE_START + datetime.timedelta(seconds=4)   # over the turn of the hour

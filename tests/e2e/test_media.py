@@ -2,6 +2,8 @@
 the clock nothing (it keeps ticking every second and shows its colours), and a
 good one shows."""
 
+import array
+import datetime
 import os
 import random
 import time
@@ -17,13 +19,48 @@ import harness
 FACE = (5, 5)   # a point of the window's own face, outside the labels
 
 
+CORNER = 16     # the side of the block of its own colour at a picture's top left
+GREEN = (0, 200, 0)
+RED = (200, 30, 30)
+
+
 def huge_png(path: Path, side: int = 30000) -> Path:
-    """A real black 1-bit PNG of side x side pixels (about 100 KB on disk),
-    written row by row: no picture of that size is held in memory."""
-    row = bytes((side + 7) // 8)
+    """A real 1-bit PNG of side x side pixels (about 100 KB on disk), black with
+    a white corner, written row by row: no picture of that size is held in memory."""
+    black = bytes((side + 7) // 8)
+    corner = b"\xff" * (CORNER // 8) + black[CORNER // 8:]
     with path.open("wb") as out:
         png.Writer(side, side, greyscale=True, bitdepth=1, compression=9).write_packed(
-            out, (row for _ in range(side)))
+            out, (corner if y < CORNER else black for y in range(side)))
+    return path
+
+
+def interlaced_png(path: Path, side: int) -> Path:
+    """A black 1-bit interlaced PNG: its first rows need the whole file."""
+    with path.open("wb") as out:
+        png.Writer(side, side, greyscale=True, bitdepth=1, interlace=True, compression=9).write_array(
+            out, array.array("B", bytes(side * side)))
+    return path
+
+
+def corner_png(path: Path, width: int, height: int, interlace: bool = False) -> Path:
+    """An RGB PNG, red with a green corner, written row by row."""
+    corner = bytes(GREEN) * CORNER + bytes(RED) * (width - CORNER)
+    rest = bytes(RED) * width
+    rows = (corner if y < CORNER else rest for y in range(height))
+    with path.open("wb") as out:
+        writer = png.Writer(width, height, greyscale=False, bitdepth=8, interlace=interlace)
+        if interlace:
+            writer.write_array(out, array.array("B", b"".join(rows)))
+        else:
+            writer.write_packed(out, rows)
+    return path
+
+
+def corner_jpeg(path: Path, width: int, height: int, **options) -> Path:
+    image = Image.new("RGB", (width, height), RED)
+    image.paste(GREEN, (0, 0, CORNER, CORNER))
+    image.save(path, "JPEG", quality=90, **options)
     return path
 
 
@@ -42,6 +79,11 @@ def scan_bomb(path: Path, scans: int, side: int = 200) -> Path:
     return path
 
 
+def near(colour, expected, tolerance: int = 8) -> bool:
+    """JPEG's rounding aside, the same colour."""
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
 def hostile_pictures(folder: Path) -> dict[str, Path]:
     folder.mkdir()
     truncated = jpeg(folder / "truncated.jpg")
@@ -57,7 +99,9 @@ def hostile_pictures(folder: Path) -> dict[str, Path]:
         "JPEG scan bomb": scan_bomb(folder / "bomb.jpg", 2000),
         # Few enough scans to be decoded, but for longer than the time limit.
         "slow JPEG": scan_bomb(folder / "slow.jpg", 290, side=5000),
-        "30000 x 30000 PNG": huge_png(folder / "huge.png"),
+        # Its first rows need the whole file, and it is over the limit of a
+        # picture decoded whole.
+        "interlaced 5800 x 5800 PNG": interlaced_png(folder / "interlaced.png", 5800),
         "FIFO": fifo,
         "folder": folder / "folder.jpg",
         "/dev/zero": Path("/dev/zero"),
@@ -92,6 +136,35 @@ class TestHostilePicture:
                 assert cd.window_pixels(h, wid, [FACE])[FACE] == colours, "something of the file shows"
                 assert clock.alive()
                 clock.stop()
+
+    def test_large_pictures_show_their_corner(self, desktop, subtests):
+        """Phone photos and larger: only their top left is decoded, so each shows
+        within the helper's time and memory limits."""
+        h = desktop
+        folder = h.tmp / "large"
+        folder.mkdir()
+        cases = {
+            # A progressive JPEG is decoded through all its scans before its
+            # first row: 0.3 s here at this size, 0.7 s at 12000 x 9000.
+            "8000 x 6000 progressive JPEG":
+                (lambda p: corner_jpeg(p, 8000, 6000, progressive=True), "big.jpg", GREEN),
+            "12000 x 9000 JPEG": (lambda p: corner_jpeg(p, 12000, 9000), "bigger.jpg", GREEN),
+            "16000 x 12000 PNG": (lambda p: corner_png(p, 16000, 12000), "big.png", GREEN),
+            "30000 x 30000 1-bit PNG": (huge_png, "huge.png", (255, 255, 255)),
+            "interlaced PNG": (lambda p: corner_png(p, 400, 300, interlace=True), "interlaced.png", GREEN),
+        }
+        for name, (make, file_name, corner) in cases.items():
+            with subtests.test(picture=name):
+                picture = make(folder / file_name)
+                launched = time.monotonic()
+                clock, wid = self.start_with_picture(picture)
+                try:
+                    harness.wait_for(lambda: near(cd.window_pixels(h, wid, [FACE])[FACE], corner),
+                                     timeout=10, interval=0.02, message=f"the corner of the {name} to show")
+                    print(f"{name}: corner shown {time.monotonic() - launched:.3f} s after the start")
+                finally:
+                    clock.stop()
+                    picture.unlink()
 
     def test_good_picture_shows_soon(self, desktop):
         h = desktop

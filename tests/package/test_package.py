@@ -93,9 +93,11 @@ class TestPackage:
         summary, *long_lines = field("Description").splitlines()
         assert (summary and len(long_lines) >= 2), field("Description")
         depends = [d.strip().split(" ")[0] for d in field("Depends").split(",")]
-        for package in DECLARED + ("libqt6widgets6", "libxcb1", "libc6"):
+        for package in DECLARED + ("libqt6widgets6", "libxcb1", "libc6", "libgstreamer1.0-0", "libpng16-16"):
             assert package in depends
-        assert "qt6-wayland" in [r.strip().split(" ")[0] for r in field("Recommends").split(",")]
+        # Sound goes through GStreamer alone: neither Qt Multimedia nor FFmpeg.
+        assert [d for d in depends if re.match(r"libqt6multimedia|libav|libsw", d)] == []
+        assert field("Recommends") == "pipewire-pulse | pulseaudio, qt6-wayland"
 
     def test_binaries_are_stripped(self):
         elves = [p for p in (self.root / PROGRAM_DIR).iterdir() if p.read_bytes()[:4] == b"\x7fELF"]
