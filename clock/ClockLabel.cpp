@@ -169,8 +169,6 @@ void ClockLabel::refresh()
 
 void ClockLabel::updateSurface()
 {
-    // The label's own paint stays in the backing store beneath the surface,
-    // so the window shows the right text at once when the surface goes.
     const bool wanted = isVisible() && !places().isEmpty() && m_inCells;
     if (wanted && !m_surface && !m_serverless) {
         m_surface = ServerSurface::create(this, [this](const QRect &clip) { drawOnServer(clip); });
@@ -183,8 +181,10 @@ void ClockLabel::updateSurface()
         m_surface->show();
         m_surface->update();
     } else if (m_surface->isVisible()) {
-        repaint();
+        // Put at once where the surface was, rather than on the server's
+        // exposure of it later.
         m_surface->hide();
+        repaint();
     }
 }
 

@@ -22,7 +22,7 @@ const LabelFont kFont{u"IPAGothic"_s, 20, true, false};
 
 // A change made between the first text and the tick, after the first text
 // was drawn: the tick must not draw what was kept of the look before.
-enum class Change { None, ForeColor, BackColor, Font, Border };
+enum class Change { None, ForeColor, BackColor, Font, Border, Transparent, Opaque };
 
 // The window as it is on the screen now.
 QImage onScreen(QWidget &window)
@@ -74,6 +74,9 @@ private slots:
             << 1 << 1 << false << u"01:10:10"_s << u"01:10:11"_s << Change::Border;
         QTest::newRow("transparent, new text colour")
             << 0 << 0 << false << u"01:10:10"_s << u"01:10:11"_s << Change::ForeColor;
+        QTest::newRow("opaque made transparent")
+            << 1 << 1 << false << u"01:10:10"_s << u"01:10:11"_s << Change::Transparent;
+        QTest::newRow("transparent made opaque") << 0 << 1 << false << u"01:10:10"_s << u"01:10:11"_s << Change::Opaque;
     }
     void tickLooksAsDrawnWhole()
     {
@@ -127,6 +130,12 @@ private slots:
         case Change::Border:
             label.setBorderStyle(0);
             break;
+        case Change::Transparent:
+            label.setBackStyle(0);
+            break;
+        case Change::Opaque:
+            label.setBackStyle(1);
+            break;
         }
         QVERIFY(allExposed());
         QCoreApplication::processEvents();
@@ -135,7 +144,7 @@ private slots:
         QCoreApplication::processEvents();
         const QImage ticked = onScreen(window).copy(label.geometry());
         // Drawn whole; an opaque label as the same text blended over its colour.
-        if (backStyle == 1) {
+        if (label.backStyle() == 1) {
             palette.setColor(QPalette::Window, ColorValue::toQColor(back));
             window.setPalette(palette);
             label.setBackStyle(0);
