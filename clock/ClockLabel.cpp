@@ -233,7 +233,7 @@ QRect ClockLabel::textArea() const
     return rect().adjusted(inset, inset, -inset, -inset);
 }
 
-const ClockLabel::Glyph &ClockLabel::glyph(QChar c) const
+const ClockLabel::Glyph &ClockLabel::newOrOtherGlyph(QChar c) const
 {
     const char16_t code = c.unicode();
     if (code < m_asciiGlyphs.size()) {
@@ -462,6 +462,9 @@ void ClockLabel::drawOnServer(const QRect &clip)
     }
     for (qsizetype i = 0; i < m_text.size(); ++i) {
         const QRect &target = placed[i].rect;
+        // Cells are as high as the text area: the columns decide.
+        if (target.right() < clip.left() || target.left() > clip.right())
+            continue;
         const QRect part = target & area & clip;
         if (part.isEmpty())
             continue;

@@ -70,7 +70,15 @@ private:
         ServerSurface::Picture picture = 0; // the image on the server, once sent
     };
 
-    [[nodiscard]] const Glyph &glyph(QChar c) const;
+    // Inline for the drawn ASCII glyphs: a tick looks up some fifty.
+    [[nodiscard]] const Glyph &glyph(QChar c) const
+    {
+        const char16_t code = c.unicode();
+        if (code < m_asciiGlyphs.size() && m_asciiGlyphs[code])
+            return *m_asciiGlyphs[code];
+        return newOrOtherGlyph(c);
+    }
+    [[nodiscard]] const Glyph &newOrOtherGlyph(QChar c) const;
     [[nodiscard]] Glyph makeGlyph(QChar c) const;
     static void measureInk(Glyph &glyph);
     [[nodiscard]] Cell &cell(const QString &text, qsizetype i) const;
