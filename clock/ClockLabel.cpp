@@ -155,6 +155,13 @@ void ClockLabel::resizeEvent(QResizeEvent *event)
     refresh();
 }
 
+void ClockLabel::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (m_surface)
+        m_surface->followParent();
+}
+
 void ClockLabel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -169,7 +176,8 @@ void ClockLabel::refresh()
 
 void ClockLabel::updateSurface()
 {
-    const bool wanted = isVisible() && !places().isEmpty() && m_inCells;
+    // The cells are copied pixel for pixel: only at a device pixel ratio of 1.
+    const bool wanted = isVisible() && devicePixelRatioF() == 1.0 && !places().isEmpty() && m_inCells;
     if (wanted && !m_surface && !m_serverless) {
         m_surface = ServerSurface::create(this, [this](const QRect &clip) { drawOnServer(clip); });
         m_serverless = m_surface == nullptr;

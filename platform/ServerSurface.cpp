@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstring>
 
 struct ServerSurface::Server {
     xcb_connection_t *connection = nullptr;
@@ -52,7 +53,7 @@ bool sameLayout(const xcb_setup_t *setup, const xcb_screen_t *screen)
 ServerSurface *ServerSurface::create(QWidget *parent, Paint paint)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection() || parent->devicePixelRatioF() != 1.0)
+    if (!x11 || !x11->connection())
         return nullptr;
     auto server = std::make_unique<Server>();
     server->connection = x11->connection();
@@ -91,6 +92,12 @@ ServerSurface::~ServerSurface()
     releaseAll();
     xcb_free_gc(m_server->connection, m_server->gc);
     xcb_flush(m_server->connection);
+}
+
+void ServerSurface::followParent()
+{
+    if (QWindow *handle = windowHandle(); handle && internalWinId())
+        handle->setPosition(mapTo(nativeParentWidget(), QPoint()));
 }
 
 bool ServerSurface::drawable() const
@@ -159,6 +166,35 @@ void ServerSurface::copy(Picture picture, const QRect &source, QPoint at)
 void ServerSurface::flush()
 {
     xcb_flush(m_server->connection);
+}
+
+bool ServerSurface::event(QEvent *event)
+{
+    if (event->type() == QEvent::WinIdChange && internalWinId())
+        dropClientProperties();
+    return QWidget::event(event);
+}
+
+void ServerSurface::dropClientProperties()
+{
+    // Qt names every window it makes after the program, a child window too:
+    // a search for the program's windows (by process, class or name) finds
+    // its top-level window alone.
+    xcb_connection_t *connection = m_server->connection;
+    std::vector<xcb_atom_t> names{XCB_ATOM_WM_CLASS, XCB_ATOM_WM_NAME, XCB_ATOM_WM_ICON_NAME};
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    for (const char *name : {"_NET_WM_PID", "_NET_WM_NAME", "_NET_WM_ICON_NAME"})
+        cookies.push_back(xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(std::strlen(name)), name));
+    for (const xcb_intern_atom_cookie_t cookie : cookies) {
+        if (xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
+            if (reply->atom != XCB_ATOM_NONE)
+                names.push_back(reply->atom);
+            free(reply); // NOLINT(cppcoreguidelines-no-malloc): xcb replies are malloc'ed
+        }
+    }
+    for (const xcb_atom_t name : names)
+        xcb_delete_property(connection, window(), name);
+    flush();
 }
 
 QPaintEngine *ServerSurface::paintEngine() const

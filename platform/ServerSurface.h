@@ -33,10 +33,14 @@ public:
     ServerSurface(const ServerSurface &) = delete;
     ServerSurface &operator=(const ServerSurface &) = delete;
 
+    // Qt leaves the window where it was when the parent, which has no window
+    // of its own, moves: the parent calls this from its moveEvent.
+    void followParent();
+
     // True once the server has shown the window, so that what is drawn is seen.
     [[nodiscard]] bool drawable() const;
 
-    // An opaque image of device pixel ratio 1, sent to the server.
+    // An opaque image, sent to the server pixel for pixel.
     [[nodiscard]] Picture upload(const QImage &image);
     // Frees every picture uploaded so far.
     void releaseAll();
@@ -48,6 +52,7 @@ public:
     void flush();
 
 protected:
+    bool event(QEvent *event) override;
     [[nodiscard]] QPaintEngine *paintEngine() const override;
     void paintEvent(QPaintEvent *event) override;
 
@@ -55,6 +60,7 @@ private:
     struct Server;
     ServerSurface(QWidget *parent, std::unique_ptr<Server> server, Paint paint);
     [[nodiscard]] std::uint32_t window();
+    void dropClientProperties();
 
     std::unique_ptr<Server> m_server;
     Paint m_paint;

@@ -22,7 +22,7 @@ const LabelFont kFont{u"IPAGothic"_s, 20, true, false};
 
 // A change made between the first text and the tick, after the first text
 // was drawn: the tick must not draw what was kept of the look before.
-enum class Change { None, ForeColor, BackColor, Font, Border, Transparent, Opaque };
+enum class Change { None, ForeColor, BackColor, Font, Border, Transparent, Opaque, Moved, Resized };
 
 // The window as it is on the screen now.
 QImage onScreen(QWidget &window)
@@ -77,6 +77,8 @@ private slots:
         QTest::newRow("opaque made transparent")
             << 1 << 1 << false << u"01:10:10"_s << u"01:10:11"_s << Change::Transparent;
         QTest::newRow("transparent made opaque") << 0 << 1 << false << u"01:10:10"_s << u"01:10:11"_s << Change::Opaque;
+        QTest::newRow("opaque, moved") << 1 << 1 << false << u"01:10:10"_s << u"01:10:11"_s << Change::Moved;
+        QTest::newRow("opaque, resized") << 1 << 1 << false << u"01:10:10"_s << u"01:10:11"_s << Change::Resized;
     }
     void tickLooksAsDrawnWhole()
     {
@@ -135,6 +137,12 @@ private slots:
             break;
         case Change::Opaque:
             label.setBackStyle(1);
+            break;
+        case Change::Moved:
+            label.move(20, 8);
+            break;
+        case Change::Resized:
+            label.setGeometry(4, 6, 200, 50);
             break;
         }
         QVERIFY(allExposed());
