@@ -112,6 +112,8 @@ std::uint32_t ServerSurface::window()
 
 ServerSurface::Picture ServerSurface::upload(const QImage &image)
 {
+    if (image.isNull())
+        return 0;
     const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
     const auto width = static_cast<std::uint16_t>(pixels.width());
     const auto height = static_cast<std::uint16_t>(pixels.height());
@@ -155,7 +157,7 @@ void ServerSurface::fill(const QRect &rect, QColor color)
 
 void ServerSurface::copy(Picture picture, const QRect &source, QPoint at)
 {
-    if (source.isEmpty() || !window())
+    if (!picture || source.isEmpty() || !window())
         return;
     xcb_copy_area(m_server->connection, picture, window(), m_server->gc, static_cast<std::int16_t>(source.x()),
                   static_cast<std::int16_t>(source.y()), static_cast<std::int16_t>(at.x()),

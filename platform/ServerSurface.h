@@ -40,7 +40,7 @@ public:
     // True once the server has shown the window, so that what is drawn is seen.
     [[nodiscard]] bool drawable() const;
 
-    // An opaque image, sent to the server pixel for pixel.
+    // An opaque image, sent to the server pixel for pixel; none for a null image.
     [[nodiscard]] Picture upload(const QImage &image);
     // Frees every picture uploaded so far.
     void releaseAll();
