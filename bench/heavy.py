@@ -51,6 +51,21 @@ def cpu_ns(pid: int) -> int:
     return total
 
 
+def rss_parts(pid: int) -> dict:
+    """RSS in its parts (smaps_rollup, KiB): anonymous pages (the heap, stacks),
+    clean file pages (code and mapped fonts as read from disk, which the kernel
+    takes back whenever it needs the memory) and the rest."""
+    fields = {}
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 3 and parts[2] == "kB":
+                fields[parts[0].rstrip(":")] = int(parts[1])
+    clean = fields.get("Private_Clean", 0) + fields.get("Shared_Clean", 0)
+    anon = fields.get("Anonymous", 0)
+    return {"anon_kib": anon, "clean_kib": clean, "other_kib": fields.get("Rss", 0) - anon - clean}
+
+
 def state(pid: int, seconds: float) -> dict:
     """Idle CPU per minute over the next seconds, then memory and threads."""
     proc = psutil.Process(pid)
@@ -64,7 +79,7 @@ def state(pid: int, seconds: float) -> dict:
             names.append(Path(f"/proc/{pid}/task/{tid}/comm").read_text().strip())
         except OSError:
             pass
-    return {"rss_kib": mem.rss / 1024, "uss_kib": mem.uss / 1024, "threads": len(names),
+    return {"rss_kib": mem.rss / 1024, "uss_kib": mem.uss / 1024, **rss_parts(pid), "threads": len(names),
             "thread_names": sorted(names), "cpu_ms_min": (b - a) / 1e6 * 60 / (t1 - t0)}
 
 

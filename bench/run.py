@@ -64,7 +64,7 @@ XCLOCK_ARGS = ["xclock", "-digital", "-update", "1"]
 SCREEN = f"{harness.SCREEN_WIDTH}x{harness.SCREEN_HEIGHT}x{harness.SCREEN_DEPTH}"
 
 # Targets.
-CPU_RATIO_MAX = 1.5          # CPU per minute, pikora / xclock
+CPU_RATIO_MAX = 1.0          # CPU per minute, pikora / xclock
 WAKEUPS_MAX = 1.5            # wake-ups per second idle
 START_RATIO_MAX = 1.0        # start to mapped window, pikora / xclock
 START_IR_RATIO_MAX = 0.8     # start-up instructions, pikora / xclock
@@ -773,6 +773,11 @@ def print_heavy(heavy: dict) -> None:
                     added.remove(t)
             if added:
                 print(f"  threads new {name}: {', '.join(added)}")
+            if "anon_kib" in st:
+                print(f"  RSS {name}, against the state before: "
+                      f"anonymous (heap, stacks) {(st['anon_kib'] - before['anon_kib']) / 1024:+.2f} MiB, "
+                      f"clean file pages {(st['clean_kib'] - before['clean_kib']) / 1024:+.2f} MiB, "
+                      f"other {(st['other_kib'] - before['other_kib']) / 1024:+.2f} MiB")
         if not name.startswith("with"):
             before = st
     save = heavy.get("save")

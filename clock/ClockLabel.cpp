@@ -24,6 +24,11 @@ public:
             return static_cast<const ClockLabel *>(widget())->text();
         return QAccessibleWidget::text(kind);
     }
+
+    // The text is all a label offers; the surface that draws it is no object.
+    [[nodiscard]] int childCount() const override { return 0; }
+    [[nodiscard]] QAccessibleInterface *child(int /*index*/) const override { return nullptr; }
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface * /*child*/) const override { return -1; }
 };
 
 QAccessibleInterface *clockLabelAccessibleFactory(const QString &className, QObject *object)
@@ -75,13 +80,20 @@ void ClockLabel::setText(const QString &text)
         m_text = text;
         m_places = std::move(after);
         m_inCells = afterInCells;
-        // The changed cells are painted and put at once: a tick posts no
-        // update request to be handled on another pass of the event loop.
-        samePlaces ? repaint(dirty & textArea()) : update();
+        // The changed cells are drawn at once: a tick posts no update request
+        // to be handled on another pass of the event loop.
+        if (!samePlaces) {
+            refresh();
+        } else if (m_surface && m_surface->drawable()) {
+            drawOnServer(dirty & textArea());
+            m_surface->flush();
+        } else {
+            repaint(dirty & textArea());
+        }
     } else {
         m_text = text;
         invalidateLayout();
-        update();
+        refresh();
     }
     if (QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::NameChanged);
@@ -93,8 +105,8 @@ void ClockLabel::setBackColor(quint32 color)
 {
     m_backColor = color;
     m_back = ColorValue::toQColor(color);
-    m_cells.clear();
-    update();
+    clearCells();
+    refresh();
 }
 
 void ClockLabel::setForeColor(quint32 color)
@@ -102,7 +114,7 @@ void ClockLabel::setForeColor(quint32 color)
     m_foreColor = color;
     m_fore = ColorValue::toQColor(color);
     invalidateGlyphs();
-    update();
+    refresh();
 }
 
 void ClockLabel::setLabelFont(const LabelFont &font)
@@ -115,7 +127,7 @@ void ClockLabel::setLabelFont(const LabelFont &font)
     setFont(qfont);
     m_ascent = -1;
     invalidateGlyphs();
-    update();
+    refresh();
 }
 
 void ClockLabel::setBackStyle(int style)
@@ -124,23 +136,71 @@ void ClockLabel::setBackStyle(int style)
     // An opaque label paints every pixel itself, so nothing behind it is redrawn.
     setAttribute(Qt::WA_OpaquePaintEvent, style == 1);
     invalidateLayout();
-    update();
+    refresh();
 }
 
 void ClockLabel::setBorderStyle(int style)
 {
     m_borderStyle = style;
-    m_cells.clear();
+    clearCells();
     invalidateLayout();
-    update();
+    refresh();
 }
 
 void ClockLabel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_cells.clear();
+    clearCells();
     invalidateLayout();
+    refresh();
+}
+
+void ClockLabel::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (m_surface)
+        m_surface->followParent();
+}
+
+void ClockLabel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    updateSurface();
+}
+
+void ClockLabel::refresh()
+{
     update();
+    updateSurface();
+}
+
+void ClockLabel::updateSurface()
+{
+    // The cells are copied pixel for pixel: only at a device pixel ratio of 1.
+    const bool wanted = isVisible() && devicePixelRatioF() == 1.0 && !places().isEmpty() && m_inCells;
+    if (wanted && !m_surface && !m_serverless) {
+        m_surface = ServerSurface::create(this, [this](const QRect &clip) { drawOnServer(clip); });
+        m_serverless = m_surface == nullptr;
+    }
+    if (!m_surface)
+        return;
+    if (wanted) {
+        m_surface->setGeometry(rect());
+        m_surface->show();
+        m_surface->update();
+    } else if (m_surface->isVisible()) {
+        // Put at once where the surface was, rather than on the server's
+        // exposure of it later.
+        m_surface->hide();
+        repaint();
+    }
+}
+
+void ClockLabel::clearCells() const
+{
+    m_cells.clear();
+    if (m_surface)
+        m_surface->releaseAll();
 }
 
 void ClockLabel::invalidateGlyphs()
@@ -148,7 +208,7 @@ void ClockLabel::invalidateGlyphs()
     for (std::unique_ptr<Glyph> &ascii : m_asciiGlyphs)
         ascii.reset();
     m_glyphs.clear();
-    m_cells.clear();
+    clearCells();
     invalidateLayout();
 }
 
@@ -181,7 +241,7 @@ QRect ClockLabel::textArea() const
     return rect().adjusted(inset, inset, -inset, -inset);
 }
 
-const ClockLabel::Glyph &ClockLabel::glyph(QChar c) const
+const ClockLabel::Glyph &ClockLabel::newOrOtherGlyph(QChar c) const
 {
     const char16_t code = c.unicode();
     if (code < m_asciiGlyphs.size()) {
@@ -242,7 +302,7 @@ void ClockLabel::measureInk(Glyph &glyph)
     glyph.inkRight = glyph.offset.x() + static_cast<int>(std::ceil((last + 1) / ratio));
 }
 
-const QImage &ClockLabel::cell(const QString &text, qsizetype i) const
+ClockLabel::Cell &ClockLabel::cell(const QString &text, qsizetype i) const
 {
     // A neighbour counts only where its ink reaches into the cell; the first
     // and the last cell are wider where ink reaches past the text.
@@ -256,14 +316,14 @@ const QImage &ClockLabel::cell(const QString &text, qsizetype i) const
     const quint64 key = quint64(text.at(i).unicode()) | (before ? text.at(i - 1).unicode() : kNone) << 17 |
                         (after ? text.at(i + 1).unicode() : kNone) << 34 | quint64(i == 0) << 51 |
                         quint64(i + 1 == text.size()) << 52;
-    const auto found = m_cells.constFind(key);
-    if (found != m_cells.cend())
+    const auto found = m_cells.find(key);
+    if (found != m_cells.end())
         return *found;
     // A day's times need a few hundred cells at most; a label showing other
     // texts starts again rather than growing.
     constexpr qsizetype kMaxCells = 400;
     if (m_cells.size() >= kMaxCells)
-        m_cells.clear();
+        clearCells();
 
     // Blended once here, the cell is copied, not blended, at each tick.
     const Glyph &g = glyph(text.at(i));
@@ -282,7 +342,7 @@ const QImage &ClockLabel::cell(const QString &text, qsizetype i) const
     if (after)
         painter.drawImage(QPoint(g.advance, ascent()) + after->offset, after->image);
     painter.end();
-    return *m_cells.insert(key, std::move(image));
+    return *m_cells.insert(key, Cell{std::move(image)});
 }
 
 QRect ClockLabel::cellSpan(const QString &text, qsizetype i) const
@@ -384,6 +444,41 @@ void ClockLabel::paintEvent(QPaintEvent *event)
     for (qsizetype i = 0; i < m_text.size(); ++i) {
         const QRect &target = placed[i].rect;
         if (target.intersects(clip))
-            painter.drawImage(target.topLeft(), m_inCells ? cell(m_text, i) : glyph(m_text.at(i)).image);
+            painter.drawImage(target.topLeft(), m_inCells ? cell(m_text, i).image : glyph(m_text.at(i)).image);
+    }
+}
+
+void ClockLabel::drawOnServer(const QRect &clip)
+{
+    const Places &placed = places();
+    if (!m_inCells || placed.isEmpty())
+        return; // the surface is about to hide
+    const QRect area = textArea();
+    const QRect cellsRow =
+        QRect(QPoint(placed.front().rect.left(), area.top()), QPoint(placed.back().rect.right(), area.bottom())) &
+        area;
+    // What the cells leave: the background and the border.
+    if (!cellsRow.contains(clip)) {
+        for (const QRect &part : QRegion(clip) - cellsRow)
+            m_surface->fill(part, m_back);
+        if (m_borderStyle == 1) {
+            const QRect r = rect();
+            for (const QRect &line : {QRect(r.left(), r.top(), r.width(), 1), QRect(r.left(), r.bottom(), r.width(), 1),
+                                      QRect(r.left(), r.top(), 1, r.height()), QRect(r.right(), r.top(), 1, r.height())})
+                m_surface->fill(line & clip, Qt::black);
+        }
+    }
+    for (qsizetype i = 0; i < m_text.size(); ++i) {
+        const QRect &target = placed[i].rect;
+        // Cells are as high as the text area: the columns decide.
+        if (target.right() < clip.left() || target.left() > clip.right())
+            continue;
+        const QRect part = target & area & clip;
+        if (part.isEmpty())
+            continue;
+        Cell &c = cell(m_text, i);
+        if (!c.picture)
+            c.picture = m_surface->upload(c.image);
+        m_surface->copy(c.picture, part.translated(-target.topLeft()), part.topLeft());
     }
 }

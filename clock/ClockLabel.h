@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ServerSurface.h"
 #include "settings/ClockView.h"
 
 #include <QColor>
@@ -19,7 +20,9 @@
 // background and an optional one-pixel border. Setting the text it already
 // shows costs nothing; a new text repaints only the characters that changed.
 // Characters are drawn from images rendered once per font and colour, so a
-// tick lays out and shapes no text.
+// tick lays out and shapes no text. On an opaque background, where the X
+// server can, the cells of the text are kept on the server and a tick copies
+// the changed ones there, past Qt's repaint and backing store.
 class ClockLabel final : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +48,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     struct Glyph {
@@ -61,11 +66,23 @@ private:
         QRect rect;
     };
     using Places = QVarLengthArray<Place, 16>;
+    struct Cell {
+        QImage image;
+        ServerSurface::Picture picture = 0; // the image on the server, once sent
+    };
 
-    [[nodiscard]] const Glyph &glyph(QChar c) const;
+    // Inline for the drawn ASCII glyphs: a tick looks up some fifty.
+    [[nodiscard]] const Glyph &glyph(QChar c) const
+    {
+        const char16_t code = c.unicode();
+        if (code < m_asciiGlyphs.size() && m_asciiGlyphs[code])
+            return *m_asciiGlyphs[code];
+        return newOrOtherGlyph(c);
+    }
+    [[nodiscard]] const Glyph &newOrOtherGlyph(QChar c) const;
     [[nodiscard]] Glyph makeGlyph(QChar c) const;
     static void measureInk(Glyph &glyph);
-    [[nodiscard]] const QImage &cell(const QString &text, qsizetype i) const;
+    [[nodiscard]] Cell &cell(const QString &text, qsizetype i) const;
     // The horizontal extent of character i's cell from its pen position.
     [[nodiscard]] QRect cellSpan(const QString &text, qsizetype i) const;
     // inCells: drawnInCells(text), which the caller has already found.
@@ -77,6 +94,12 @@ private:
     [[nodiscard]] int ascent() const;
     void invalidateGlyphs();
     void invalidateLayout();
+    void clearCells() const;
+    // Everything is drawn again.
+    void refresh();
+    // Shows the server surface while the text is drawn in cells, else hides it.
+    void updateSurface();
+    void drawOnServer(const QRect &clip);
 
     QString m_text;
     quint32 m_backColor = 0;
@@ -94,8 +117,10 @@ private:
     // On an opaque background: a character's cell, its advance wide and the
     // text area high, with the character and the ink its neighbours reach
     // into it with already blended onto the background.
-    mutable QHash<quint64, QImage> m_cells;
+    mutable QHash<quint64, Cell> m_cells;
     mutable Places m_places; // of m_text, while m_placesValid
     mutable bool m_placesValid = false;
     mutable bool m_inCells = false; // m_text is drawn from cells
+    ServerSurface *m_surface = nullptr; // a child, once made
+    bool m_serverless = false;          // the desktop has no server to draw on
 };

@@ -1,5 +1,6 @@
 #include "platform/Memory.h"
 
+#include <QFont>
 #include <QPixmapCache>
 #include <QTimer>
 
@@ -22,6 +23,11 @@ void giveBackFreedSoon()
     QTimer::singleShot(0, [] {
         // The style's pixmaps of the closed window's controls.
         QPixmapCache::clear();
+        // The font engines the window's text made, with their glyph caches
+        // and mapped font files: Qt keeps every one under 4 MiB of cache for
+        // good. The fonts still in use load their engines again when next
+        // drawn; the clock's ticks draw from cells and need none.
+        QFont::cleanup();
 #ifdef __GLIBC__
         malloc_trim(0);
 #endif

@@ -8,8 +8,8 @@ void shareOneHeap();
 
 // Gives the heap's free pages back to the system, once the event loop has
 // finished deleting what a closed window left (the allocator keeps them
-// otherwise, and the clock runs for days) and drops the style's cached
-// pixmaps of the closed window's controls.
+// otherwise, and the clock runs for days), and drops the style's cached
+// pixmaps of the closed window's controls and the font engines its text made.
 void giveBackFreedSoon();
 
 } // namespace Memory
