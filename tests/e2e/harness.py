@@ -82,6 +82,7 @@ import PIL.Image
 import PIL.ImageGrab
 import Xlib.display
 import Xlib.error
+import Xlib.protocol.event
 import Xlib.X
 import Xlib.Xatom
 
@@ -642,8 +643,7 @@ class Harness:
         rc = self._write("openbox-rc.xml", OPENBOX_RC.replace(
             "<number>1</number>", f"<number>{self.workspaces}</number>"))
         self.openbox = self.start(["openbox", "--config-file", str(rc)], name="openbox")
-        wait_for(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK") or None,
-                 timeout=20, message="openbox to manage the screen")
+        self.wait_window_manager_ready("openbox", self.openbox)
 
     def _start_weston(self) -> None:
         """weston's headless back end with XWayland: its X display is the test's."""
@@ -657,16 +657,122 @@ class Harness:
         self.display = display.group(1)
         self.env.update({"DISPLAY": self.display, "WAYLAND_DISPLAY": socket,
                          "XDG_SESSION_TYPE": "wayland"})
-        wait_for(lambda: (self.xdisplay is not None or self._connect_x())
-                 and self.root_property("_NET_SUPPORTING_WM_CHECK"),
-                 timeout=20, message="XWayland with weston's window manager")
+        wait_for(lambda: self.xdisplay is not None or self._connect_x(),
+                 timeout=20, message="weston's XWayland to answer")
+        self.wait_window_manager_ready("weston's XWayland window manager", self.weston)
+
+    # -- readiness of the desktop's parts -----------------------------------------
+    #
+    # A program that has claimed its place (the EWMH check window, a selection, a
+    # D-Bus name) may not yet handle requests: each part counts as ready only once
+    # it has answered one, a probe of the same kind as the clock's own.
+
+    def _alive_or_fail(self, proc: Optional[Proc], what: str) -> None:
+        if proc is not None and not proc.alive():
+            raise HarnessError(f"{what} exited with status {proc.returncode}:\n{proc.log_tail()}")
+
+    def _poke_root(self) -> None:
+        """A harmless change on the root window: an event for every client that
+        listens there (a window manager that sits on an unhandled request, say)."""
+        self._poke_count = getattr(self, "_poke_count", 0) + 1
+        self._root.change_property(self.xdisplay.get_atom("_PIKORA_HARNESS_POKE"),
+                                   Xlib.Xatom.CARDINAL, 32, [self._poke_count])
+        self.xdisplay.flush()
+
+    def _probe_window(self, title: str):
+        window = self._root.create_window(0, 0, 16, 16, 0, self.xdisplay.screen().root_depth,
+                                          background_pixel=0x808080)
+        window.set_wm_name(title)
+        window.set_wm_class("pikora-harness-probe", "PikoraHarnessProbe")
+        # Not on the taskbar, whose count the tests read.
+        window.change_property(self.xdisplay.get_atom("_NET_WM_STATE"), Xlib.Xatom.ATOM, 32,
+                               [self.xdisplay.get_atom("_NET_WM_STATE_SKIP_TASKBAR"),
+                                self.xdisplay.get_atom("_NET_WM_STATE_SKIP_PAGER")])
+        return window
+
+    def _managed_by_wm(self, wid: int) -> bool:
+        """The window manager has taken the window on: WM_STATE set, a frame around
+        it, or its frame extents told."""
+        if self.window_property(wid, "WM_STATE") or self.frame_extents(wid) is not None:
+            return True
+        return self.toplevel(wid) != wid
+
+    def wait_window_manager_ready(self, what: str, proc: Optional[Proc] = None,
+                                  timeout: float = 20.0) -> None:
+        """Wait until the window manager has handled a map request: a small probe
+        window is mapped, and is destroyed again once the window manager manages it.
+        A window manager at its start-up can leave a map request unhandled until
+        another event reaches it (openbox 3.6), so the root gets a harmless
+        property change on every poll until then.  Any window manager the harness
+        starts calls this once it runs."""
+        wait_for(lambda: (self._alive_or_fail(proc, what),
+                          self.root_property("_NET_SUPPORTING_WM_CHECK"))[1],
+                 timeout=timeout, message=f"{what} to claim the screen")
+        probe = self._probe_window(f"pikora-harness-probe {what}")
+        probe.map()
+        self.xdisplay.flush()
+
+        def managed() -> bool:
+            self._alive_or_fail(proc, what)
+            if self._managed_by_wm(probe.id):
+                return True
+            self._poke_root()
+            return False
+        try:
+            wait_for(managed, timeout=timeout, message=f"{what} to manage a probe window")
+        finally:
+            probe.destroy()
+            self.xdisplay.sync()
+        wait_for(lambda: probe.id not in self.client_list(), timeout=timeout,
+                 message=f"{what} to let the probe window go")
+
+    def wait_xembed_tray_ready(self, proc: Optional[Proc] = None, timeout: float = 20.0) -> None:
+        """Wait until the XEmbed systray docks an icon: the selection is owned and
+        a probe icon is taken into the tray (and is let go again)."""
+        wait_for(lambda: (self._alive_or_fail(proc, "the tray host"), self.systray_available())[1],
+                 timeout=timeout, message="the systray selection")
+        owner = self.xdisplay.get_selection_owner(self.xdisplay.get_atom("_NET_SYSTEM_TRAY_S0"))
+        icon = self._probe_window("pikora-harness-probe icon")
+        request = Xlib.protocol.event.ClientMessage(
+            window=owner, client_type=self.xdisplay.get_atom("_NET_SYSTEM_TRAY_OPCODE"),
+            data=(32, [Xlib.X.CurrentTime, 0, icon.id, 0, 0]))  # SYSTEM_TRAY_REQUEST_DOCK
+        owner.send_event(request, event_mask=Xlib.X.NoEventMask)
+        self.xdisplay.flush()
+
+        def docked() -> bool:
+            self._alive_or_fail(proc, "the tray host")
+            return self.toplevel(icon.id) != icon.id and self.window_geometry(icon.id).viewable
+        try:
+            wait_for(docked, timeout=timeout, message="the systray to dock a probe icon")
+        finally:
+            icon.destroy()
+            self.xdisplay.sync()
+        wait_for(lambda: icon.id not in (i.wid for i in self.tray_icons()), timeout=timeout,
+                 message="the systray to let the probe icon go")
+
+    def wait_sni_tray_ready(self, proc: Optional[Proc] = None, timeout: float = 20.0) -> None:
+        """Wait until a StatusNotifierItem tray takes up an item: the watcher runs,
+        a host is registered, and a probe item's properties are read by the host
+        (the probe then ends, and the watcher lets its item go)."""
+        wait_for(lambda: (self._alive_or_fail(proc, "the tray host"),
+                          "boolean true" in self._sni_watcher("IsStatusNotifierHostRegistered"))[1],
+                 timeout=timeout, interval=0.1, message="a StatusNotifierItem host")
+        probe = self.start(self.probe_argv("sni_probe"), env=self.probe_env(), name="sni-probe")
+        try:
+            wait_for(lambda: (self._alive_or_fail(probe, "the probe item"),
+                              "read" in probe.log().split())[1],
+                     timeout=timeout, interval=0.1, message="the tray host to read a probe item")
+        finally:
+            probe.stop()
+        wait_for(lambda: not self._sni_items(), timeout=timeout, interval=0.1,
+                 message="the watcher to let the probe item go")
 
     def _start_lxqt_panel(self) -> None:
         folder = self.config_home / "lxqt"
         folder.mkdir(exist_ok=True)
         (folder / "panel.conf").write_text(LXQT_PANEL_CONF)
         self.panel = self.start(["lxqt-panel"], name="lxqt-panel")
-        self._wait_sni_host()
+        self.wait_sni_tray_ready(self.panel)
 
     def _xfconf_channel(self, name: str, text: str) -> None:
         folder = self.config_home / "xfce4" / "xfconf" / "xfce-perchannel-xml"
@@ -676,13 +782,12 @@ class Harness:
     def _start_xfwm4(self) -> None:
         self._xfconf_channel("xfwm4", XFWM4_CHANNEL.format(workspaces=self.workspaces))
         self.xfwm4 = self.start(["xfwm4", "--compositor=off"], name="xfwm4")
-        wait_for(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK") or None,
-                 timeout=20, message="xfwm4 to manage the screen")
+        self.wait_window_manager_ready("xfwm4", self.xfwm4)
 
     def _start_xfce4_panel(self) -> None:
         self._xfconf_channel("xfce4-panel", XFCE4_PANEL_CHANNEL)
         self.panel = self.start(["xfce4-panel"], name="xfce4-panel")
-        self._wait_sni_host()
+        self.wait_sni_tray_ready(self.panel)
 
     def _sni_watcher(self, prop: str) -> str:
         r = subprocess.run(["dbus-send", "--session", "--print-reply",
@@ -692,9 +797,6 @@ class Harness:
                            env=self.env, capture_output=True, text=True, timeout=10)
         return r.stdout if r.returncode == 0 else ""
 
-    def _wait_sni_host(self) -> None:
-        wait_for(lambda: "boolean true" in self._sni_watcher("IsStatusNotifierHostRegistered"),
-                 timeout=20, interval=0.1, message="a StatusNotifierItem host")
 
     def _sni_items(self) -> list[str]:
         """The items registered with the panel's StatusNotifierWatcher ("bus name/path")."""
@@ -759,8 +861,8 @@ class Harness:
     def _start_tint2(self) -> None:
         rc = self._write("tint2rc", TINT2_RC)
         self.tint2 = self.start(["tint2", "-c", str(rc)], name="tint2")
-        wait_for(lambda: self.systray_available() and self.tint2_panel() is not None,
-                 timeout=20, message="tint2's systray and panel")
+        wait_for(lambda: self.tint2_panel() is not None, timeout=20, message="tint2's panel")
+        self.wait_xembed_tray_ready(self.tint2)
 
     def _start_dbus(self) -> None:
         socket_path = self.tmp / "session-bus"
