@@ -30,6 +30,8 @@ Harness(tray=True, window_manager=True, dbus=False, accessibility=False, pulse=F
   SNI tray   wait_sni_item(), sni_icon_center() (the icon's place in the panel),
              popup_windows() (open menus of any client)
   programs   start_pikora(extra_env=, program_dir_copy=, program_dir=, faketime=, args=)
+             (faketime= a start time, or a FakeClock from fake_clock(start) that
+             the test moves with jump_to(moment))
              start(argv, ...) for any other program; both return a Proc
              (pid, alive(), wait(timeout) -> exit status, log(), stop())
   waiting    wait_for(predicate, timeout) (module function; timeouts scale with
@@ -63,6 +65,7 @@ Harness(tray=True, window_manager=True, dbus=False, accessibility=False, pulse=F
 from __future__ import annotations
 
 import dataclasses
+import datetime
 import json
 import os
 import re
@@ -255,6 +258,36 @@ def read_settings(path: str | os.PathLike) -> dict[str, dict[str, Any]]:
             qs.endGroup()
         del qs
     return sections
+
+
+# ----------------------------------------------------------------------------
+# A wall clock of the test's own
+
+class FakeClock:
+    """The wall clock of the clocks started with it (start_pikora(faketime=...)):
+    libfaketime reads its file on every time call, so the time runs on at real
+    speed from ``start`` and jump_to() moves it at once, for tests that would
+    otherwise wait for seconds to pass.  The monotonic clock stays real, so
+    timers keep running."""
+
+    def __init__(self, path: Path, start: datetime.datetime):
+        self.path = path
+        self._offset = 0.0
+        self.jump_to(start)
+
+    def jump_to(self, moment: datetime.datetime) -> None:
+        """From now on the time is ``moment`` (naive: local time) and runs on from there."""
+        self._offset = moment.timestamp() - time.time()
+        new = self.path.with_name(self.path.name + ".new")
+        new.write_text(f"{self._offset:+.3f}\n")
+        os.replace(new, self.path)
+
+    def now(self) -> datetime.datetime:
+        return datetime.datetime.fromtimestamp(time.time() + self._offset)
+
+    def real_time(self, moment: datetime.datetime) -> float:
+        """The real time.time() at which the faked time is ``moment``."""
+        return moment.timestamp() - self._offset
 
 
 # ----------------------------------------------------------------------------
@@ -990,7 +1023,15 @@ class Harness:
                 shutil.copy2(item, dst / item.name)
         return dst
 
-    def _pikora_env(self, extra_env: Optional[dict] = None, faketime: Optional[str] = None,
+    def fake_clock(self, start: datetime.datetime) -> FakeClock:
+        """A new wall clock of the test's own, at ``start`` (see FakeClock)."""
+        n = 1
+        while (self.tmp / f"faketime{n}.rc").exists():
+            n += 1
+        return FakeClock(self.tmp / f"faketime{n}.rc", start)
+
+    def _pikora_env(self, extra_env: Optional[dict] = None,
+                    faketime: Optional[str | FakeClock] = None,
                    binary: Optional[str] = None) -> dict[str, str]:
         """The environment a clock process gets (see start_pikora)."""
         env = dict(self.env)
@@ -1001,7 +1042,10 @@ class Harness:
             if runtime:
                 preload.append(runtime)  # the sanitizer runtime must come first
             preload.append(LIBFAKETIME)
-            env["FAKETIME"] = faketime if faketime[:1] in "@+-" else "@" + faketime
+            if isinstance(faketime, FakeClock):
+                env["FAKETIME_TIMESTAMP_FILE"] = str(faketime.path)
+            else:
+                env["FAKETIME"] = faketime if faketime[:1] in "@+-" else "@" + faketime
             env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
             env["FAKETIME_NO_CACHE"] = "1"
             if runtime:
@@ -1020,7 +1064,8 @@ class Harness:
         return env
 
     def start_pikora(self, *, extra_env: Optional[dict] = None, program_dir_copy: bool = False,
-                     program_dir: Optional[str | os.PathLike] = None, faketime: Optional[str] = None,
+                     program_dir: Optional[str | os.PathLike] = None,
+                     faketime: Optional[str | FakeClock] = None,
                      args: Iterable[str] = (), cwd: Optional[str | os.PathLike] = None) -> Proc:
         """Start the clock.
 
@@ -1029,7 +1074,8 @@ class Harness:
             temporary folder (returned as proc.program_dir) so that a test can
             put files next to it; program_dir: run the copy in that folder.
         faketime: a start time such as "2026-12-20 23:59:58" (the clock then runs
-            on from it) or any libfaketime FAKETIME value starting with @, + or -.
+            on from it) or any libfaketime FAKETIME value starting with @, + or -;
+            or a FakeClock of fake_clock(), which the test can move.
         """
         if not self.pikora_bin or not os.path.exists(self.pikora_bin):
             raise HarnessError(f"PIKORA_BIN does not name the program: {self.pikora_bin!r}")
