@@ -542,6 +542,7 @@ class Harness:
         self.dbus_address: Optional[str] = None
         self.tint2: Optional[Proc] = None
         self.panel: Optional[Proc] = None
+        self._poke_count = 0
         self.env = self._base_env()
         try:
             if desktop == DESKTOP_WESTON:
@@ -704,10 +705,18 @@ class Harness:
         if proc is not None and not proc.alive():
             raise HarnessError(f"{what} exited with status {proc.returncode}:\n{proc.log_tail()}")
 
+    def _wait_running(self, proc: Optional[Proc], what: str, predicate: Callable[[], Any],
+                      message: str, timeout: float, interval: float = 0.05) -> Any:
+        """wait_for(predicate) that fails at once when proc (doing ``what``) has ended."""
+        def check() -> Any:
+            self._alive_or_fail(proc, what)
+            return predicate()
+        return wait_for(check, timeout=timeout, interval=interval, message=message)
+
     def _poke_root(self) -> None:
         """A harmless change on the root window: an event for every client that
         listens there (a window manager that sits on an unhandled request, say)."""
-        self._poke_count = getattr(self, "_poke_count", 0) + 1
+        self._poke_count += 1
         self._root.change_property(self.xdisplay.get_atom("_PIKORA_HARNESS_POKE"),
                                    Xlib.Xatom.CARDINAL, 32, [self._poke_count])
         self.xdisplay.flush()
@@ -738,21 +747,19 @@ class Harness:
         another event reaches it (openbox 3.6), so the root gets a harmless
         property change on every poll until then.  Any window manager the harness
         starts calls this once it runs."""
-        wait_for(lambda: (self._alive_or_fail(proc, what),
-                          self.root_property("_NET_SUPPORTING_WM_CHECK"))[1],
-                 timeout=timeout, message=f"{what} to claim the screen")
+        self._wait_running(proc, what, lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"),
+                           f"{what} to claim the screen", timeout)
         probe = self._probe_window(f"pikora-harness-probe {what}")
         probe.map()
         self.xdisplay.flush()
 
         def managed() -> bool:
-            self._alive_or_fail(proc, what)
             if self._managed_by_wm(probe.id):
                 return True
             self._poke_root()
             return False
         try:
-            wait_for(managed, timeout=timeout, message=f"{what} to manage a probe window")
+            self._wait_running(proc, what, managed, f"{what} to manage a probe window", timeout)
         finally:
             probe.destroy()
             self.xdisplay.sync()
@@ -762,8 +769,8 @@ class Harness:
     def wait_xembed_tray_ready(self, proc: Optional[Proc] = None, timeout: float = 20.0) -> None:
         """Wait until the XEmbed systray docks an icon: the selection is owned and
         a probe icon is taken into the tray (and is let go again)."""
-        wait_for(lambda: (self._alive_or_fail(proc, "the tray host"), self.systray_available())[1],
-                 timeout=timeout, message="the systray selection")
+        self._wait_running(proc, "the tray host", self.systray_available,
+                           "the systray selection", timeout)
         owner = self.xdisplay.get_selection_owner(self.xdisplay.get_atom("_NET_SYSTEM_TRAY_S0"))
         icon = self._probe_window("pikora-harness-probe icon")
         request = Xlib.protocol.event.ClientMessage(
@@ -773,10 +780,10 @@ class Harness:
         self.xdisplay.flush()
 
         def docked() -> bool:
-            self._alive_or_fail(proc, "the tray host")
             return self.toplevel(icon.id) != icon.id and self.window_geometry(icon.id).viewable
         try:
-            wait_for(docked, timeout=timeout, message="the systray to dock a probe icon")
+            self._wait_running(proc, "the tray host", docked, "the systray to dock a probe icon",
+                               timeout)
         finally:
             icon.destroy()
             self.xdisplay.sync()
@@ -787,14 +794,14 @@ class Harness:
         """Wait until a StatusNotifierItem tray takes up an item: the watcher runs,
         a host is registered, and a probe item's properties are read by the host
         (the probe then ends, and the watcher lets its item go)."""
-        wait_for(lambda: (self._alive_or_fail(proc, "the tray host"),
-                          "boolean true" in self._sni_watcher("IsStatusNotifierHostRegistered"))[1],
-                 timeout=timeout, interval=0.1, message="a StatusNotifierItem host")
+        self._wait_running(
+            proc, "the tray host",
+            lambda: "boolean true" in self._sni_watcher("IsStatusNotifierHostRegistered"),
+            "a StatusNotifierItem host", timeout, interval=0.1)
         probe = self.start(self.probe_argv("sni_probe"), env=self.probe_env(), name="sni-probe")
         try:
-            wait_for(lambda: (self._alive_or_fail(probe, "the probe item"),
-                              "read" in probe.log().split())[1],
-                     timeout=timeout, interval=0.1, message="the tray host to read a probe item")
+            self._wait_running(probe, "the probe item", lambda: "read" in probe.log().split(),
+                               "the tray host to read a probe item", timeout, interval=0.1)
         finally:
             probe.stop()
         wait_for(lambda: not self._sni_items(), timeout=timeout, interval=0.1,
