@@ -57,7 +57,7 @@ def stopped(pid: int) -> bool:
             states.append((task / "stat").read_text().rsplit(")", 1)[1].split()[0])
         except OSError:
             continue  # a thread that ended meanwhile
-    return bool(states) and all(state == "T" for state in states)
+    return bool(states) and all(state in ("T", "t") for state in states)  # t: under a tracer
 
 
 def media_libraries(pid: int) -> set[str]:
