@@ -781,19 +781,33 @@ class Harness:
 
         def docked() -> bool:
             return self.toplevel(icon.id) != icon.id and self.window_geometry(icon.id).viewable
+        holders: list[int] = []
         try:
             self._wait_running(proc, "the tray host", docked, "the systray to dock a probe icon",
                                timeout)
+            # The window the tray host put around the icon, unless that is its panel.
+            holder = self._parent(icon.id)
+            if holder not in self.client_list() and self._parent(holder) != self._root.id:
+                holders.append(holder)
         finally:
             icon.destroy()
             self.xdisplay.sync()
-        wait_for(lambda: icon.id not in (i.wid for i in self.tray_icons()), timeout=timeout,
-                 message="the systray to let the probe icon go")
+
+        def let_go() -> bool:
+            for wid in holders:
+                try:
+                    if self.window_geometry(wid).viewable:
+                        return False
+                except ToolError:
+                    continue  # destroyed
+            return True
+        wait_for(let_go, timeout=timeout, message="the systray to let the probe icon go")
 
     def wait_sni_tray_ready(self, proc: Optional[Proc] = None, timeout: float = 20.0) -> None:
         """Wait until a StatusNotifierItem tray takes up an item: the watcher runs,
         a host is registered, and a probe item's properties are read by the host
-        (the probe then ends, and the watcher lets its item go)."""
+        and its button shown; the probe then ends, and the watcher and the panel
+        let it go."""
         self._wait_running(
             proc, "the tray host",
             lambda: "boolean true" in self._sni_watcher("IsStatusNotifierHostRegistered"),
@@ -802,10 +816,14 @@ class Harness:
         try:
             self._wait_running(probe, "the probe item", lambda: "read" in probe.log().split(),
                                "the tray host to read a probe item", timeout, interval=0.1)
+            self._wait_running(proc, "the tray host", self._sni_first_button_shown,
+                               "the panel to show the probe item", timeout)
         finally:
             probe.stop()
         wait_for(lambda: not self._sni_items(), timeout=timeout, interval=0.1,
                  message="the watcher to let the probe item go")
+        wait_for(lambda: not self._sni_first_button_shown(), timeout=timeout,
+                 message="the panel to let the probe item's button go")
 
     def _start_lxqt_panel(self) -> None:
         folder = self.config_home / "lxqt"
@@ -843,12 +861,16 @@ class Harness:
         return re.findall(r'string "([^"]+)"', self._sni_watcher("RegisteredStatusNotifierItems"))
 
     def wait_sni_item(self, timeout: float = 15.0) -> str:
-        return wait_for(lambda: (self._sni_items() or [None])[0], timeout=timeout,
+        """Wait until an item is registered and the panel shows its button; returns
+        the item ("bus name/path")."""
+        item = wait_for(lambda: (self._sni_items() or [None])[0], timeout=timeout,
                         message="a StatusNotifierItem icon")
+        wait_for(self._sni_first_button_shown, timeout=timeout,
+                 message="the panel to show the item's button")
+        return item
 
-    def sni_icon_center(self) -> tuple[int, int]:
-        """Where the one icon of the SNI panel is: the panel has the tray alone,
-        and the icon is its first (leftmost) button."""
+    def _sni_panel_geometry(self) -> Geometry:
+        """The SNI panel's own window (the panel has the tray alone)."""
         assert self.panel is not None
         def panel_window() -> Optional[Geometry]:
             for wid in self._xdotool_search(["--onlyvisible", "--pid", str(self.panel.pid)]):
@@ -859,7 +881,22 @@ class Harness:
                 if geo.viewable and geo.width >= 200 and geo.height >= 16:
                     return geo
             return None
-        geo = wait_for(panel_window, timeout=10, message="the panel's window")
+        return wait_for(panel_window, timeout=10, message="the panel's window")
+
+    def _sni_first_button_shown(self) -> bool:
+        """The panel shows a button where its first icon goes: that square differs
+        from the square at the panel's far end, where no button ever is."""
+        geo = self._sni_panel_geometry()
+        side = geo.height
+        row = self._grab(geo.x, geo.y, geo.width, side)
+        first = row.crop((0, 0, side, side)).getdata()
+        empty = row.crop((geo.width - side, 0, geo.width, side)).getdata()
+        return sum(max(abs(a - b) for a, b in zip(p, q)) > 40 for p, q in zip(first, empty)) > side
+
+    def sni_icon_center(self) -> tuple[int, int]:
+        """Where the one icon of the SNI panel is: the panel has the tray alone,
+        and the icon is its first (leftmost) button."""
+        geo = self._sni_panel_geometry()
         return geo.x + geo.height // 2, geo.y + geo.height // 2
 
     def popup_windows(self, min_size: int = 60) -> list[int]:
@@ -1274,6 +1311,12 @@ class Harness:
                 continue
         return None
 
+    def _parent(self, wid: int) -> int:
+        try:
+            return self._window(wid).query_tree().parent.id
+        except Xlib.error.XError as e:
+            raise ToolError(f"parent of {wid:#x}: {e}") from None
+
     def toplevel(self, wid: int) -> int:
         """The child of the root that holds the window: the window manager's
         frame of a managed window, else the window itself."""
@@ -1294,8 +1337,11 @@ class Harness:
         for child in self._children(wid):
             if child & base_mask != wid & base_mask:
                 found.append(child)
-            else:
+                continue
+            try:
                 found += self._foreign_windows(child)
+            except ToolError:
+                continue  # destroyed since the parent was listed
         return found
 
     def tray_icons(self, pid: Optional[int] = None) -> list[TrayIcon]:

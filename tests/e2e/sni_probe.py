@@ -17,6 +17,7 @@ ITEM_XML = """
     <property name="Title" type="s" access="read"/>
     <property name="Status" type="s" access="read"/>
     <property name="IconName" type="s" access="read"/>
+    <property name="IconPixmap" type="a(iiay)" access="read"/>
     <property name="ItemIsMenu" type="b" access="read"/>
   </interface>
 </node>
@@ -25,7 +26,9 @@ PROPERTIES = {"Category": GLib.Variant("s", "ApplicationStatus"),
               "Id": GLib.Variant("s", "pikora-harness-probe"),
               "Title": GLib.Variant("s", "pikora-harness-probe"),
               "Status": GLib.Variant("s", "Active"),
-              "IconName": GLib.Variant("s", "dialog-information"),
+              "IconName": GLib.Variant("s", ""),
+              # A red square (ARGB32, network byte order): drawn by any host.
+              "IconPixmap": GLib.Variant("a(iiay)", [(24, 24, b"\xff\xff\x00\x00" * 24 * 24)]),
               "ItemIsMenu": GLib.Variant("b", False)}
 
 
