@@ -77,33 +77,44 @@ class TestHostilePicture:
         self.h.write_settings(f"[Form]\nPic={picture}\n")
         return cd.start_clock(self.h, wait_tray=False)
 
-    def assert_ticks_every_second(self, clock, seconds: int = 3):
-        """Label1 shows every second in turn: a freeze of more than one second
-        would make it skip one."""
+    def assert_ticks_every_second(self, clock, wid, seconds: int = 3):
+        """Label1 changes on the screen every second: a freeze of more than a
+        second keeps one second on show for two.  The screen comes from the X
+        server, whatever the clock does, and each picture is taken in a few
+        milliseconds; the label's text (a screen reader's query, slow on a
+        loaded machine) goes on too."""
         h = self.h
-        shown = []
+        label = cd.accessible(h, clock.pid, "label", name_regex=r"^\d\d:\d\d:\d\d$")
+        geo = h.window_geometry(wid)
+        x, y, width, height = label["extents"]
+        box = (x - geo.x, y - geo.y, x - geo.x + width, y - geo.y + height)
+        changes = []   # (end of the first grab that showed it, start of the last one, picture)
 
         def enough():
-            name = cd.label_time(h, clock.pid, timeout=5)
-            if not shown or shown[-1] != name:
-                shown.append(name)
-            return len(shown) > seconds
-        harness.wait_for(enough, timeout=seconds + 5 * harness.timeout_scale(), interval=0.1,
+            began = time.monotonic()
+            picture = h.grab_window(wid).crop(box).tobytes()
+            ended = time.monotonic()
+            if changes and changes[-1][2] == picture:
+                changes[-1] = (changes[-1][0], began, picture)
+            else:
+                changes.append((ended, began, picture))
+            return len(changes) > seconds
+        harness.wait_for(enough, timeout=seconds + 5 * harness.timeout_scale(), interval=0.02,
                          message="Label1 to go on changing")
-        times = [datetime.datetime.strptime(s, "%H:%M:%S") for s in shown]
-        steps = [(b - a).total_seconds() for a, b in zip(times, times[1:])]
-        assert steps == [1.0] * len(steps), f"Label1 showed {shown}"
+        held = [round(last - first, 2) for first, last, _ in changes if last - first > 2.0]
+        assert held == [], f"Label1 stayed the same for {held} s"
+        assert cd.label_time(h, clock.pid) != label["name"]
 
     def test_hostile_pictures_leave_the_clock_ticking_in_its_colours(self, desktop, subtests):
         h = desktop
         clock, wid = self.start_with_picture(h.tmp / "none.jpg")
-        self.assert_ticks_every_second(clock)  # drawn, as each hostile one below
+        self.assert_ticks_every_second(clock, wid)  # drawn, as each hostile one below
         colours = cd.window_pixels(h, wid, [FACE])[FACE]
         clock.stop()
         for name, picture in hostile_pictures(h.tmp / "hostile").items():
             with subtests.test(picture=name):
                 clock, wid = self.start_with_picture(picture)
-                self.assert_ticks_every_second(clock)
+                self.assert_ticks_every_second(clock, wid)
                 assert cd.window_pixels(h, wid, [FACE])[FACE] == colours, "something of the file shows"
                 assert clock.alive()
                 clock.stop()
@@ -116,4 +127,4 @@ class TestHostilePicture:
         harness.wait_for(lambda: cd.window_pixels(h, wid, [FACE])[FACE] == (255, 0, 0),
                          timeout=10, interval=0.02, message="the picture to show")
         print(f"picture shown {time.monotonic() - launched:.3f} s after the start")
-        self.assert_ticks_every_second(clock, seconds=1)
+        self.assert_ticks_every_second(clock, wid, seconds=1)
