@@ -2,6 +2,8 @@
 
 #include "platform/Clock.h"
 
+#include <QByteArray>
+
 class QSocketNotifier;
 
 // The system's wall clock in the local time zone. Reading it does no file
@@ -9,7 +11,11 @@ class QSocketNotifier;
 class SystemClock final : public Clock {
     Q_OBJECT
 public:
+    // Learns of sets of the clock through a timerfd of its own.
     SystemClock();
+    // Learns of sets of the clock from clockSet instead, a descriptor (owned
+    // from now on) that turns readable when the clock was set.
+    explicit SystemClock(int clockSet);
     ~SystemClock() override;
     SystemClock(const SystemClock &) = delete;
     SystemClock &operator=(const SystemClock &) = delete;
@@ -22,9 +28,11 @@ private:
     void onClockSet();
     void watchZoneFile();
     void onZoneEvent();
-    void rereadZone();
 
-    int m_setTimer = -1;  // timerfd that is cancelled when the clock is set
+    int m_setTimer = -1;  // turns readable when the clock is set
+    bool m_ownTimer = false;
+    QByteArray m_zoneFolder;
+    QByteArray m_zoneName;
     int m_inotify = -1;   // watches the zone file and its folder
     int m_folderWatch = -1;
     int m_fileWatch = -1;

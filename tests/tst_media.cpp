@@ -1,5 +1,6 @@
 #include "support/Barrier.h"
 #include "support/TestEnvironment.h"
+#include "support/Unprivileged.h"
 
 #include "platform/HelperPictures.h"
 #include "platform/HelperSound.h"
@@ -332,8 +333,12 @@ private slots:
         QFile locked(dir.filePath(u"locked.wav"_s));
         QVERIFY(locked.open(QIODevice::WriteOnly));
         locked.setPermissions(QFile::WriteOwner);
-        if (file == u"locked.wav"_s && ::geteuid() == 0)
-            QSKIP("root reads any file");
+        if (file == u"locked.wav"_s && Unprivileged::isRoot()) {
+            const QString failure = Unprivileged::runCase(QString::fromLatin1(QTest::currentTestFunction()),
+                                                          QString::fromLatin1(QTest::currentDataTag()));
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            return;
+        }
 
         const QString path = dir.filePath(file);
         s.sound.play(path);

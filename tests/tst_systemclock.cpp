@@ -1,23 +1,23 @@
-// The real system clock's change reports: a set of the system clock through
-// clock_settime, and a new local time zone in /etc/localtime. The zone cases
-// run in a mount namespace of this process with a folder of its own bound
-// over /etc, so that the machine's zone is never touched; the set case sets
-// the clock to the time it reads, which moves it by microseconds at most.
+// The real system clock's change reports, driven without touching the host:
+// the local zone is a file in a folder of the test's own that TZ names, and
+// the sets of the clock come through a descriptor that the test makes
+// readable (setting the real clock is tests/host/tst_systemclock_set.cpp,
+// opt-in).
 
 #include "platform/SystemClock.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
-#include <sched.h>
-#include <sys/mount.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <ctime>
+#include <array>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -39,56 +39,51 @@ class TestSystemClock : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void clockSetIsReported();
+    void cleanup();
+    void clockSetIsReportedOncePerSet();
     void zoneChangeIsReported_data();
     void zoneChangeIsReported();
-
-private:
-    QTemporaryDir m_etc;
-    QString m_namespaceFailure;
 };
 
-void TestSystemClock::initTestCase()
+void TestSystemClock::cleanup()
 {
     qunsetenv("TZ");
-    QVERIFY(m_etc.isValid());
-    if (unshare(CLONE_NEWNS) != 0)
-        m_namespaceFailure = u"no mount namespace: "_s + QString::fromLocal8Bit(std::strerror(errno));
-    else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-             mount(QFile::encodeName(m_etc.path()).constData(), "/etc", nullptr, MS_BIND, nullptr) != 0)
-        m_namespaceFailure = u"cannot bind a folder over /etc: "_s + QString::fromLocal8Bit(std::strerror(errno));
 }
 
-void TestSystemClock::clockSetIsReported()
+void TestSystemClock::clockSetIsReportedOncePerSet()
 {
-    SystemClock clock;
+    std::array<int, 2> pipe{};
+    QVERIFY(::pipe2(pipe.data(), O_NONBLOCK | O_CLOEXEC) == 0);
+    SystemClock clock(pipe[0]);
     QSignalSpy changed(&clock, &Clock::changed);
     for (int set = 1; set <= 2; ++set) {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        if (clock_settime(CLOCK_REALTIME, &now) != 0)
-            QSKIP(qPrintable(u"the system clock cannot be set here: "_s + QString::fromLocal8Bit(std::strerror(errno))));
-        // Each set is reported once: the timer is armed again after a report.
+        QVERIFY(::write(pipe[1], "12345678", 8) == 8);
         QTRY_COMPARE(changed.count(), set);
+        // Drained: the report does not come again while nothing is set.
+        for (int pass = 0; pass < 5; ++pass)
+            QCoreApplication::processEvents();
+        QCOMPARE(changed.count(), set);
     }
+    ::close(pipe[1]);
 }
 
 void TestSystemClock::zoneChangeIsReported_data()
 {
+    QTest::addColumn<QString>("tz");
     QTest::addColumn<bool>("inPlace");
     // A tool such as timedatectl replaces the link; an older one writes the file.
-    QTest::newRow("link replaced") << false;
-    QTest::newRow("file rewritten in place") << true;
+    QTest::newRow("link replaced") << u":%1"_s << false;
+    QTest::newRow("file rewritten in place") << u":%1"_s << true;
+    QTest::newRow("path without colon") << u"%1"_s << false;
 }
 
 void TestSystemClock::zoneChangeIsReported()
 {
+    QFETCH(QString, tz);
     QFETCH(bool, inPlace);
-    if (!m_namespaceFailure.isEmpty())
-        QSKIP(qPrintable(m_namespaceFailure));
-    const QString zoneFile = u"/etc/localtime"_s;
-    QFile::remove(zoneFile);
+    const QTemporaryDir etc;
+    QVERIFY(etc.isValid());
+    const QString zoneFile = etc.filePath(u"localtime"_s);
     if (inPlace) {
         QFile file(zoneFile);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -96,6 +91,7 @@ void TestSystemClock::zoneChangeIsReported()
     } else {
         QVERIFY(QFile::link(kZoneInfo + u"Asia/Tokyo"_s, zoneFile));
     }
+    qputenv("TZ", QFile::encodeName(tz.arg(zoneFile)));
 
     SystemClock clock;
     QCOMPARE(clock.now().offsetFromUtc(), kTokyoOffset);
@@ -106,7 +102,7 @@ void TestSystemClock::zoneChangeIsReported()
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QVERIFY(file.write(zoneData(u"America/New_York"_s)) > 0);
     } else {
-        const QString next = u"/etc/.localtime.new"_s;
+        const QString next = etc.filePath(u".localtime.new"_s);
         QVERIFY(QFile::link(kZoneInfo + u"America/New_York"_s, next));
         QVERIFY(std::rename(QFile::encodeName(next).constData(), QFile::encodeName(zoneFile).constData()) == 0);
     }

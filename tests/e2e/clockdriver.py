@@ -9,11 +9,11 @@ Debian's python3 with python3-pyatspi, like the harness's own queries."""
 from __future__ import annotations
 
 import array
-import datetime
 import json
 import os
 import subprocess
 import sys
+import time
 from pathlib import Path
 from typing import Any, Optional
 
@@ -357,22 +357,35 @@ def label_time(h: harness.Harness, pid: int, timeout: float = 10.0) -> str:
     return h.find_accessible(pid, role="label", name_regex=TIME_RE, timeout=timeout)["name"]
 
 
-def assert_ticks_every_second(h: harness.Harness, pid: int, seconds: int = 3) -> list[str]:
-    """Label1 shows every second in turn for more than ``seconds`` changes: a
-    freeze of more than one second would make it skip one.  Returns the times shown."""
-    shown: list[str] = []
+def assert_ticks_every_second(h: harness.Harness, pid: int, wid: int,
+                              seconds: int = 3) -> list[str]:
+    """Label1 changes on the screen every second for more than ``seconds``
+    changes: a freeze of more than a second keeps one second on show for two.
+    The screen comes from the X server, whatever the clock does, and each
+    picture is taken in a few milliseconds (a screen reader's query is slow on
+    a loaded machine).  Returns the time shown at the end, as a list."""
+    label = accessible(h, pid, "label", name_regex=r"^\d\d:\d\d:\d\d$")
+    geo = h.window_geometry(wid)
+    x, y, width, height = label["extents"]
+    box = (x - geo.x, y - geo.y, x - geo.x + width, y - geo.y + height)
+    changes = []   # (end of the first grab that showed it, start of the last one, picture)
 
     def enough():
-        name = label_time(h, pid, timeout=5)
-        if not shown or shown[-1] != name:
-            shown.append(name)
-        return len(shown) > seconds
-    harness.wait_for(enough, timeout=seconds + 5 * harness.timeout_scale(), interval=0.1,
+        began = time.monotonic()
+        picture = h.grab_window(wid).crop(box).tobytes()
+        ended = time.monotonic()
+        if changes and changes[-1][2] == picture:
+            changes[-1] = (changes[-1][0], began, picture)
+        else:
+            changes.append((ended, began, picture))
+        return len(changes) > seconds
+    harness.wait_for(enough, timeout=seconds + 5 * harness.timeout_scale(), interval=0.02,
                      message="Label1 to go on changing")
-    times = [datetime.datetime.strptime(s, "%H:%M:%S") for s in shown]
-    steps = [(b - a).total_seconds() for a, b in zip(times, times[1:])]
-    assert steps == [1.0] * len(steps), f"Label1 showed {shown}"
-    return shown
+    held = [round(last - first, 2) for first, last, _ in changes if last - first > 2.0]
+    assert held == [], f"Label1 stayed the same for {held} s"
+    shown = label_time(h, pid)
+    assert shown != label["name"]
+    return [shown]
 
 
 def accessible(h: harness.Harness, pid: int, role: str, name: Optional[str] = None,

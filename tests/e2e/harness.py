@@ -29,7 +29,9 @@ Harness(tray=True, window_manager=True, dbus=False, accessibility=False, pulse=F
   monitors   set_monitors([(x, y, w, h), ...]) (RandR monitors on the one X screen)
   SNI tray   wait_sni_item(), sni_icon_center() (the icon's place in the panel),
              popup_windows() (open menus of any client)
-  programs   start_pikora(extra_env=, program_dir_copy=, program_dir=, faketime=, args=),
+  programs   start_pikora(extra_env=, program_dir_copy=, program_dir=, faketime=, args=)
+             (faketime= a start time, or a FakeClock from fake_clock(start) that
+             the test moves with jump_to(moment)),
              start_openbox(wait=) (a window manager started by the test)
              start(argv, ...) for any other program; both return a Proc
              (pid, alive(), wait(timeout) -> exit status, log(), stop())
@@ -64,6 +66,7 @@ Harness(tray=True, window_manager=True, dbus=False, accessibility=False, pulse=F
 from __future__ import annotations
 
 import dataclasses
+import datetime
 import json
 import os
 import re
@@ -83,6 +86,7 @@ import PIL.Image
 import PIL.ImageGrab
 import Xlib.display
 import Xlib.error
+import Xlib.protocol.event
 import Xlib.X
 import Xlib.Xatom
 
@@ -255,6 +259,36 @@ def read_settings(path: str | os.PathLike) -> dict[str, dict[str, Any]]:
             qs.endGroup()
         del qs
     return sections
+
+
+# ----------------------------------------------------------------------------
+# A wall clock of the test's own
+
+class FakeClock:
+    """The wall clock of the clocks started with it (start_pikora(faketime=...)):
+    libfaketime reads its file on every time call, so the time runs on at real
+    speed from ``start`` and jump_to() moves it at once, for tests that would
+    otherwise wait for seconds to pass.  The monotonic clock stays real, so
+    timers keep running."""
+
+    def __init__(self, path: Path, start: datetime.datetime):
+        self.path = path
+        self._offset = 0.0
+        self.jump_to(start)
+
+    def jump_to(self, moment: datetime.datetime) -> None:
+        """From now on the time is ``moment`` (naive: local time) and runs on from there."""
+        self._offset = moment.timestamp() - time.time()
+        new = self.path.with_name(self.path.name + ".new")
+        new.write_text(f"{self._offset:+.3f}\n")
+        os.replace(new, self.path)
+
+    def now(self) -> datetime.datetime:
+        return datetime.datetime.fromtimestamp(time.time() + self._offset)
+
+    def real_time(self, moment: datetime.datetime) -> float:
+        """The real time.time() at which the faked time is ``moment``."""
+        return moment.timestamp() - self._offset
 
 
 # ----------------------------------------------------------------------------
@@ -509,6 +543,7 @@ class Harness:
         self.dbus_address: Optional[str] = None
         self.tint2: Optional[Proc] = None
         self.panel: Optional[Proc] = None
+        self._poke_count = 0
         self.env = self._base_env()
         try:
             if desktop == DESKTOP_WESTON:
@@ -650,8 +685,7 @@ class Harness:
             "<number>1</number>", f"<number>{self.workspaces}</number>"))
         self.openbox = self.start(["openbox", "--config-file", str(rc)], name="openbox")
         if wait:
-            wait_for(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK") or None,
-                     timeout=20, message="openbox to manage the screen")
+            self.wait_window_manager_ready("openbox", self.openbox)
         return self.openbox
 
     def _start_weston(self) -> None:
@@ -666,16 +700,146 @@ class Harness:
         self.display = display.group(1)
         self.env.update({"DISPLAY": self.display, "WAYLAND_DISPLAY": socket,
                          "XDG_SESSION_TYPE": "wayland"})
-        wait_for(lambda: (self.xdisplay is not None or self._connect_x())
-                 and self.root_property("_NET_SUPPORTING_WM_CHECK"),
-                 timeout=20, message="XWayland with weston's window manager")
+        wait_for(lambda: self.xdisplay is not None or self._connect_x(),
+                 timeout=20, message="weston's XWayland to answer")
+        self.wait_window_manager_ready("weston's XWayland window manager", self.weston)
+
+    # -- readiness of the desktop's parts -----------------------------------------
+    #
+    # A program that has claimed its place (the EWMH check window, a selection, a
+    # D-Bus name) may not yet handle requests: each part counts as ready only once
+    # it has answered one, a probe of the same kind as the clock's own.
+
+    def _alive_or_fail(self, proc: Optional[Proc], what: str) -> None:
+        if proc is not None and not proc.alive():
+            raise HarnessError(f"{what} exited with status {proc.returncode}:\n{proc.log_tail()}")
+
+    def _wait_running(self, proc: Optional[Proc], what: str, predicate: Callable[[], Any],
+                      message: str, timeout: float, interval: float = 0.05) -> Any:
+        """wait_for(predicate) that fails at once when proc (doing ``what``) has ended."""
+        def check() -> Any:
+            self._alive_or_fail(proc, what)
+            return predicate()
+        return wait_for(check, timeout=timeout, interval=interval, message=message)
+
+    def _poke_root(self) -> None:
+        """A harmless change on the root window: an event for every client that
+        listens there (a window manager that sits on an unhandled request, say)."""
+        self._poke_count += 1
+        self._root.change_property(self.xdisplay.get_atom("_PIKORA_HARNESS_POKE"),
+                                   Xlib.Xatom.CARDINAL, 32, [self._poke_count])
+        self.xdisplay.flush()
+
+    def _probe_window(self, title: str):
+        window = self._root.create_window(0, 0, 16, 16, 0, self.xdisplay.screen().root_depth,
+                                          background_pixel=0x808080)
+        window.set_wm_name(title)
+        window.set_wm_class("pikora-harness-probe", "PikoraHarnessProbe")
+        # Not on the taskbar, whose count the tests read.
+        window.change_property(self.xdisplay.get_atom("_NET_WM_STATE"), Xlib.Xatom.ATOM, 32,
+                               [self.xdisplay.get_atom("_NET_WM_STATE_SKIP_TASKBAR"),
+                                self.xdisplay.get_atom("_NET_WM_STATE_SKIP_PAGER")])
+        return window
+
+    def _managed_by_wm(self, wid: int) -> bool:
+        """The window manager has taken the window on: WM_STATE set, a frame around
+        it, or its frame extents told."""
+        if self.window_property(wid, "WM_STATE") or self.frame_extents(wid) is not None:
+            return True
+        return self.toplevel(wid) != wid
+
+    def wait_window_manager_ready(self, what: str, proc: Optional[Proc] = None,
+                                  timeout: float = 20.0) -> None:
+        """Wait until the window manager has handled a map request: a small probe
+        window is mapped, and is destroyed again once the window manager manages it.
+        A window manager at its start-up can leave a map request unhandled until
+        another event reaches it (openbox 3.6), so the root gets a harmless
+        property change on every poll until then.  Any window manager the harness
+        starts calls this once it runs."""
+        self._wait_running(proc, what, lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"),
+                           f"{what} to claim the screen", timeout)
+        probe = self._probe_window(f"pikora-harness-probe {what}")
+        probe.map()
+        self.xdisplay.flush()
+
+        def managed() -> bool:
+            if self._managed_by_wm(probe.id):
+                return True
+            self._poke_root()
+            return False
+        try:
+            self._wait_running(proc, what, managed, f"{what} to manage a probe window", timeout)
+        finally:
+            probe.destroy()
+            self.xdisplay.sync()
+        wait_for(lambda: probe.id not in self.client_list(), timeout=timeout,
+                 message=f"{what} to let the probe window go")
+
+    def wait_xembed_tray_ready(self, proc: Optional[Proc] = None, timeout: float = 20.0) -> None:
+        """Wait until the XEmbed systray docks an icon: the selection is owned and
+        a probe icon is taken into the tray (and is let go again)."""
+        self._wait_running(proc, "the tray host", self.systray_available,
+                           "the systray selection", timeout)
+        owner = self.xdisplay.get_selection_owner(self.xdisplay.get_atom("_NET_SYSTEM_TRAY_S0"))
+        icon = self._probe_window("pikora-harness-probe icon")
+        request = Xlib.protocol.event.ClientMessage(
+            window=owner, client_type=self.xdisplay.get_atom("_NET_SYSTEM_TRAY_OPCODE"),
+            data=(32, [Xlib.X.CurrentTime, 0, icon.id, 0, 0]))  # SYSTEM_TRAY_REQUEST_DOCK
+        owner.send_event(request, event_mask=Xlib.X.NoEventMask)
+        self.xdisplay.flush()
+
+        def docked() -> bool:
+            return self.toplevel(icon.id) != icon.id and self.window_geometry(icon.id).viewable
+        holders: list[int] = []
+        try:
+            self._wait_running(proc, "the tray host", docked, "the systray to dock a probe icon",
+                               timeout)
+            # The window the tray host put around the icon, unless that is its panel.
+            holder = self._parent(icon.id)
+            if holder not in self.client_list() and self._parent(holder) != self._root.id:
+                holders.append(holder)
+        finally:
+            icon.destroy()
+            self.xdisplay.sync()
+
+        def let_go() -> bool:
+            for wid in holders:
+                try:
+                    if self.window_geometry(wid).viewable:
+                        return False
+                except ToolError:
+                    continue  # destroyed
+            return True
+        wait_for(let_go, timeout=timeout, message="the systray to let the probe icon go")
+
+    def wait_sni_tray_ready(self, proc: Optional[Proc] = None, timeout: float = 20.0) -> None:
+        """Wait until a StatusNotifierItem tray takes up an item: the watcher runs,
+        a host is registered, and a probe item's properties are read by the host
+        and its button shown; the probe then ends, and the watcher and the panel
+        let it go."""
+        self._wait_running(
+            proc, "the tray host",
+            lambda: "boolean true" in self._sni_watcher("IsStatusNotifierHostRegistered"),
+            "a StatusNotifierItem host", timeout, interval=0.1)
+        probe = self.start(self.probe_argv("sni_probe"), env=self.probe_env(), name="sni-probe")
+        try:
+            self._wait_running(probe, "the probe item", lambda: "read" in probe.log().split(),
+                               "the tray host to read a probe item", timeout, interval=0.1)
+            self._wait_running(proc, "the tray host", self._sni_first_button_shown,
+                               "the panel to show the probe item", timeout)
+        finally:
+            probe.stop()
+        wait_for(lambda: not self._sni_items(), timeout=timeout, interval=0.1,
+                 message="the watcher to let the probe item go")
+        wait_for(lambda: not self._sni_first_button_shown(), timeout=timeout,
+                 message="the panel to let the probe item's button go")
 
     def _start_lxqt_panel(self) -> None:
         folder = self.config_home / "lxqt"
         folder.mkdir(exist_ok=True)
         (folder / "panel.conf").write_text(LXQT_PANEL_CONF)
         self.panel = self.start(["lxqt-panel"], name="lxqt-panel")
-        self._wait_sni_host()
+        self.wait_sni_tray_ready(self.panel)
 
     def _xfconf_channel(self, name: str, text: str) -> None:
         folder = self.config_home / "xfce4" / "xfconf" / "xfce-perchannel-xml"
@@ -685,13 +849,12 @@ class Harness:
     def _start_xfwm4(self) -> None:
         self._xfconf_channel("xfwm4", XFWM4_CHANNEL.format(workspaces=self.workspaces))
         self.xfwm4 = self.start(["xfwm4", "--compositor=off"], name="xfwm4")
-        wait_for(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK") or None,
-                 timeout=20, message="xfwm4 to manage the screen")
+        self.wait_window_manager_ready("xfwm4", self.xfwm4)
 
     def _start_xfce4_panel(self) -> None:
         self._xfconf_channel("xfce4-panel", XFCE4_PANEL_CHANNEL)
         self.panel = self.start(["xfce4-panel"], name="xfce4-panel")
-        self._wait_sni_host()
+        self.wait_sni_tray_ready(self.panel)
 
     def _sni_watcher(self, prop: str) -> str:
         r = subprocess.run(["dbus-send", "--session", "--print-reply",
@@ -701,21 +864,22 @@ class Harness:
                            env=self.env, capture_output=True, text=True, timeout=10)
         return r.stdout if r.returncode == 0 else ""
 
-    def _wait_sni_host(self) -> None:
-        wait_for(lambda: "boolean true" in self._sni_watcher("IsStatusNotifierHostRegistered"),
-                 timeout=20, interval=0.1, message="a StatusNotifierItem host")
 
     def _sni_items(self) -> list[str]:
         """The items registered with the panel's StatusNotifierWatcher ("bus name/path")."""
         return re.findall(r'string "([^"]+)"', self._sni_watcher("RegisteredStatusNotifierItems"))
 
     def wait_sni_item(self, timeout: float = 15.0) -> str:
-        return wait_for(lambda: (self._sni_items() or [None])[0], timeout=timeout,
+        """Wait until an item is registered and the panel shows its button; returns
+        the item ("bus name/path")."""
+        item = wait_for(lambda: (self._sni_items() or [None])[0], timeout=timeout,
                         message="a StatusNotifierItem icon")
+        wait_for(self._sni_first_button_shown, timeout=timeout,
+                 message="the panel to show the item's button")
+        return item
 
-    def sni_icon_center(self) -> tuple[int, int]:
-        """Where the one icon of the SNI panel is: the panel has the tray alone,
-        and the icon is its first (leftmost) button."""
+    def _sni_panel_geometry(self) -> Geometry:
+        """The SNI panel's own window (the panel has the tray alone)."""
         assert self.panel is not None
         def panel_window() -> Optional[Geometry]:
             for wid in self._xdotool_search(["--onlyvisible", "--pid", str(self.panel.pid)]):
@@ -726,7 +890,22 @@ class Harness:
                 if geo.viewable and geo.width >= 200 and geo.height >= 16:
                     return geo
             return None
-        geo = wait_for(panel_window, timeout=10, message="the panel's window")
+        return wait_for(panel_window, timeout=10, message="the panel's window")
+
+    def _sni_first_button_shown(self) -> bool:
+        """The panel shows a button where its first icon goes: that square differs
+        from the square at the panel's far end, where no button ever is."""
+        geo = self._sni_panel_geometry()
+        side = geo.height
+        row = self._grab(geo.x, geo.y, geo.width, side)
+        first = row.crop((0, 0, side, side)).getdata()
+        empty = row.crop((geo.width - side, 0, geo.width, side)).getdata()
+        return sum(max(abs(a - b) for a, b in zip(p, q)) > 40 for p, q in zip(first, empty)) > side
+
+    def sni_icon_center(self) -> tuple[int, int]:
+        """Where the one icon of the SNI panel is: the panel has the tray alone,
+        and the icon is its first (leftmost) button."""
+        geo = self._sni_panel_geometry()
         return geo.x + geo.height // 2, geo.y + geo.height // 2
 
     def popup_windows(self, min_size: int = 60) -> list[int]:
@@ -768,8 +947,8 @@ class Harness:
     def _start_tint2(self) -> None:
         rc = self._write("tint2rc", TINT2_RC)
         self.tint2 = self.start(["tint2", "-c", str(rc)], name="tint2")
-        wait_for(lambda: self.systray_available() and self.tint2_panel() is not None,
-                 timeout=20, message="tint2's systray and panel")
+        wait_for(lambda: self.tint2_panel() is not None, timeout=20, message="tint2's panel")
+        self.wait_xembed_tray_ready(self.tint2)
 
     def _start_dbus(self) -> None:
         socket_path = self.tmp / "session-bus"
@@ -897,7 +1076,15 @@ class Harness:
                 shutil.copy2(item, dst / item.name)
         return dst
 
-    def _pikora_env(self, extra_env: Optional[dict] = None, faketime: Optional[str] = None,
+    def fake_clock(self, start: datetime.datetime) -> FakeClock:
+        """A new wall clock of the test's own, at ``start`` (see FakeClock)."""
+        n = 1
+        while (self.tmp / f"faketime{n}.rc").exists():
+            n += 1
+        return FakeClock(self.tmp / f"faketime{n}.rc", start)
+
+    def _pikora_env(self, extra_env: Optional[dict] = None,
+                    faketime: Optional[str | FakeClock] = None,
                    binary: Optional[str] = None) -> dict[str, str]:
         """The environment a clock process gets (see start_pikora)."""
         env = dict(self.env)
@@ -908,7 +1095,10 @@ class Harness:
             if runtime:
                 preload.append(runtime)  # the sanitizer runtime must come first
             preload.append(LIBFAKETIME)
-            env["FAKETIME"] = faketime if faketime[:1] in "@+-" else "@" + faketime
+            if isinstance(faketime, FakeClock):
+                env["FAKETIME_TIMESTAMP_FILE"] = str(faketime.path)
+            else:
+                env["FAKETIME"] = faketime if faketime[:1] in "@+-" else "@" + faketime
             env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
             env["FAKETIME_NO_CACHE"] = "1"
             if runtime:
@@ -927,7 +1117,8 @@ class Harness:
         return env
 
     def start_pikora(self, *, extra_env: Optional[dict] = None, program_dir_copy: bool = False,
-                     program_dir: Optional[str | os.PathLike] = None, faketime: Optional[str] = None,
+                     program_dir: Optional[str | os.PathLike] = None,
+                     faketime: Optional[str | FakeClock] = None,
                      args: Iterable[str] = (), cwd: Optional[str | os.PathLike] = None) -> Proc:
         """Start the clock.
 
@@ -936,7 +1127,8 @@ class Harness:
             temporary folder (returned as proc.program_dir) so that a test can
             put files next to it; program_dir: run the copy in that folder.
         faketime: a start time such as "2026-12-20 23:59:58" (the clock then runs
-            on from it) or any libfaketime FAKETIME value starting with @, + or -.
+            on from it) or any libfaketime FAKETIME value starting with @, + or -;
+            or a FakeClock of fake_clock(), which the test can move.
         """
         if not self.pikora_bin or not os.path.exists(self.pikora_bin):
             raise HarnessError(f"PIKORA_BIN does not name the program: {self.pikora_bin!r}")
@@ -1128,6 +1320,12 @@ class Harness:
                 continue
         return None
 
+    def _parent(self, wid: int) -> int:
+        try:
+            return self._window(wid).query_tree().parent.id
+        except Xlib.error.XError as e:
+            raise ToolError(f"parent of {wid:#x}: {e}") from None
+
     def toplevel(self, wid: int) -> int:
         """The child of the root that holds the window: the window manager's
         frame of a managed window, else the window itself."""
@@ -1148,8 +1346,11 @@ class Harness:
         for child in self._children(wid):
             if child & base_mask != wid & base_mask:
                 found.append(child)
-            else:
+                continue
+            try:
                 found += self._foreign_windows(child)
+            except ToolError:
+                continue  # destroyed since the parent was listed
         return found
 
     def tray_icons(self, pid: Optional[int] = None) -> list[TrayIcon]:

@@ -1,6 +1,6 @@
 """The alarm really plays: a WAV file made here, a PulseAudio null sink, the
-clock's time from libfaketime (or the real time), and the alarm dialog that
-arms it."""
+clock's time from libfaketime (moved on by the test where it would only wait
+for seconds to pass) or the real time, and the alarm dialog that arms it."""
 
 import datetime
 import math
@@ -18,8 +18,7 @@ import harness
 
 MEDIA_LIBRARIES = re.compile(r"gstreamer|libpulse")
 
-FAKE_START = datetime.datetime(2026, 12, 20, 7, 59, 57)
-ALARM = FAKE_START + datetime.timedelta(seconds=4)   # over the turn of the hour
+ALARM = datetime.datetime(2026, 12, 20, 8, 0, 1)   # over the turn of the hour
 
 
 def hms(moment: datetime.datetime) -> str:
@@ -45,6 +44,22 @@ def watch_label(h: harness.Harness, clock, alarm: str, until: str, streams_befor
     return h.sound_events()[streams_before:]
 
 
+def wall_time(monotonic: float) -> float:
+    """The time.time() of a moment taken with time.monotonic()."""
+    return time.time() - (time.monotonic() - monotonic)
+
+
+def stopped(pid: int) -> bool:
+    """Every thread of the process is stopped by a signal."""
+    states = []
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        try:
+            states.append((task / "stat").read_text().rsplit(")", 1)[1].split()[0])
+        except OSError:
+            continue  # a thread that ended meanwhile
+    return bool(states) and all(state in ("T", "t") for state in states)  # t: under a tracer
+
+
 def media_libraries(pid: int) -> set[str]:
     maps = Path(f"/proc/{pid}/maps").read_text()
     return {line.split()[-1] for line in maps.splitlines() if MEDIA_LIBRARIES.search(line)}
@@ -61,16 +76,19 @@ class TestAlarmSound:
                 h.write_settings(f"[Alarm]\nTime={hms(ALARM)}\nFileName={tone}\n"
                                  f"AlmSwitch={switch}\n")
                 before = len(h.sound_events())
-                launched = time.monotonic()
-                clock, _ = start_clock(faketime=FAKE_START.strftime("%Y-%m-%d %H:%M:%S"))
+                fake = h.fake_clock(ALARM - datetime.timedelta(minutes=1))
+                clock, _ = start_clock(faketime=fake)
+                cd.label_time(h, clock.pid)
+                # Running, a while before the alarm: on to the seconds just before it.
+                fake.jump_to(ALARM - datetime.timedelta(seconds=2))
                 later = hms(ALARM + datetime.timedelta(seconds=2))
                 streams = watch_label(h, clock, hms(ALARM), later, before)
                 if rings:
                     assert streams, "no sound at the alarm time"
-                    lead = (ALARM - FAKE_START).total_seconds()
-                    started = streams[0][0] - launched
-                    assert started >= lead, "the alarm sounded early"
-                    assert started < lead + 1 + 3 * harness.timeout_scale(), "the alarm sounded late"
+                    started = wall_time(streams[0][0])
+                    assert started >= fake.real_time(ALARM) - 0.02, "the alarm sounded early"
+                    assert started < fake.real_time(ALARM) + 1 + 3 * harness.timeout_scale(), \
+                        "the alarm sounded late"
                 else:
                     assert streams == [], "an alarm that is off sounded"
                 clock.stop()
@@ -88,7 +106,7 @@ class TestAlarmSound:
         idle = psutil.Process(clock.pid)
         threads = idle.num_threads()
         seen, _ = h.wait_for_sound(before, timeout=alarm - time.time() + 10)
-        started = time.time() - (time.monotonic() - seen)
+        started = wall_time(seen)
         assert started >= alarm - 0.02, "the alarm sounded before its second"
         assert started < alarm + 1 + 3 * harness.timeout_scale()
 
@@ -110,21 +128,22 @@ class TestAlarmSound:
     def test_a_tick_held_up_across_the_alarm_second_still_rings(self, desktop, start_clock):
         h = desktop
         tone = cd.make_tone(h.tmp / "sounds" / "late.wav")
-        alarm = math.ceil(time.time()) + 3 + math.ceil(2 * harness.timeout_scale())
-        h.write_settings(f"[Alarm]\nTime={time.strftime('%H:%M:%S', time.localtime(alarm))}\n"
-                         f"FileName={tone}\nAlmSwitch=1\n")
+        h.write_settings(f"[Alarm]\nTime={hms(ALARM)}\nFileName={tone}\nAlmSwitch=1\n")
         before = len(h.sound_events())
-        clock, _ = start_clock()
+        fake = h.fake_clock(ALARM - datetime.timedelta(minutes=1))
+        clock, _ = start_clock(faketime=fake)
         cd.label_time(h, clock.pid)
-        assert time.time() < alarm - 1.0, "the clock took too long to start"
-        time.sleep(alarm - 0.8 - time.time())
-        clock.signal(signal.SIGSTOP)      # a machine that stands still over the alarm second
+        # A machine that stands still over the alarm second: the clock stops
+        # well before it, and runs on only after it.
+        clock.signal(signal.SIGSTOP)
         try:
-            time.sleep(alarm + 1.6 - time.time())
-            assert h.sound_events()[before:] == [], "a stopped clock sounded"
+            harness.wait_for(lambda: stopped(clock.pid), timeout=5, message="the clock to stop")
+            assert h.sound_events()[before:] == [], "the alarm sounded a minute early"
+            fake.jump_to(ALARM + datetime.timedelta(seconds=2))
         finally:
             clock.signal(signal.SIGCONT)
         h.wait_for_sound(before, timeout=5 + 3 * harness.timeout_scale())
+        assert cd.label_time(h, clock.pid) > hms(ALARM)
 
 
 class TestLateSoundServer:
@@ -132,14 +151,15 @@ class TestLateSoundServer:
     def test_alarm_sounds_on_a_server_started_after_the_clock(self, desktop, start_clock):
         h = desktop
         tone = cd.make_tone(h.tmp / "sounds" / "alarm.wav")
-        alarm = math.ceil(time.time()) + 4 + math.ceil(4 * harness.timeout_scale())
-        h.write_settings(f"[Alarm]\nTime={time.strftime('%H:%M:%S', time.localtime(alarm))}\n"
-                         f"FileName={tone}\nAlmSwitch=1\n")
+        h.write_settings(f"[Alarm]\nTime={hms(ALARM)}\nFileName={tone}\nAlmSwitch=1\n")
+        fake = h.fake_clock(ALARM - datetime.timedelta(minutes=1))
         # The address the server will have: the clock starts while nothing answers there.
-        clock, _ = start_clock(extra_env={"PULSE_SERVER": f"unix:{h.tmp}/pulse/native"})
+        clock, _ = start_clock(faketime=fake, extra_env={"PULSE_SERVER": f"unix:{h.tmp}/pulse/native"})
+        cd.label_time(h, clock.pid)
         h.start_pulse()
-        assert time.time() < alarm, "the sound server took too long to start"
-        h.wait_for_sound(0, timeout=alarm - time.time() + 10)
+        assert h.sound_events() == []
+        fake.jump_to(ALARM - datetime.timedelta(seconds=1))
+        h.wait_for_sound(0, timeout=10)
         assert media_libraries(clock.pid) == set()
 
 
@@ -194,7 +214,8 @@ class TestAlarmDialog:
         tone = cd.make_tone(h.tmp / "sounds" / "alarm.wav")
         h.write_settings(f"[Alarm]\nFileName={tone}\n")
         before = len(h.sound_events())
-        clock, wid = start_clock(faketime="2026-12-20 06:59:50")
+        fake = h.fake_clock(datetime.datetime(2026, 12, 20, 6, 59, 50))
+        clock, wid = start_clock(faketime=fake)
         dialog = self.open_dialog(clock, wid)
         assert cd.accessible(h, clock.pid, "text", name_regex="ＷＡＶＥ$")["text"] == str(tone)
         switch = cd.accessible(h, clock.pid, "check box", name_regex="^アラーム")
@@ -206,14 +227,15 @@ class TestAlarmDialog:
 
         now = datetime.datetime.strptime("2026-12-20 " + cd.label_time(h, clock.pid),
                                          "%Y-%m-%d %H:%M:%S")
-        alarm = now + datetime.timedelta(seconds=6 + math.ceil(4 * harness.timeout_scale()))
-        self.type_time(clock, dialog, f"{alarm.hour}:{alarm:%M:%S}")   # 7:00:05, no zero
+        alarm = now + datetime.timedelta(minutes=1)
+        self.type_time(clock, dialog, f"{alarm.hour}:{alarm:%M:%S}")   # 7:00:5x, no zero
         cd.click_accessible(h, cd.accessible(h, clock.pid, "push button", name="ＯＫ"))
         h.wait_window_gone(dialog)
         assert h.settings().get("Alarm") == {"Time": hms(alarm), "FileName": str(tone), "AlmSwitch": "1"}
 
         shown = cd.label_time(h, clock.pid)
         assert shown < hms(alarm), "typing the alarm took too long"
+        fake.jump_to(alarm - datetime.timedelta(seconds=2))
         streams = watch_label(h, clock, hms(alarm),
                                    hms(alarm + datetime.timedelta(seconds=2)), before)
         assert streams, "the alarm set in the dialog did not sound"

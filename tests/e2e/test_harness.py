@@ -61,6 +61,18 @@ class TestDesktop:
         assert path.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
 
 
+@pytest.mark.desktop(tray=False, window_manager=False)
+class TestReadiness:
+    def test_a_window_manager_that_claims_the_screen_but_manages_nothing_is_not_ready(self, desktop):
+        # As openbox at its start-up: the check window is set, a map request stays unhandled.
+        h = desktop
+        h.x(["xprop", "-root", "-f", "_NET_SUPPORTING_WM_CHECK", "32c",
+             "-set", "_NET_SUPPORTING_WM_CHECK", "1"])
+        with pytest.raises(TimeoutError, match="to manage a probe window"):
+            h.wait_window_manager_ready("a silent window manager", timeout=1)
+        assert h.client_list() == []
+
+
 class TestSound:
     def test_stream_on_null_sink_is_reported(self, sound_sink):
         h = sound_sink

@@ -36,7 +36,7 @@ class TestHungDrive:
         h = desktop
         clock, wid = self.start(f"[Form]\nPic={self.drive}/背景.bmp\n")
         # Past the time limit of the picture's check, every second shown.
-        cd.assert_ticks_every_second(h, clock.pid, 4)
+        cd.assert_ticks_every_second(h, clock.pid, wid, 4)
         assert cd.window_pixels(h, wid, [FACE])[FACE] == cd.FACE_RGB
         assert clock.alive()
 
@@ -46,9 +46,9 @@ class TestHungDrive:
         clock, wid = self.start(f"[Alarm]\nTime={time.strftime('%H:%M:%S', alarm)}\n"
                                 f"FileName={self.drive}/アラーム.wav\nAlmSwitch=1\n")
         before = len(h.sound_events())
-        shown = cd.assert_ticks_every_second(h, clock.pid, 3)
+        shown = cd.assert_ticks_every_second(h, clock.pid, wid, 3)
         while shown[-1] <= time.strftime('%H:%M:%S', alarm):
-            shown = cd.assert_ticks_every_second(h, clock.pid, 3)
+            shown = cd.assert_ticks_every_second(h, clock.pid, wid, 3)
         assert h.sound_events()[before:] == [], "a file on a drive that never answers sounded"
 
     @pytest.mark.parametrize("item, title", [(("アラームの設定",), "アラームの設定"),
@@ -64,7 +64,7 @@ class TestHungDrive:
         cd.click_accessible(h, cd.accessible(h, clock.pid, "combo box", name="ドライブ"))
         h.type_text(str(self.drive))
         h.key("Return")
-        cd.assert_ticks_every_second(h, clock.pid, 2)
+        cd.assert_ticks_every_second(h, clock.pid, wid, 2)
         box = h.find_window(pid=clock.pid, name="確認", timeout=10)
         h.find_accessible(clock.pid, role="label", name="ドライブの準備ができていません！")
         h.key("Return", wid=box)
@@ -72,4 +72,4 @@ class TestHungDrive:
         # The dialog still answers.
         cd.click_accessible(h, cd.accessible(h, clock.pid, "push button", name="キャンセル"))
         h.wait_window_gone(dialog)
-        cd.assert_ticks_every_second(h, clock.pid, 1)
+        cd.assert_ticks_every_second(h, clock.pid, wid, 1)

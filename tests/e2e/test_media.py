@@ -3,7 +3,6 @@ the clock nothing (it keeps ticking every second and shows its colours), and a
 good one shows."""
 
 import array
-import datetime
 import os
 import random
 import time
@@ -120,19 +119,19 @@ class TestHostilePicture:
         self.h.write_settings(f"[Form]\nPic={picture}\n")
         return cd.start_clock(self.h, wait_tray=False)
 
-    def assert_ticks_every_second(self, clock, seconds: int = 3):
-        cd.assert_ticks_every_second(self.h, clock.pid, seconds)
+    def assert_ticks_every_second(self, clock, wid, seconds: int = 3):
+        cd.assert_ticks_every_second(self.h, clock.pid, wid, seconds)
 
     def test_hostile_pictures_leave_the_clock_ticking_in_its_colours(self, desktop, subtests):
         h = desktop
         clock, wid = self.start_with_picture(h.tmp / "none.jpg")
-        self.assert_ticks_every_second(clock)  # drawn, as each hostile one below
+        self.assert_ticks_every_second(clock, wid)  # drawn, as each hostile one below
         colours = cd.window_pixels(h, wid, [FACE])[FACE]
         clock.stop()
         for name, picture in hostile_pictures(h.tmp / "hostile").items():
             with subtests.test(picture=name):
                 clock, wid = self.start_with_picture(picture)
-                self.assert_ticks_every_second(clock)
+                self.assert_ticks_every_second(clock, wid)
                 assert cd.window_pixels(h, wid, [FACE])[FACE] == colours, "something of the file shows"
                 assert clock.alive()
                 clock.stop()
@@ -174,4 +173,4 @@ class TestHostilePicture:
         harness.wait_for(lambda: cd.window_pixels(h, wid, [FACE])[FACE] == (255, 0, 0),
                          timeout=10, interval=0.02, message="the picture to show")
         print(f"picture shown {time.monotonic() - launched:.3f} s after the start")
-        self.assert_ticks_every_second(clock, seconds=1)
+        self.assert_ticks_every_second(clock, wid, seconds=1)

@@ -43,16 +43,23 @@ SYSCALL_RE = re.compile(r"^\d+\s+(\w+)\(")
 MEMORY_CALLS = {"mmap", "munmap", "mprotect", "mremap", "madvise", "brk"}
 
 
-def strace_works() -> bool:
-    return shutil.which("strace") is not None and subprocess.run(
-        ["strace", "-qq", "-o", "/dev/null", "true"], capture_output=True).returncode == 0
+def strace_failure() -> str:
+    """Why strace cannot trace here, empty when it can."""
+    if shutil.which("strace") is None:
+        return "strace is not installed (scripts/packages.sh installs it)"
+    r = subprocess.run(["strace", "-qq", "-o", "/dev/null", "true"], capture_output=True, text=True)
+    return "" if r.returncode == 0 else f"strace cannot trace: {r.stderr.strip()}"
 
 
-@pytest.mark.skipif(not (WRITER and strace_works()), reason="needs settings_writer and a working strace")
 class TestSettingsKill:
     @pytest.fixture(autouse=True)
     def _folder(self, tmp_path):
-        """The settings folder of the test's own."""
+        """The settings folder of the test's own; settings_writer and strace are
+        part of the suite's packages, so their absence fails the test."""
+        assert WRITER and os.access(WRITER, os.X_OK), \
+            f"PIKORA_SETTINGS_WRITER names no settings_writer: {WRITER!r}"
+        failure = strace_failure()
+        assert not failure, failure
         self.tmp = tmp_path
         self.folder = self.tmp / "Pikora"
         self.folder.mkdir()

@@ -13,9 +13,10 @@ class TestSimultaneousStarts:
     def test_simultaneous_starts_give_one_clock(self, desktop, subtests):
         h = desktop
 
-        def clock_windows(pid):
-            boxes = set(h.windows(pid=pid, name="確認"))
-            return [w for w in h.windows(pid=pid, cls="pikora") if w not in boxes]
+        def clock_window_pids() -> set:
+            """The processes that show a clock window (a window of theirs other
+            than the refusal's box), read in one pass over the managed windows."""
+            return {h.window_pid(w) for w in h.windows(cls="pikora") if h.window_name(w) != "確認"}
 
         for count in (20, 50):
             with subtests.test(starts=count):
@@ -23,7 +24,8 @@ class TestSimultaneousStarts:
                 try:
                     harness.wait_for(lambda: len(h.windows(name="確認")) == count - 1, timeout=60,
                                      message=f"{count - 1} refused starts")
-                    owners = [c for c in clocks if clock_windows(c.pid)]
+                    showing = clock_window_pids()
+                    owners = [c for c in clocks if c.pid in showing]
                     assert len(owners) == 1
                     h.wait_tray_icons(1, pid=owners[0].pid)
                     assert len(h.tray_icons()) == 1
