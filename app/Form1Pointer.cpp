@@ -9,6 +9,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWindow>
 
 
 namespace {
@@ -181,6 +182,8 @@ void Form1::mouseReleaseEvent(QMouseEvent *event)
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!m_mapped && watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
+        firstMapped();
     const bool isLabel1 = watched == m_face.label1();
     if (!isLabel1 && watched != m_face.label2())
         return QWidget::eventFilter(watched, event);

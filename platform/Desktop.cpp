@@ -188,6 +188,35 @@ void raiseAndActivate(QWidget *window)
     window->activateWindow();
 }
 
+void requestFrameExtents(QWidget *window)
+{
+    const std::optional<X11> x = x11();
+    if (!x)
+        return;
+    const xcb_atom_t request = internAtom(x->connection, "_NET_REQUEST_FRAME_EXTENTS");
+    if (request == XCB_ATOM_NONE)
+        return;
+    sendToRoot(*x, static_cast<xcb_window_t>(window->winId()), request, {0, 0, 0, 0, 0});
+    xcb_flush(x->connection);
+}
+
+QMargins frameExtents(QWidget *window)
+{
+    const std::optional<X11> x = x11();
+    if (!x)
+        return {};
+    const xcb_atom_t extents = internAtom(x->connection, "_NET_FRAME_EXTENTS");
+    if (extents == XCB_ATOM_NONE)
+        return {};
+    // left, right, top, bottom
+    const std::vector<uint32_t> values =
+        readProperty(x->connection, static_cast<xcb_window_t>(window->winId()), extents, XCB_ATOM_CARDINAL);
+    if (values.size() < 4)
+        return {};
+    const auto px = [](uint32_t value) { return static_cast<int>(std::min<uint32_t>(value, 0x7FFF)); };
+    return {px(values[0]), px(values[2]), px(values[1]), px(values[3])};
+}
+
 QRect desktopRect()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();

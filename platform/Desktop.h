@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 
@@ -26,6 +27,16 @@ void setStaysOnTop(QWidget *window, bool onTop);
 // Shows the window, also when the window manager has minimised it, on the
 // current workspace, in front of the others and with the focus.
 void raiseAndActivate(QWidget *window);
+
+// Asks the window manager for the extents of the frame it will put around
+// the window (_NET_REQUEST_FRAME_EXTENTS); call before the window is first
+// shown. The answer is a property that frameExtents() reads.
+void requestFrameExtents(QWidget *window);
+
+// The extents of the window manager's frame around the window, as the
+// window manager reports them (_NET_FRAME_EXTENTS); none when it reports
+// none.
+[[nodiscard]] QMargins frameExtents(QWidget *window);
 
 // The bounding rectangle of all screens, in pixels.
 [[nodiscard]] QRect desktopRect();
