@@ -23,7 +23,9 @@ Harness(tray=True, window_manager=True, dbus=False, accessibility=False, pulse=F
         desktop="openbox+tint2", workspaces=1, screen=(1280, 800))
   desktops   desktop= one of DESKTOPS: "openbox+tint2" (XEmbed tray), "openbox+lxqt-panel"
              and "xfwm4+xfce4-panel" (StatusNotifierItem trays over a D-Bus session),
-             "weston" (weston headless with XWayland, no tray); workspaces= how many
+             "weston" (weston headless with XWayland, no tray), "i3" (with i3bar's
+             XEmbed tray; the clock floats as a utility window), "icewm" and
+             "fluxbox" (each with its own XEmbed tray); workspaces= how many
              workspaces the window manager keeps (openbox and xfwm4)
   workspaces switch_workspace(n), window_workspace(wid)
   monitors   set_monitors([(x, y, w, h), ...]) (RandR monitors on the one X screen)
@@ -94,7 +96,12 @@ DESKTOP_TINT2 = "openbox+tint2"
 DESKTOP_LXQT = "openbox+lxqt-panel"
 DESKTOP_XFCE = "xfwm4+xfce4-panel"
 DESKTOP_WESTON = "weston"
-DESKTOPS = (DESKTOP_TINT2, DESKTOP_LXQT, DESKTOP_XFCE, DESKTOP_WESTON)
+DESKTOP_I3 = "i3"
+DESKTOP_ICEWM = "icewm"
+DESKTOP_FLUXBOX = "fluxbox"
+# Window managers that run alone on Xvfb (with their own tray host, if any).
+LONE_WM_DESKTOPS = (DESKTOP_I3, DESKTOP_ICEWM, DESKTOP_FLUXBOX)
+DESKTOPS = (DESKTOP_TINT2, DESKTOP_LXQT, DESKTOP_XFCE, DESKTOP_WESTON, *LONE_WM_DESKTOPS)
 SNI_DESKTOPS = (DESKTOP_LXQT, DESKTOP_XFCE)
 STICKY = 0xFFFFFFFF
 
@@ -442,6 +449,35 @@ XFWM4_CHANNEL = """\
 </channel>
 """
 
+# i3 with a bar at the bottom that holds the tray and nothing else.
+I3_CONFIG = """\
+font pango:DejaVu Sans Mono 8
+focus_follows_mouse no
+bar {
+    position bottom
+    workspace_buttons no
+    tray_output primary
+}
+"""
+
+# icewm without its start-up programs, workspaces or sounds.
+ICEWM_PREFERENCES = """\
+TaskBarShowWorkspaces=0
+TaskBarShowStartMenu=0
+TaskBarShowClock=0
+TaskBarEnableSystemTray=1
+WorkspaceNames=" 1 "
+"""
+
+# fluxbox with its toolbar (and its tray) at the bottom.
+FLUXBOX_INIT = """\
+session.screen0.toolbar.visible: true
+session.screen0.toolbar.placement: BottomCenter
+session.screen0.toolbar.tools: iconbar, systemtray
+session.screen0.workspaces: 1
+session.screen0.workspaceNames: one
+"""
+
 # xfce4-panel at the bottom with only its tray (XEmbed and StatusNotifierItem).
 XFCE4_PANEL_CHANNEL = """\
 <?xml version="1.0" encoding="UTF-8"?>
@@ -521,6 +557,8 @@ class Harness:
                 self._start_openbox()
             if window_manager and desktop == DESKTOP_XFCE:
                 self._start_xfwm4()
+            if window_manager and desktop in LONE_WM_DESKTOPS:
+                self._start_lone_wm(tray)
             if (dbus or accessibility) and self.dbus_address is None:
                 self._start_dbus()
             if accessibility:
@@ -678,6 +716,52 @@ class Harness:
         self.xfwm4 = self.start(["xfwm4", "--compositor=off"], name="xfwm4")
         wait_for(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK") or None,
                  timeout=20, message="xfwm4 to manage the screen")
+
+    def _start_lone_wm(self, tray: bool) -> None:
+        """i3, icewm or fluxbox, ready once it has managed a probe window; with
+        tray, once its tray host owns the tray selection too."""
+        if self.desktop == DESKTOP_I3:
+            config = self._write("i3.conf", I3_CONFIG if tray else I3_CONFIG.split("bar {")[0])
+            argv = ["i3", "-c", str(config)]
+        elif self.desktop == DESKTOP_ICEWM:
+            folder = self.home / ".icewm"
+            folder.mkdir(exist_ok=True)
+            (folder / "preferences").write_text(
+                ICEWM_PREFERENCES + ("" if tray else "ShowTaskBar=0\n"))
+            argv = ["icewm"]
+        else:
+            folder = self.home / ".fluxbox"
+            folder.mkdir(exist_ok=True)
+            (folder / "init").write_text(FLUXBOX_INIT.replace(
+                "visible: true", "visible: true" if tray else "visible: false"))
+            argv = ["fluxbox", "-rc", str(folder / "init")]
+        self.lone_wm = self.start(argv, name=self.desktop)
+        self.wait_window_manager_answers()
+        if tray:
+            wait_for(self.systray_available, timeout=20,
+                     message=f"the tray of {self.desktop}")
+
+    def wait_window_manager_answers(self, timeout: float = 20.0) -> None:
+        """Wait until a window manager has managed a probe window (WM_STATE set
+        on it).  A root property change at each look wakes a window manager
+        that holds the map request until some other event comes."""
+        probe = self._root.create_window(0, 0, 10, 10, 0, Xlib.X.CopyFromParent)
+        probe.set_wm_name("pikora-e2e-probe")
+        probe.map()
+        poke = self.xdisplay.get_atom("_PIKORA_E2E_POKE")
+        wm_state = self.xdisplay.get_atom("WM_STATE")
+
+        def managed() -> bool:
+            self._root.change_property(poke, Xlib.Xatom.CARDINAL, 32, [0])
+            self.xdisplay.sync()
+            return probe.get_full_property(wm_state, Xlib.X.AnyPropertyType) is not None
+        try:
+            wait_for(managed, timeout=timeout,
+                     message=f"{self.desktop} to manage a window")
+        finally:
+            probe.destroy()
+            self._root.delete_property(poke)
+            self.xdisplay.sync()
 
     def _start_xfce4_panel(self) -> None:
         self._xfconf_channel("xfce4-panel", XFCE4_PANEL_CHANNEL)
@@ -1147,12 +1231,13 @@ class Harness:
         """Icon windows docked in tint2's systray (viewable, with a size), left to right.
 
         A docked icon is a window of another client that tint2 has reparented into
-        its panel."""
-        panel = self.tint2_panel()
-        if panel is None:
-            return []
+        its panel (on i3, icewm and fluxbox: into a window of the tray's owner)."""
+        hosts = self._lone_wm_tray_windows() if self.desktop in LONE_WM_DESKTOPS else [self.tint2_panel()]
+        # icewm owns the tray itself: its frames hold managed windows, no icons.
+        managed = set(self.client_list())
         icons: list[TrayIcon] = []
-        for wid in self._foreign_windows(panel):
+        for wid in (w for host in hosts if host is not None for w in self._foreign_windows(host)
+                    if w not in managed):
             try:
                 info = self.window_geometry(wid)
                 icon_pid = self.window_pid(wid)
@@ -1165,6 +1250,22 @@ class Harness:
             icons.append(TrayIcon(wid, info, icon_pid))
         icons.sort(key=lambda i: i.geometry.x)
         return icons
+
+    def _lone_wm_tray_windows(self) -> list[int]:
+        """The outermost windows of the client that owns the tray selection
+        (i3bar's sit inside i3's frames)."""
+        owner = self.xdisplay.get_selection_owner(self.xdisplay.get_atom("_NET_SYSTEM_TRAY_S0"))
+        if owner == Xlib.X.NONE:
+            return []
+        base_mask = ~0x1FFFFF
+        found, pending = [], self._children(None)
+        while pending:
+            wid = pending.pop()
+            if wid & base_mask == owner.id & base_mask:
+                found.append(wid)
+            else:
+                pending += self._children(wid)
+        return found
 
     def wait_tray_icons(self, count: int, pid: Optional[int] = None,
                         timeout: float = 10.0) -> list[TrayIcon]:
