@@ -151,6 +151,9 @@ private:
     bool takeBackFramedPlace(QPoint reported);
     // A size given by another program or the window manager is taken back.
     void takeBackOwnSize(QSize reported);
+    // A drag the window manager carried out none of (sway moves no X
+    // window) leaves the place as it was before the drag.
+    void keepPlaceOfUnmovedDrag();
     // The drag goes on from where the window shows.
     void keepShownPosition();
     [[nodiscard]] ClockLabel *label(LabelId id) const;
@@ -181,6 +184,15 @@ private:
     bool m_shownElsewhere = false;
     bool m_requesting = false;
     MoveReports m_moves;
+    // The place at the press, as the program and as the window system have it.
+    struct DragStart {
+        Twips left;
+        Twips top;
+        QPoint position;
+        bool shownElsewhere;
+        std::optional<QPoint> shown;
+    };
+    std::optional<DragStart> m_dragStart;
     FramePlacement m_placement;
     // The foreign size taken back last: given again before the window had
     // its own size back, the window manager insists on it, and it is left

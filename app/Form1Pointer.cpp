@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QWindow>
 
+#include <utility>
+
 
 namespace {
 
@@ -50,6 +52,7 @@ void Form1::handleMouse(QMouseEvent *event, void (Form1::*handler)(int), int but
 void Form1::press()
 {
     m_drag.anchorAt(pointerPosition());
+    m_dragStart = DragStart{m_left, m_top, m_position, m_shownElsewhere, Desktop::windowPosition(this)};
     // A click gives the clock the keyboard, for the keys of its popup menu.
     activateWindow();
 }
@@ -126,8 +129,23 @@ void Form1::Form_TrayMessage(TrayIcon::Message code)
     }
 }
 
+void Form1::keepPlaceOfUnmovedDrag()
+{
+    if (!m_dragStart)
+        return;
+    const DragStart start = *std::exchange(m_dragStart, std::nullopt);
+    if (!start.shown || m_position == start.position || Desktop::windowPosition(this) != start.shown)
+        return;
+    m_left = start.left;
+    m_top = start.top;
+    m_position = start.position;
+    m_shownElsewhere = start.shownElsewhere;
+    requestGeometry();
+}
+
 void Form1::Form_MouseUp(int /*button*/)
 {
+    keepPlaceOfUnmovedDrag();
     SaveSettings();
 }
 

@@ -217,6 +217,21 @@ QMargins frameExtents(QWidget *window)
     return {px(values[0]), px(values[2]), px(values[1]), px(values[3])};
 }
 
+std::optional<QPoint> windowPosition(QWidget *window)
+{
+    const std::optional<X11> x = x11();
+    if (!x)
+        return std::nullopt;
+    const xcb_translate_coordinates_cookie_t cookie =
+        xcb_translate_coordinates(x->connection, static_cast<xcb_window_t>(window->winId()), x->root, 0, 0);
+    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(x->connection, cookie, nullptr);
+    if (!reply)
+        return std::nullopt;
+    const QPoint position(reply->dst_x, reply->dst_y);
+    free(reply); // NOLINT(cppcoreguidelines-no-malloc): xcb replies are malloc'ed
+    return position;
+}
+
 QRect desktopRect()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();

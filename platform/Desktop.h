@@ -2,8 +2,11 @@
 
 #include <QList>
 #include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <QString>
+
+#include <optional>
 
 class QWidget;
 
@@ -37,6 +40,10 @@ void requestFrameExtents(QWidget *window);
 // window manager reports them (_NET_FRAME_EXTENTS); none when it reports
 // none.
 [[nodiscard]] QMargins frameExtents(QWidget *window);
+
+// Where the window stands as the window system has it now (a round trip
+// to the X server); none where the window system does not tell.
+[[nodiscard]] std::optional<QPoint> windowPosition(QWidget *window);
 
 // The bounding rectangle of all screens, in pixels.
 [[nodiscard]] QRect desktopRect();
