@@ -25,7 +25,11 @@ Harness(tray=True, window_manager=True, dbus=False, accessibility=False, pulse=F
              and "xfwm4+xfce4-panel" (StatusNotifierItem trays over a D-Bus session),
              "weston" (weston headless with XWayland, no tray), "i3" (with i3bar's
              XEmbed tray; the clock floats as a utility window), "icewm" and
-             "fluxbox" (each with its own XEmbed tray); workspaces= how many
+             "fluxbox" (each with its own XEmbed tray), "sway" (headless, with
+             XWayland, no tray; as user 65534 when the tests run as root, the
+             clock and the tools as root; python3-xlib cannot open an XWayland
+             display in a process that opened Xvfb's, so weston's and sway's
+             tests have files of their own); workspaces= how many
              workspaces the window manager keeps (openbox and xfwm4)
   workspaces switch_workspace(n), window_workspace(wid)
   monitors   set_monitors([(x, y, w, h), ...]) (RandR monitors on the one X screen)
@@ -67,6 +71,7 @@ from __future__ import annotations
 import dataclasses
 import json
 import os
+import pwd
 import re
 import select
 import shutil
@@ -99,9 +104,13 @@ DESKTOP_WESTON = "weston"
 DESKTOP_I3 = "i3"
 DESKTOP_ICEWM = "icewm"
 DESKTOP_FLUXBOX = "fluxbox"
+DESKTOP_SWAY = "sway"
 # Window managers that run alone on Xvfb (with their own tray host, if any).
 LONE_WM_DESKTOPS = (DESKTOP_I3, DESKTOP_ICEWM, DESKTOP_FLUXBOX)
-DESKTOPS = (DESKTOP_TINT2, DESKTOP_LXQT, DESKTOP_XFCE, DESKTOP_WESTON, *LONE_WM_DESKTOPS)
+DESKTOPS = (DESKTOP_TINT2, DESKTOP_LXQT, DESKTOP_XFCE, DESKTOP_WESTON, *LONE_WM_DESKTOPS,
+            DESKTOP_SWAY)
+# sway refuses to run as root: there it runs as this user.
+SWAY_USER_ID = 65534
 SNI_DESKTOPS = (DESKTOP_LXQT, DESKTOP_XFCE)
 STICKY = 0xFFFFFFFF
 
@@ -548,6 +557,8 @@ class Harness:
         try:
             if desktop == DESKTOP_WESTON:
                 self._start_weston()
+            elif desktop == DESKTOP_SWAY:
+                self._start_sway()
             else:
                 self._start_xvfb()
             # The SNI panels and xfwm4 need the session bus from the start.
@@ -698,6 +709,40 @@ class Harness:
         wait_for(lambda: (self.xdisplay is not None or self._connect_x())
                  and self.root_property("_NET_SUPPORTING_WM_CHECK"),
                  timeout=20, message="XWayland with weston's window manager")
+
+    def _start_sway(self) -> None:
+        """sway's headless back end with XWayland started at once; its X display
+        is the test's, ready once sway's X window manager has managed a window."""
+        user = os.getuid()
+        folder = self.tmp / "sway"
+        folder.mkdir(mode=0o700)
+        argv = ["sway", "-c", str(folder / "config")]
+        if user == 0:
+            # Through a folder of its own; the harness's folders stay root's.
+            os.chmod(self.tmp, 0o711)
+            os.chown(folder, SWAY_USER_ID, SWAY_USER_ID)
+            user = SWAY_USER_ID
+            argv = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups", *argv]
+        runtime = folder / "runtime"
+        runtime.mkdir(mode=0o700)
+        os.chown(runtime, user, user)
+        display_file = folder / "display"
+        # sway's X display is known to the programs it starts; its X server lets
+        # in only sway's user until that user lets the tests' user in too.
+        (folder / "config").write_text(
+            "xwayland force\n"
+            f"exec sh -c 'xhost +si:localuser:{pwd.getpwuid(os.getuid()).pw_name} >/dev/null;"
+            f" echo \"$DISPLAY\" > {display_file}'\n")
+        env = dict(self.env)
+        env.update({"HOME": str(folder), "XDG_RUNTIME_DIR": str(runtime), "WLR_BACKENDS": "headless",
+                    "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"})
+        self.sway = self.start(argv, name="sway", env=env)
+        display = wait_for(lambda: display_file.exists() and display_file.read_text().strip(),
+                           timeout=20, message="sway's XWayland display")
+        self.display = display
+        self.env.update({"DISPLAY": display, "XDG_SESSION_TYPE": "wayland"})
+        wait_for(self._connect_x, timeout=20, message="sway's XWayland to answer")
+        self.wait_window_manager_answers()
 
     def _start_lxqt_panel(self) -> None:
         folder = self.config_home / "lxqt"

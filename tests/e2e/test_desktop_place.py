@@ -1,9 +1,8 @@
-"""The clock's own place and size on window managers that frame, centre or
-resize windows their own way: restarts never move it, a drag moves it by the
+"""The clock's own place and size on window managers that frame or resize
+windows their own way: restarts never move it, a drag moves it by the
 pointer's distance for good, and a size given by another program is taken
 back."""
 
-import contextlib
 import os
 
 import pytest
@@ -17,45 +16,9 @@ import harness
 STORED = (300, 250)
 
 
-def desktop_case(desktop: str, **options):
-    return pytest.param(desktop, marks=pytest.mark.desktop(desktop=desktop, tray=False, **options),
+def desktop_case(desktop: str):
+    return pytest.param(desktop, marks=pytest.mark.desktop(desktop=desktop, tray=False),
                         id=desktop)
-
-
-def start(h: harness.Harness, managed: bool = True) -> tuple[harness.Proc, int]:
-    clock = h.start_pikora()
-    return clock, h.find_window(pid=clock.pid, cls="pikora", managed=managed, timeout=15)
-
-
-@contextlib.contextmanager
-def running(h: harness.Harness, managed: bool = True):
-    """A clock for the block: its window id; ended by a close request after it."""
-    clock, wid = start(h, managed)
-    try:
-        yield wid
-    finally:
-        clock.stop()
-
-
-def settings_replaced(h: harness.Harness, before: int) -> bool:
-    """The settings file was written anew (each write replaces it)."""
-    try:
-        return os.stat(h.settings_path).st_ino != before
-    except FileNotFoundError:
-        return False
-
-
-def click_and_wait_saved(h: harness.Harness, wid: int) -> None:
-    """A left click on the face: its release stores the snapshot."""
-    before = os.stat(h.settings_path).st_ino
-    cd.click(h, *cd.at(h, wid, *cd.BACKGROUND_BIG))
-    harness.wait_for(lambda: settings_replaced(h, before), timeout=10,
-                     message="the snapshot of the click")
-
-
-def stored_place(h: harness.Harness) -> tuple[int, int]:
-    place = h.settings()["DspPoint"]
-    return int(place["Left"]) // cd.TWIPS_PER_PIXEL, int(place["Top"]) // cd.TWIPS_PER_PIXEL
 
 
 @pytest.mark.parametrize("desktop_name", [
@@ -68,13 +31,13 @@ def test_restarts_keep_the_place_and_a_drag_moves_it(desktop, desktop_name, subt
     h = desktop
     h.write_settings(desktopcases.stored_position(*STORED))
     for run in range(5):
-        with subtests.test(restart=run), running(h) as wid:
+        with subtests.test(restart=run), cd.running_clock(h) as wid:
             cd.wait_geometry(h, wid, pos=STORED, size=cd.BIG_SIZE)
-            click_and_wait_saved(h, wid)
-            assert stored_place(h) == STORED
+            cd.click_and_wait_saved(h, wid)
+            assert cd.stored_place(h) == STORED
             assert h.window_geometry(wid).pos == STORED
     with subtests.test("a drag of (+100, +50), then a restart"):
-        with running(h) as wid:
+        with cd.running_clock(h) as wid:
             cd.wait_geometry(h, wid, pos=STORED)
             before = os.stat(h.settings_path).st_ino
             grab = cd.BACKGROUND_BIG
@@ -82,13 +45,13 @@ def test_restarts_keep_the_place_and_a_drag_moves_it(desktop, desktop_name, subt
             # The window follows from the moment it first moved.
             moved = (wx + STORED[0] + grab[0] + 100 - px, wy + STORED[1] + grab[1] + 50 - py)
             cd.wait_geometry(h, wid, pos=moved)
-            harness.wait_for(lambda: settings_replaced(h, before), timeout=10,
+            harness.wait_for(lambda: cd.settings_replaced(h, before), timeout=10,
                              message="the snapshot of the drag")
-            assert stored_place(h) == moved
-        with running(h) as wid:
+            assert cd.stored_place(h) == moved
+        with cd.running_clock(h) as wid:
             cd.wait_geometry(h, wid, pos=moved, size=cd.BIG_SIZE)
-            click_and_wait_saved(h, wid)
-            assert stored_place(h) == moved
+            cd.click_and_wait_saved(h, wid)
+            assert cd.stored_place(h) == moved
 
 
 @pytest.mark.parametrize("desktop_name", [
@@ -101,7 +64,7 @@ def test_restarts_keep_the_place_and_a_drag_moves_it(desktop, desktop_name, subt
 def test_a_foreign_size_is_taken_back(desktop, desktop_name):
     h = desktop
     h.write_settings(desktopcases.stored_position(*STORED))
-    _clock, wid = start(h, managed=desktop_name != "no window manager")
+    _clock, wid = cd.start_managed_clock(h, managed=desktop_name != "no window manager")
     cd.wait_geometry(h, wid, pos=STORED, size=cd.BIG_SIZE)
     # The window's own reports of its sizes, from now on, in order.
     watcher = Xlib.display.Display(h.display)
@@ -123,3 +86,4 @@ def test_a_foreign_size_is_taken_back(desktop, desktop_name):
     finally:
         watcher.close()
     assert h.window_geometry(wid).pos == STORED
+
