@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -175,9 +176,14 @@ void Form1::keepShownPosition()
     m_shownElsewhere = false;
 }
 
+QSize Form1::ownSize() const
+{
+    return {m_width.toPixelsTruncated(), m_height.toPixelsTruncated()};
+}
+
 void Form1::requestGeometry()
 {
-    const QSize size(m_width.toPixelsTruncated(), m_height.toPixelsTruncated());
+    const QSize size = ownSize();
     // Minimum = maximum: the window manager offers no resize and a maximise
     // leaves the size. The bounds open just enough for the new size first,
     // since Qt resizes a window on its own to meet a new bound.
@@ -189,7 +195,7 @@ void Form1::requestGeometry()
     // Qt reports the new geometry to the window at once, before the window
     // manager has seen the request: that is no report of where it is.
     m_requesting = true;
-    setGeometry(QRect(m_position, size));
+    setGeometry(QRect(m_placement.request(m_position), size));
     m_requesting = false;
     setMinimumSize(size);
     setMaximumSize(size);
@@ -197,13 +203,59 @@ void Form1::requestGeometry()
 
 void Form1::moveEvent(QMoveEvent *event)
 {
-    if (!m_requesting && m_moves.isWindowManagerMove(event->pos())) {
-        m_position = event->pos();
-        m_left = Twips::fromPixels(m_position.x());
-        m_top = Twips::fromPixels(m_position.y());
-        m_shownElsewhere = false;
-    }
+    if (!m_requesting && m_mapped)
+        takeReportedPosition(event->pos());
     QWidget::moveEvent(event);
+}
+
+void Form1::takeReportedPosition(QPoint reported)
+{
+    if (!m_moves.isWindowManagerMove(reported) || takeBackFramedPlace(reported))
+        return;
+    m_position = reported;
+    m_left = Twips::fromPixels(m_position.x());
+    m_top = Twips::fromPixels(m_position.y());
+    m_shownElsewhere = false;
+}
+
+void Form1::firstMapped()
+{
+    // Reports before the map are no places of the window: a window manager
+    // that answers _NET_REQUEST_FRAME_EXTENTS (openbox) reports a made-up
+    // one. Where the window manager has put it by now is.
+    m_mapped = true;
+    if (pos() != m_position)
+        takeReportedPosition(pos());
+    if (size() != ownSize())
+        takeBackOwnSize(size());
+}
+
+bool Form1::takeBackFramedPlace(QPoint reported)
+{
+    if (!m_placement.framedAtAskedPlace(m_position, reported, Desktop::frameExtents(this)))
+        return false;
+    // After the report is handled: Qt is still taking it in.
+    QMetaObject::invokeMethod(this, [this] { requestGeometry(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void Form1::resizeEvent(QResizeEvent *event)
+{
+    if (!m_requesting && m_mapped)
+        takeBackOwnSize(event->size());
+    QWidget::resizeEvent(event);
+}
+
+void Form1::takeBackOwnSize(QSize reported)
+{
+    if (reported == ownSize()) {
+        m_takenBackSize = QSize();
+        return;
+    }
+    if (reported == m_takenBackSize)
+        return;
+    m_takenBackSize = reported;
+    QMetaObject::invokeMethod(this, [this] { requestGeometry(); }, Qt::QueuedConnection);
 }
 
 void Form1::changeEvent(QEvent *event)
@@ -238,6 +290,8 @@ void Form1::place(const QRect &pixels, QPoint shownAt, bool topmost)
     winId();
     if (!m_nativeReady) {
         Desktop::prepareDesktopClock(this);
+        Desktop::requestFrameExtents(this);
+        windowHandle()->installEventFilter(this);
         m_nativeReady = true;
     }
     // No request to move it goes before the first map: weston's XWayland

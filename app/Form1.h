@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock/ClockFace.h"
+#include "clock/FramePlacement.h"
 #include "clock/MoveReports.h"
 #include "clock/WindowDrag.h"
 #include "menu/ClockWindow.h"
@@ -122,6 +123,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -137,6 +139,21 @@ private:
     void openPopup(QPoint topLeft);
     // Asks for the window's own position and size, and for nothing else.
     void requestGeometry();
+    [[nodiscard]] QSize ownSize() const;
+    // A position the window system reported: the window manager's own move,
+    // a report of a program's move, or its frame put at the asked place.
+    void takeReportedPosition(QPoint reported);
+    // The window is mapped for the first time.
+    void firstMapped();
+    // A report of the window beside the asked place by the frame's extents
+    // is the window manager's frame put at that place: the window is asked
+    // for again. True when that was the case.
+    bool takeBackFramedPlace(QPoint reported);
+    // A size given by another program or the window manager is taken back.
+    void takeBackOwnSize(QSize reported);
+    // A drag the window manager carried out none of (sway moves no X
+    // window) leaves the place as it was before the drag.
+    void keepPlaceOfUnmovedDrag();
     // The drag goes on from where the window shows.
     void keepShownPosition();
     [[nodiscard]] ClockLabel *label(LabelId id) const;
@@ -159,6 +176,7 @@ private:
     QColor m_back;
     QPixmap m_picture;
     bool m_nativeReady = false;
+    bool m_mapped = false;
     std::optional<QPoint> m_eventPointer;
     // Where the program puts the window, in pixels: m_left/m_top, unless the
     // stored position could not be shown as it is.
@@ -166,6 +184,20 @@ private:
     bool m_shownElsewhere = false;
     bool m_requesting = false;
     MoveReports m_moves;
+    // The place at the press, as the program and as the window system have it.
+    struct DragStart {
+        Twips left;
+        Twips top;
+        QPoint position;
+        bool shownElsewhere;
+        std::optional<QPoint> shown;
+    };
+    std::optional<DragStart> m_dragStart;
+    FramePlacement m_placement;
+    // The foreign size taken back last: given again before the window had
+    // its own size back, the window manager insists on it, and it is left
+    // alone rather than fought over.
+    QSize m_takenBackSize;
     // Last, so that a decode still running ends before the rest goes.
     HelperPictures m_pictures;
 };

@@ -9,6 +9,9 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWindow>
+
+#include <utility>
 
 
 namespace {
@@ -49,6 +52,7 @@ void Form1::handleMouse(QMouseEvent *event, void (Form1::*handler)(int), int but
 void Form1::press()
 {
     m_drag.anchorAt(pointerPosition());
+    m_dragStart = DragStart{m_left, m_top, m_position, m_shownElsewhere, Desktop::windowPosition(this)};
     // A click gives the clock the keyboard, for the keys of its popup menu.
     activateWindow();
 }
@@ -133,8 +137,23 @@ void Form1::Form_TrayMessage(TrayIcon::Message code)
     }
 }
 
+void Form1::keepPlaceOfUnmovedDrag()
+{
+    if (!m_dragStart)
+        return;
+    const DragStart start = *std::exchange(m_dragStart, std::nullopt);
+    if (!start.shown || m_position == start.position || Desktop::windowPosition(this) != start.shown)
+        return;
+    m_left = start.left;
+    m_top = start.top;
+    m_position = start.position;
+    m_shownElsewhere = start.shownElsewhere;
+    requestGeometry();
+}
+
 void Form1::Form_MouseUp(int /*button*/)
 {
+    keepPlaceOfUnmovedDrag();
     SaveSettings();
 }
 
@@ -189,6 +208,8 @@ void Form1::mouseReleaseEvent(QMouseEvent *event)
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!m_mapped && watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
+        firstMapped();
     const bool isLabel1 = watched == m_face.label1();
     if (!isLabel1 && watched != m_face.label2())
         return QWidget::eventFilter(watched, event);

@@ -298,6 +298,44 @@ void startCompositorMove(QWidget *window)
         handle->startSystemMove();
 }
 
+void requestFrameExtents(QWidget *window)
+{
+    const X11Session *x = X11Session::instance();
+    if (!x)
+        return;
+    sendToRoot(*x, static_cast<xcb_window_t>(window->winId()), x->atom(Atom::NetRequestFrameExtents), {0, 0, 0, 0, 0});
+    xcb_flush(x->connection());
+}
+
+QMargins frameExtents(QWidget *window)
+{
+    const X11Session *x = X11Session::instance();
+    if (!x)
+        return {};
+    // left, right, top, bottom
+    const std::vector<uint32_t> values = readProperty(x->connection(), static_cast<xcb_window_t>(window->winId()),
+                                                      x->atom(Atom::NetFrameExtents), XCB_ATOM_CARDINAL);
+    if (values.size() < 4)
+        return {};
+    const auto px = [](uint32_t value) { return static_cast<int>(std::min<uint32_t>(value, 0x7FFF)); };
+    return {px(values[0]), px(values[2]), px(values[1]), px(values[3])};
+}
+
+std::optional<QPoint> windowPosition(QWidget *window)
+{
+    const X11Session *x = X11Session::instance();
+    if (!x)
+        return std::nullopt;
+    const xcb_translate_coordinates_cookie_t cookie =
+        xcb_translate_coordinates(x->connection(), static_cast<xcb_window_t>(window->winId()), x->root(), 0, 0);
+    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(x->connection(), cookie, nullptr);
+    if (!reply)
+        return std::nullopt;
+    const QPoint position(reply->dst_x, reply->dst_y);
+    free(reply); // NOLINT(cppcoreguidelines-no-malloc): xcb replies are malloc'ed
+    return position;
+}
+
 QRect desktopRect()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <QString>
+
+#include <optional>
 
 class QWidget;
 
@@ -48,6 +52,20 @@ void startCompositorMove(QWidget *window);
 // A minimised window is shown again and raised, without taking the focus:
 // the window a command opens over it takes that.
 void bringBackIfMinimised(QWidget *window);
+
+// Asks the window manager for the extents of the frame it will put around
+// the window (_NET_REQUEST_FRAME_EXTENTS); call before the window is first
+// shown. The answer is a property that frameExtents() reads.
+void requestFrameExtents(QWidget *window);
+
+// The extents of the window manager's frame around the window, as the
+// window manager reports them (_NET_FRAME_EXTENTS); none when it reports
+// none.
+[[nodiscard]] QMargins frameExtents(QWidget *window);
+
+// Where the window stands as the window system has it now (a round trip
+// to the X server); none where the window system does not tell.
+[[nodiscard]] std::optional<QPoint> windowPosition(QWidget *window);
 
 // The bounding rectangle of all screens, in pixels.
 [[nodiscard]] QRect desktopRect();

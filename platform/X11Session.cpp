@@ -26,6 +26,7 @@ constexpr std::array<const char *, static_cast<std::size_t>(X11Session::Atom::Co
     "_NET_WM_USER_TIME",
     "_NET_WM_USER_TIME_WINDOW",
     "_NET_REQUEST_FRAME_EXTENTS",
+    "_NET_FRAME_EXTENTS",
     "_PIKORA_SERVER_TIME",
 };
 

@@ -35,6 +35,7 @@ public:
         NetWmUserTime,
         NetWmUserTimeWindow,
         NetRequestFrameExtents,
+        NetFrameExtents,
         ServerTimeProbe,
         Count
     };

@@ -9,6 +9,7 @@
 #include "support/TestEnvironment.h"
 
 #include "app/Form1.h"
+#include "clock/FramePlacement.h"
 #include "clock/MoveReports.h"
 #include "platform/Pointer.h"
 #include "platform/SettingsBackend.h"
@@ -38,6 +39,16 @@ struct Step {
 Step own(int x, int y) { return {Step::Own, {x, y}}; }
 Step report(int x, int y) { return {Step::Report, {x, y}}; }
 Step resized() { return {Step::Resize, {}}; }
+
+// A report of where the window stands, asked for at FramePlacement::request(wanted),
+// with the frame extents the window manager reports, and whether that is its
+// frame put at the asked place.
+struct FramedReport {
+    QPoint wanted;
+    QPoint reported;
+    QMargins frame;
+    bool framed;
+};
 
 } // namespace
 
@@ -100,6 +111,66 @@ private slots:
         c.form.ApplySizePreset(SizePreset::Small);
         QCOMPARE(c.form.geometry(), QRect(expected, QSize(195, 48)));
         QCOMPARE(QPoint(int(c.form.leftTwips().count()), int(c.form.topTwips().count())), expected * 15);
+    }
+
+    void framePlacement_data()
+    {
+        QTest::addColumn<QList<FramedReport>>("reports");
+        QTest::addColumn<QPoint>("requestFor300x250");
+        const QMargins i3(2, 18, 2, 2);
+        const QMargins weston(32, 32, 32, 32);
+        QTest::newRow("window put at the asked place")
+            << QList<FramedReport>{{{300, 250}, {300, 250}, i3, false}} << QPoint(300, 250);
+        QTest::newRow("no frame reported: the window manager's own move")
+            << QList<FramedReport>{{{300, 250}, {302, 268}, {}, false}} << QPoint(300, 250);
+        QTest::newRow("moved elsewhere although framed")
+            << QList<FramedReport>{{{300, 250}, {500, 400}, i3, false}} << QPoint(300, 250);
+        QTest::newRow("offset other than the frame's")
+            << QList<FramedReport>{{{300, 250}, {302, 250}, i3, false}} << QPoint(300, 250);
+        // icewm estimates a title bar it then leaves off the undecorated window.
+        QTest::newRow("estimated frame left off")
+            << QList<FramedReport>{{{300, 250}, {300, 250}, QMargins(0, 19, 0, 0), false}} << QPoint(300, 250);
+        QTest::newRow("frame at the place of the first map only (i3)")
+            << QList<FramedReport>{{{300, 250}, {302, 268}, i3, true}, {{300, 250}, {300, 250}, i3, false},
+                                   {{400, 300}, {400, 300}, i3, false}}
+            << QPoint(300, 250);
+        QTest::newRow("frame at every asked place")
+            << QList<FramedReport>{{{100, 200}, {132, 232}, weston, true},
+                                   {{100, 200}, {132, 232}, weston, true},
+                                   {{100, 200}, {100, 200}, weston, false},
+                                   {{150, 220}, {150, 220}, weston, false}}
+            << QPoint(268, 218);
+        QTest::newRow("framed, then moved by the window manager")
+            << QList<FramedReport>{{{300, 250}, {302, 268}, i3, true}, {{300, 250}, {10, 10}, i3, false}}
+            << QPoint(300, 250);
+    }
+    void framePlacement()
+    {
+        QFETCH(QList<FramedReport>, reports);
+        QFETCH(QPoint, requestFor300x250);
+        FramePlacement placement;
+        for (qsizetype i = 0; i < reports.size(); ++i) {
+            const FramedReport &r = reports[i];
+            QVERIFY2(placement.framedAtAskedPlace(r.wanted, r.reported, r.frame) == r.framed,
+                     qPrintable(u"report %1"_s.arg(i)));
+        }
+        QCOMPARE(placement.request({300, 250}), requestFor300x250);
+    }
+
+    void foreignSizeIsTakenBack()
+    {
+        Clock1 c;
+        QVERIFY(c.form.Form_Load());
+        QTRY_VERIFY(c.form.windowHandle()->isExposed());
+        const QRect own = c.form.geometry();
+        // As a window manager that ignores the size hints carries out another
+        // program's resize.
+        c.form.setMinimumSize(0, 0);
+        c.form.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        c.form.windowHandle()->resize(600, 400);
+        QTRY_COMPARE(c.form.geometry(), own);
+        QCOMPARE(c.form.widthTwips().count(), 4125.0);
+        QCOMPARE(c.form.heightTwips().count(), 1740.0);
     }
 
     void sizeIsFixedAtEveryPreset()

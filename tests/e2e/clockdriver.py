@@ -9,6 +9,7 @@ Debian's python3 with python3-pyatspi, like the harness's own queries."""
 from __future__ import annotations
 
 import array
+import contextlib
 import json
 import os
 import subprocess
@@ -83,6 +84,44 @@ def start_clock(h: harness.Harness, *, wait_tray: bool = True, **kwargs):
     if wait_tray and h.tint2 is not None:
         h.wait_tray_icons(1, pid=proc.pid, timeout=15)
     return proc, wid
+
+
+def start_managed_clock(h: harness.Harness, managed: bool = True) -> tuple[harness.Proc, int]:
+    """Start the clock; return (proc, window id) once its window shows (with
+    managed=False also a window no window manager manages)."""
+    clock = h.start_pikora()
+    return clock, h.find_window(pid=clock.pid, cls="pikora", managed=managed, timeout=15)
+
+
+@contextlib.contextmanager
+def running_clock(h: harness.Harness, managed: bool = True):
+    """A clock for the block: its window id; ended by a close request after it."""
+    clock, wid = start_managed_clock(h, managed)
+    try:
+        yield wid
+    finally:
+        clock.stop()
+
+
+def settings_replaced(h: harness.Harness, before: int) -> bool:
+    """The settings file was written anew (each write replaces it)."""
+    try:
+        return os.stat(h.settings_path).st_ino != before
+    except FileNotFoundError:
+        return False
+
+
+def click_and_wait_saved(h: harness.Harness, wid: int) -> None:
+    """A left click on the face: its release stores the snapshot."""
+    before = os.stat(h.settings_path).st_ino
+    click(h, *at(h, wid, *BACKGROUND_BIG))
+    harness.wait_for(lambda: settings_replaced(h, before), timeout=10,
+                     message="the snapshot of the click")
+
+
+def stored_place(h: harness.Harness) -> tuple[int, int]:
+    place = h.settings()["DspPoint"]
+    return int(place["Left"]) // TWIPS_PER_PIXEL, int(place["Top"]) // TWIPS_PER_PIXEL
 
 
 def at(h: harness.Harness, wid: int, dx: int, dy: int) -> tuple[int, int]:

@@ -23,7 +23,13 @@ Harness(tray=True, window_manager=True, dbus=False, accessibility=False, pulse=F
         desktop="openbox+tint2", workspaces=1, screen=(1280, 800))
   desktops   desktop= one of DESKTOPS: "openbox+tint2" (XEmbed tray), "openbox+lxqt-panel"
              and "xfwm4+xfce4-panel" (StatusNotifierItem trays over a D-Bus session),
-             "weston" (weston headless with XWayland, no tray); workspaces= how many
+             "weston" (weston headless with XWayland, no tray), "i3" (with i3bar's
+             XEmbed tray; the clock floats as a utility window), "icewm" and
+             "fluxbox" (each with its own XEmbed tray), "sway" (headless, with
+             XWayland, no tray; as user 65534 when the tests run as root, the
+             clock and the tools as root; python3-xlib cannot open an XWayland
+             display in a process that opened Xvfb's, so weston's and sway's
+             tests have files of their own); workspaces= how many
              workspaces the window manager keeps (openbox and xfwm4)
   workspaces switch_workspace(n), window_workspace(wid)
   monitors   set_monitors([(x, y, w, h), ...]) (RandR monitors on the one X screen)
@@ -69,6 +75,7 @@ import dataclasses
 import datetime
 import json
 import os
+import pwd
 import re
 import select
 import shutil
@@ -99,7 +106,16 @@ DESKTOP_TINT2 = "openbox+tint2"
 DESKTOP_LXQT = "openbox+lxqt-panel"
 DESKTOP_XFCE = "xfwm4+xfce4-panel"
 DESKTOP_WESTON = "weston"
-DESKTOPS = (DESKTOP_TINT2, DESKTOP_LXQT, DESKTOP_XFCE, DESKTOP_WESTON)
+DESKTOP_I3 = "i3"
+DESKTOP_ICEWM = "icewm"
+DESKTOP_FLUXBOX = "fluxbox"
+DESKTOP_SWAY = "sway"
+# Window managers that run alone on Xvfb (with their own tray host, if any).
+LONE_WM_DESKTOPS = (DESKTOP_I3, DESKTOP_ICEWM, DESKTOP_FLUXBOX)
+DESKTOPS = (DESKTOP_TINT2, DESKTOP_LXQT, DESKTOP_XFCE, DESKTOP_WESTON, *LONE_WM_DESKTOPS,
+            DESKTOP_SWAY)
+# sway refuses to run as root: there it runs as this user.
+SWAY_USER_ID = 65534
 SNI_DESKTOPS = (DESKTOP_LXQT, DESKTOP_XFCE)
 STICKY = 0xFFFFFFFF
 
@@ -477,6 +493,35 @@ XFWM4_CHANNEL = """\
 </channel>
 """
 
+# i3 with a bar at the bottom that holds the tray and nothing else.
+I3_CONFIG = """\
+font pango:DejaVu Sans Mono 8
+focus_follows_mouse no
+bar {
+    position bottom
+    workspace_buttons no
+    tray_output primary
+}
+"""
+
+# icewm without its start-up programs, workspaces or sounds.
+ICEWM_PREFERENCES = """\
+TaskBarShowWorkspaces=0
+TaskBarShowStartMenu=0
+TaskBarShowClock=0
+TaskBarEnableSystemTray=1
+WorkspaceNames=" 1 "
+"""
+
+# fluxbox with its toolbar (and its tray) at the bottom.
+FLUXBOX_INIT = """\
+session.screen0.toolbar.visible: true
+session.screen0.toolbar.placement: BottomCenter
+session.screen0.toolbar.tools: iconbar, systemtray
+session.screen0.workspaces: 1
+session.screen0.workspaceNames: one
+"""
+
 # xfce4-panel at the bottom with only its tray (XEmbed and StatusNotifierItem).
 XFCE4_PANEL_CHANNEL = """\
 <?xml version="1.0" encoding="UTF-8"?>
@@ -548,6 +593,8 @@ class Harness:
         try:
             if desktop == DESKTOP_WESTON:
                 self._start_weston()
+            elif desktop == DESKTOP_SWAY:
+                self._start_sway()
             else:
                 self._start_xvfb()
             # The SNI panels and xfwm4 need the session bus from the start.
@@ -557,6 +604,8 @@ class Harness:
                 self._start_openbox()
             if window_manager and desktop == DESKTOP_XFCE:
                 self._start_xfwm4()
+            if window_manager and desktop in LONE_WM_DESKTOPS:
+                self._start_lone_wm(tray)
             if (dbus or accessibility) and self.dbus_address is None:
                 self._start_dbus()
             if accessibility:
@@ -794,9 +843,12 @@ class Harness:
         try:
             self._wait_running(proc, "the tray host", docked, "the systray to dock a probe icon",
                                timeout)
-            # The window the tray host put around the icon, unless that is its panel.
+            # The window the tray host put around this one icon (tint2's), not
+            # its panel or bar (i3bar, icewm and fluxbox dock into the bar).
             holder = self._parent(icon.id)
-            if holder not in self.client_list() and self._parent(holder) != self._root.id:
+            size = self.window_geometry(holder).size
+            if (holder not in self.client_list() and self._parent(holder) != self._root.id
+                    and max(size) < 64):
                 holders.append(holder)
         finally:
             icon.destroy()
@@ -834,6 +886,40 @@ class Harness:
         wait_for(lambda: not self._sni_first_button_shown(), timeout=timeout,
                  message="the panel to let the probe item's button go")
 
+    def _start_sway(self) -> None:
+        """sway's headless back end with XWayland started at once; its X display
+        is the test's, ready once sway's X window manager has managed a window."""
+        user = os.getuid()
+        folder = self.tmp / "sway"
+        folder.mkdir(mode=0o700)
+        argv = ["sway", "-c", str(folder / "config")]
+        if user == 0:
+            # Through a folder of its own; the harness's folders stay root's.
+            os.chmod(self.tmp, 0o711)
+            os.chown(folder, SWAY_USER_ID, SWAY_USER_ID)
+            user = SWAY_USER_ID
+            argv = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups", *argv]
+        runtime = folder / "runtime"
+        runtime.mkdir(mode=0o700)
+        os.chown(runtime, user, user)
+        display_file = folder / "display"
+        # sway's X display is known to the programs it starts; its X server lets
+        # in only sway's user until that user lets the tests' user in too.
+        (folder / "config").write_text(
+            "xwayland force\n"
+            f"exec sh -c 'xhost +si:localuser:{pwd.getpwuid(os.getuid()).pw_name} >/dev/null;"
+            f" echo \"$DISPLAY\" > {display_file}'\n")
+        env = dict(self.env)
+        env.update({"HOME": str(folder), "XDG_RUNTIME_DIR": str(runtime), "WLR_BACKENDS": "headless",
+                    "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"})
+        self.sway = self.start(argv, name="sway", env=env)
+        display = wait_for(lambda: display_file.exists() and display_file.read_text().strip(),
+                           timeout=20, message="sway's XWayland display")
+        self.display = display
+        self.env.update({"DISPLAY": display, "XDG_SESSION_TYPE": "wayland"})
+        wait_for(self._connect_x, timeout=20, message="sway's XWayland to answer")
+        self.wait_window_manager_ready("sway", self.sway)
+
     def _start_lxqt_panel(self) -> None:
         folder = self.config_home / "lxqt"
         folder.mkdir(exist_ok=True)
@@ -850,6 +936,29 @@ class Harness:
         self._xfconf_channel("xfwm4", XFWM4_CHANNEL.format(workspaces=self.workspaces))
         self.xfwm4 = self.start(["xfwm4", "--compositor=off"], name="xfwm4")
         self.wait_window_manager_ready("xfwm4", self.xfwm4)
+
+    def _start_lone_wm(self, tray: bool) -> None:
+        """i3, icewm or fluxbox, ready once it has managed a probe window; with
+        tray, once its tray host owns the tray selection too."""
+        if self.desktop == DESKTOP_I3:
+            config = self._write("i3.conf", I3_CONFIG if tray else I3_CONFIG.split("bar {")[0])
+            argv = ["i3", "-c", str(config)]
+        elif self.desktop == DESKTOP_ICEWM:
+            folder = self.home / ".icewm"
+            folder.mkdir(exist_ok=True)
+            (folder / "preferences").write_text(
+                ICEWM_PREFERENCES + ("" if tray else "ShowTaskBar=0\n"))
+            argv = ["icewm"]
+        else:
+            folder = self.home / ".fluxbox"
+            folder.mkdir(exist_ok=True)
+            (folder / "init").write_text(FLUXBOX_INIT.replace(
+                "visible: true", "visible: true" if tray else "visible: false"))
+            argv = ["fluxbox", "-rc", str(folder / "init")]
+        self.lone_wm = self.start(argv, name=self.desktop)
+        self.wait_window_manager_ready(self.desktop, self.lone_wm)
+        if tray:
+            self.wait_xembed_tray_ready()
 
     def _start_xfce4_panel(self) -> None:
         self._xfconf_channel("xfce4-panel", XFCE4_PANEL_CHANNEL)
@@ -1357,12 +1466,13 @@ class Harness:
         """Icon windows docked in tint2's systray (viewable, with a size), left to right.
 
         A docked icon is a window of another client that tint2 has reparented into
-        its panel."""
-        panel = self.tint2_panel()
-        if panel is None:
-            return []
+        its panel (on i3, icewm and fluxbox: into a window of the tray's owner)."""
+        hosts = self._lone_wm_tray_windows() if self.desktop in LONE_WM_DESKTOPS else [self.tint2_panel()]
+        # icewm owns the tray itself: its frames hold managed windows, no icons.
+        managed = set(self.client_list())
         icons: list[TrayIcon] = []
-        for wid in self._foreign_windows(panel):
+        for wid in (w for host in hosts if host is not None for w in self._foreign_windows(host)
+                    if w not in managed):
             try:
                 info = self.window_geometry(wid)
                 icon_pid = self.window_pid(wid)
@@ -1375,6 +1485,22 @@ class Harness:
             icons.append(TrayIcon(wid, info, icon_pid))
         icons.sort(key=lambda i: i.geometry.x)
         return icons
+
+    def _lone_wm_tray_windows(self) -> list[int]:
+        """The outermost windows of the client that owns the tray selection
+        (i3bar's sit inside i3's frames)."""
+        owner = self.xdisplay.get_selection_owner(self.xdisplay.get_atom("_NET_SYSTEM_TRAY_S0"))
+        if owner == Xlib.X.NONE:
+            return []
+        base_mask = ~0x1FFFFF
+        found, pending = [], self._children(None)
+        while pending:
+            wid = pending.pop()
+            if wid & base_mask == owner.id & base_mask:
+                found.append(wid)
+            else:
+                pending += self._children(wid)
+        return found
 
     def wait_tray_icons(self, count: int, pid: Optional[int] = None,
                         timeout: float = 10.0) -> list[TrayIcon]:

@@ -134,3 +134,15 @@ def test_settings_sections_keep_their_case(desktop):
     desktop.write_settings("[form]\nLeft=1\n[Form]\nLeft=2\n[TFont]\nName=\"a;b\"\nPath%20x=3\n")
     assert desktop.settings() == {"form": {"Left": "1"}, "Form": {"Left": "2"},
                                   "TFont": {"Name": "a;b", "Path x": "3"}}
+
+
+@pytest.mark.parametrize("name", harness.LONE_WM_DESKTOPS)
+def test_lone_window_manager_manages_and_docks(name):
+    """i3, icewm and fluxbox come up managing windows, with a tray whose
+    docked icon the helpers find (and not the managed windows beside it)."""
+    with harness.Harness(desktop=name, name=f"harness-{name}") as h:
+        h.start(["xmessage", "-title", "managed", "hello"])
+        h.find_window(name="managed")
+        h.start(h.probe_argv("xembed_icon"), env=h.probe_env(), name="fake-tray-icon")
+        icon = h.wait_tray_icons(1)[0]
+        assert icon.geometry.viewable and icon.geometry.width > 1
