@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -106,7 +105,6 @@ void Form1::buildControls()
 
 bool Form1::Form_Load()
 {
-    QDir::setCurrent(m_services.programFolder);
     if (!m_services.instance.tryAcquire()) {
         MessageBox::show(nullptr, u"既にピコラは起動しています！"_s, MessageBox::Icon::Exclamation | MessageBox::DefaultButton::Second, u"確認"_s);
         return false;

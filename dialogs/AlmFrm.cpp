@@ -57,10 +57,11 @@ void showTimeMessage(QWidget *parent)
 
 } // namespace
 
-AlmFrm::AlmFrm(Module1 &module, Settings::SettingsStore &store, Sound &sound, Volumes &volumes, QWidget *parent)
+AlmFrm::AlmFrm(Module1 &module, Settings::SettingsStore &store, Sound &sound, Volumes &volumes,
+               const QString &programFolder, QWidget *parent)
     : DialogFrame(u"アラームの設定"_s, u":/dialogs/alarm-icon.png"_s, u":/dialogs/alarm-background.png"_s,
                   parent),
-      chooser(new ChooserPanel(this, volumes, u"*.wav"_s, Twips(1530))),
+      chooser(new ChooserPanel(this, volumes, u"*.wav"_s, Twips(1530), programFolder)),
       Label3(label(u"Label3"_s, u"設定された ＷＡＶＥ"_s, TwipsRect(3240, 1950, 1935, 255))),
       Text1(placed(new QLineEdit(this), u"Text1"_s, TwipsRect(3240, 2150, 2415, 270))),
       Label2(label(u"Label2"_s, u"指定時間 ： 例  16:20:30"_s, TwipsRect(3240, 2560, 2175, 255))),

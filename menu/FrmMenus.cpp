@@ -211,7 +211,8 @@ HelpViewer *FrmMenus::helpViewer() const
 void FrmMenus::mnuAlm_Click()
 {
     showModeless(m_almFrm, [this] {
-        return new AlmFrm(m_services.module, m_services.store, m_services.sound, m_services.volumes);
+        return new AlmFrm(m_services.module, m_services.store, m_services.sound, m_services.volumes,
+                          m_services.programFolder);
     });
 }
 

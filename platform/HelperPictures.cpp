@@ -8,8 +8,9 @@ HelperPictures::HelperPictures(QString executable) : m_process(std::move(executa
 void HelperPictures::decode(const QString &path, Done done)
 {
     m_process.stop();
-    const bool started = FileCheck::isRegularFileWithin(path, FileCheck::kMaxMediaBytes)
-        && m_process.start({QString::fromLatin1(MediaHelper::kPictureMode), path}, kTimeLimit,
+    const QString file = m_process.filePath(path);
+    const bool started = FileCheck::isRegularFileWithin(file, FileCheck::kMaxMediaBytes)
+        && m_process.start({QString::fromLatin1(MediaHelper::kPictureMode), file}, kTimeLimit,
                            MediaHelper::kMaxPictureBytes, [done](std::optional<QByteArray> output) {
                                done(output ? MediaHelper::decodePicture(*output) : std::nullopt);
                            }).ok();

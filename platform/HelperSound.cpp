@@ -8,9 +8,10 @@ HelperSound::HelperSound(QString executable) : m_process(std::move(executable)) 
 void HelperSound::play(const QString &path)
 {
     m_process.stop();
-    if (!FileCheck::opensAsRegularFileWithin(path, FileCheck::kMaxMediaBytes))
+    const QString file = m_process.filePath(path);
+    if (!FileCheck::opensAsRegularFileWithin(file, FileCheck::kMaxMediaBytes))
         return;
-    const QStringList arguments{QString::fromLatin1(MediaHelper::kPlayMode), path};
+    const QStringList arguments{QString::fromLatin1(MediaHelper::kPlayMode), file};
     const Outcome started = m_process.start(arguments, kPlayLimit, 0, [](std::optional<QByteArray>) {});
     if (!started && !std::exchange(m_missingTold, true))
         qWarning("pikora: no sound: %s", qPrintable(started.reason()));

@@ -1,5 +1,6 @@
 #include "platform/MediaProcess.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
@@ -17,6 +18,13 @@ MediaProcess::~MediaProcess()
     // Killed runs not yet reaped: wait for them here, or QProcess complains.
     for (QProcess *process : findChildren<QProcess *>(Qt::FindDirectChildrenOnly))
         process->waitForFinished(1000);
+}
+
+QString MediaProcess::filePath(const QString &path) const
+{
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return path;
+    return QFileInfo(m_executable).dir().absoluteFilePath(path);
 }
 
 Outcome MediaProcess::start(const QStringList &arguments, std::chrono::milliseconds limit, qsizetype maxOutput,

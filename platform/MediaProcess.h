@@ -35,6 +35,10 @@ public:
     void stop();
     [[nodiscard]] bool running() const { return m_process != nullptr; }
 
+    // The file that path names: a relative path lies in the helper's folder,
+    // the program folder, whatever the working folder is.
+    [[nodiscard]] QString filePath(const QString &path) const;
+
 private:
     void end(std::optional<QByteArray> output);
 

@@ -6,8 +6,7 @@
 // The kernel drops the lock with its process, so no lock outlives a clock.
 class SingleInstance {
 public:
-    // Takes the lock's path from the environment now, before anything
-    // changes the working folder.
+    // Takes the lock's path from the environment now.
     SingleInstance();
     ~SingleInstance();
     SingleInstance(const SingleInstance &) = delete;

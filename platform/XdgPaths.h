@@ -5,8 +5,7 @@
 #include <optional>
 
 // The XDG base directories. A relative value of a variable is ignored, as the
-// base-directory rules say; every path given is absolute, so that a later
-// change of the working folder does not move it.
+// base-directory rules say; every path given is absolute.
 namespace XdgPaths {
 
 // Removes a relative XDG_CONFIG_HOME or XDG_RUNTIME_DIR from the process's

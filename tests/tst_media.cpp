@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -208,6 +209,17 @@ private slots:
         } else {
             QVERIFY(!QFile::exists(s.log));
         }
+    }
+
+    void relativeSoundLiesInTheProgramFolder()
+    {
+        // The working folder is elsewhere: a relative name still names the
+        // file beside the helper, in the program folder.
+        ScriptedSound s("printf '%s|%s\\n' \"$1\" \"$2\" >> \"$LOG\"");
+        QVERIFY(QDir::current() != QDir(s.dir.path()));
+        s.sound.play(QFileInfo(s.wav).fileName());
+        QTRY_VERIFY(!s.sound.playing());
+        QCOMPARE(lines(s.log), QStringList{u"play|"_s + s.wav});
     }
 
     void newPlayEndsThePreviousPlayer()
