@@ -1,9 +1,10 @@
 #include "platform/Autostart.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -87,12 +88,10 @@ Outcome enable(const QString &program)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return Failure{u"cannot make the folder %1"_s.arg(folder)};
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Failure{file.errorString()};
-    const QByteArray text = entryText(program).toUtf8();
-    if (file.write(text) != text.size() || !file.commit())
-        return Failure{file.errorString()};
+    // A session that starts while the entry is written finds the old one
+    // or the new one, whole.
+    if (const int error = AtomicFile::replace(path, entryText(program).toUtf8()); error != 0)
+        return Failure{qt_error_string(error)};
     return {};
 }
 

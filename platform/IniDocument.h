@@ -18,6 +18,15 @@
 // Nothing is ever decoded as a typed value: a value in Qt's typed forms
 // (@Variant(...), @ByteArray(...), @Rect(...) and the like) is no text and
 // reads as absent; "@@" stands for a leading '@' and @String(...) for its text.
+//
+// Not QSettings: it reads values as typed variants (a hand-written "a=12,34"
+// is a list whose text is empty), rewrites the whole file in its own spelling
+// on every sync, dropping comments and the lines it does not understand, and
+// takes a lock file beside it. Here every value is text, lines that are no
+// setting are kept, unchanged lines stay byte for byte, the owner replaces
+// the file atomically with fsync (AtomicFile) and reads none over 1 MB, and
+// no lock file is made: the single-instance lock keeps the clock the file's
+// only writer.
 class IniDocument {
 public:
     // Parses any bytes; nothing is refused.
