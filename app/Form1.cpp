@@ -106,13 +106,14 @@ void Form1::buildControls()
 bool Form1::Form_Load()
 {
     if (!m_services.instance.tryAcquire()) {
-        MessageBox::show(nullptr, u"既にピコラは起動しています！"_s, MessageBox::Icon::Exclamation | MessageBox::DefaultButton::Second, u"確認"_s);
+        MessageBox::show(nullptr, u"既にピコラは起動しています！"_s, QMessageBox::Warning, u"確認"_s);
         return false;
     }
     m_menus = std::make_unique<FrmMenus>(*this, MenuServices{m_services.module, m_services.store,
                                                              m_services.sound, m_services.volumes,
                                                              m_services.programFolder});
-    connect(&m_tray, &TrayIcon::mouseEvent, this, [this](TrayIcon::Message code, QPoint) { Form_TrayMessage(code); });
+    connect(&m_tray, &TrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason, QPoint) { Form_TrayMessage(reason); });
     LoadSettings(*this, m_services.store, m_services.module, m_services.programFolder);
     m_face.start();
     // The tray icon comes first thing in the event loop, before any input

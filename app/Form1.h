@@ -70,8 +70,8 @@ public:
     void Label2_MouseDown(int button);
     void Label2_MouseMove(int button);
     void Label2_MouseUp(int button);
-    // A mouse event on the tray icon, by its classic message code.
-    void Form_TrayMessage(TrayIcon::Message code);
+    // A click on the tray icon.
+    void Form_TrayMessage(QSystemTrayIcon::ActivationReason reason);
     void Picture1_Click();
     void Picture2_Click();
 

@@ -101,10 +101,10 @@ void Form1::Label2_MouseMove(int button)
     dragStep(button);
 }
 
-void Form1::Form_TrayMessage(TrayIcon::Message code)
+void Form1::Form_TrayMessage(QSystemTrayIcon::ActivationReason reason)
 {
-    switch (code) {
-    case TrayIcon::Message::LeftDown:
+    switch (reason) {
+    case QSystemTrayIcon::Trigger: // the left press
         if (topmostChecked())
             return;
         requestGeometry();
@@ -114,13 +114,14 @@ void Form1::Form_TrayMessage(TrayIcon::Message code)
         Desktop::setStaysOnTop(this, false);
         Desktop::raiseAndActivate(this);
         break;
-    case TrayIcon::Message::RightDown: {
+    case QSystemTrayIcon::Context: { // the right press
         const QPoint pos = pointerPosition();
         openPopup(QPoint(pos.x(), pos.y() - kTrayPopupRaisePx));
         break;
     }
-    case TrayIcon::Message::LeftDoubleClick:
-    case TrayIcon::Message::MiddleDown:
+    case QSystemTrayIcon::DoubleClick:
+    case QSystemTrayIcon::MiddleClick:
+    case QSystemTrayIcon::Unknown:
         break;
     }
 }

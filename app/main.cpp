@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
     store.setFailureNotifier([&form](const QString &reason) {
         // Told after the handler that failed has finished.
         QTimer::singleShot(0, &form, [&form, reason] {
-            MessageBox::show(&form, u"設定を保存できませんでした。\n%1"_s.arg(reason), MessageBox::Icon::Exclamation,
+            MessageBox::show(&form, u"設定を保存できませんでした。\n%1"_s.arg(reason), QMessageBox::Warning,
                              u"ピコラ"_s);
         });
     });

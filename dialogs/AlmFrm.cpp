@@ -51,7 +51,7 @@ protected:
 // Shown for an empty time box and for a text that is not a time of day.
 void showTimeMessage(QWidget *parent)
 {
-    MessageBox::show(parent, u"時刻の指定が正しくありません。"_s, MessageBox::Icon::None,
+    MessageBox::show(parent, u"時刻の指定が正しくありません。"_s, QMessageBox::NoIcon,
                      QString::fromUtf16(MessageBox::kAppTitle));
 }
 
@@ -136,7 +136,7 @@ void AlmFrm::Command1_Click()
         return;
     }
     if (Text1->text().isEmpty()) {
-        MessageBox::show(this, u"WAVEﾌｧｲﾙの指定が正しくありません｡ "_s, MessageBox::Icon::None, u"ピコラ"_s);
+        MessageBox::show(this, u"WAVEﾌｧｲﾙの指定が正しくありません｡ "_s, QMessageBox::NoIcon, u"ピコラ"_s);
         return;
     }
     const std::optional<QString> time = DateTimeText::timeOfDay(Text2->text());

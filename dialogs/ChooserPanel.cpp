@@ -24,9 +24,6 @@ namespace {
 
 constexpr QStringView kRoot = u"/";
 
-// Style 272: the stop icon and the second button as default.
-constexpr MessageBox::Style kNotReadyStyle = MessageBox::Icon::Critical | MessageBox::DefaultButton::Second;
-
 // A class of its own, so that screen readers hear it named "ドライブ" and
 // not by the drive it shows.
 class DriveBox final : public QComboBox {
@@ -200,7 +197,7 @@ void ChooserPanel::driveAnswered(const QString &root, bool ready)
 {
     if (!ready) {
         if (m_tellNotReady)
-            MessageBox::show(m_dialog, u"ドライブの準備ができていません！"_s, kNotReadyStyle, u"確認"_s);
+            MessageBox::show(m_dialog, u"ドライブの準備ができていません！"_s, QMessageBox::Critical, u"確認"_s);
         return;
     }
     // Like a drive's current folder: the start folder on its own drive, the

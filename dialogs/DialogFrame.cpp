@@ -60,6 +60,6 @@ QPushButton *DialogFrame::button(const QString &name, const QString &text, Twips
 
 void DialogFrame::showWriteFailure(const QString &what, const QString &reason)
 {
-    MessageBox::show(this, u"%1を保存できませんでした。\n%2"_s.arg(what, reason), MessageBox::Icon::Exclamation,
+    MessageBox::show(this, u"%1を保存できませんでした。\n%2"_s.arg(what, reason), QMessageBox::Warning,
                      u"ピコラ"_s);
 }

@@ -61,7 +61,7 @@ void addSeparator(QMenu &parent, QStringView name)
 // A command that could not do what was asked says so.
 void tell(QWidget *parent, const QString &text)
 {
-    MessageBox::show(parent, text, MessageBox::Icon::Exclamation, QString::fromUtf16(MessageBox::kAppTitle));
+    MessageBox::show(parent, text, QMessageBox::Warning, QString::fromUtf16(MessageBox::kAppTitle));
 }
 
 // A window deleted when closed gives its memory back to the system.
@@ -252,7 +252,7 @@ void FrmMenus::mnuDefault_Click()
     // old settings back at the next start, so the user hears of it.
     if (const Outcome deleted = m_services.store.deleteEntry(); !deleted)
         MessageBox::show(m_form1.widget(), u"設定を初期化できませんでした。\n%1"_s.arg(deleted.reason()),
-                         MessageBox::Icon::Exclamation, u"ピコラ"_s);
+                         QMessageBox::Warning, u"ピコラ"_s);
 }
 
 void FrmMenus::mnuExitItem_Click(qint16 /*index*/)

@@ -5,7 +5,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QMenu>
-#include <QSystemTrayIcon>
 
 using namespace Qt::StringLiterals;
 
@@ -43,19 +42,9 @@ void TrayIcon::add(const QIcon &icon, const QString &tip, QMenu *menu)
     // Queued: the handler may open a menu whose command removes this very
     // icon, which must not happen inside the icon's own event handling.
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        Message code = Message::LeftDown;
-        switch (reason) {
-        case QSystemTrayIcon::Trigger: code = Message::LeftDown; break;
-        case QSystemTrayIcon::Context:
-            if (m_hostShowsMenu)
-                return;
-            code = Message::RightDown;
-            break;
-        case QSystemTrayIcon::DoubleClick: code = Message::LeftDoubleClick; break;
-        case QSystemTrayIcon::MiddleClick: code = Message::MiddleDown; break;
-        case QSystemTrayIcon::Unknown: return;
-        }
-        emit mouseEvent(code, QCursor::pos());
+        if (reason == QSystemTrayIcon::Unknown || (reason == QSystemTrayIcon::Context && m_hostShowsMenu))
+            return;
+        emit activated(reason, QCursor::pos());
     }, Qt::QueuedConnection);
     m_icon->show();
 }

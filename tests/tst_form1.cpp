@@ -227,21 +227,20 @@ private slots:
 
     void trayCodes_data()
     {
-        QTest::addColumn<int>("code");
+        QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
         QTest::addColumn<bool>("onTop");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<bool>("popup");
-        QTest::newRow("512 move") << 512 << false << false << false;
-        QTest::newRow("513 left press") << 513 << false << true << false;
-        QTest::newRow("513 while always on top") << 513 << true << false << false;
-        QTest::newRow("514 left release") << 514 << false << false << false;
-        QTest::newRow("515 double click") << 515 << false << false << false;
-        QTest::newRow("516 right press") << 516 << false << false << true;
-        QTest::newRow("517 right release") << 517 << false << false << false;
+        QTest::newRow("left press") << QSystemTrayIcon::Trigger << false << true << false;
+        QTest::newRow("left press while always on top") << QSystemTrayIcon::Trigger << true << false << false;
+        QTest::newRow("double click") << QSystemTrayIcon::DoubleClick << false << false << false;
+        QTest::newRow("middle click") << QSystemTrayIcon::MiddleClick << false << false << false;
+        QTest::newRow("right press") << QSystemTrayIcon::Context << false << false << true;
+        QTest::newRow("unknown") << QSystemTrayIcon::Unknown << false << false << false;
     }
     void trayCodes()
     {
-        QFETCH(int, code);
+        QFETCH(QSystemTrayIcon::ActivationReason, reason);
         QFETCH(bool, onTop);
         QFETCH(bool, shown);
         QFETCH(bool, popup);
@@ -251,7 +250,7 @@ private slots:
         c.form.hide();
         c.pointer.moveTo({300, 400});
         ModalAnswer answer;
-        c.form.Form_TrayMessage(static_cast<TrayIcon::Message>(code));
+        c.form.Form_TrayMessage(reason);
         QVERIFY(Barrier::eventsDelivered());
         QCOMPARE(c.form.isVisible(), shown);
         QCOMPARE(answer.seen, popup);
