@@ -4,9 +4,9 @@
 #include "clock/MoveReports.h"
 #include "clock/WindowDrag.h"
 #include "menu/ClockWindow.h"
-#include "platform/HelperPictures.h"
-#include "platform/MediaHelper.h"
-#include "platform/TrayIcon.h"
+#include "platform/media/HelperPictures.h"
+#include "platform/files/MediaHelper.h"
+#include "platform/desktop/TrayIcon.h"
 #include "settings/Twips.h"
 
 #include <QPixmap>

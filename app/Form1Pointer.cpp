@@ -4,8 +4,8 @@
 
 #include "clock/ClockLabel.h"
 #include "menu/FrmMenus.h"
-#include "platform/Desktop.h"
-#include "platform/Pointer.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/ports/Pointer.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

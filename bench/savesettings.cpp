@@ -1,6 +1,6 @@
 // Time of one SaveSettings, as a mouse release on the clock costs it, on the
 // disk of the given folder: bench/savesettings FOLDER [COUNT].
-#include "platform/SettingsBackend.h"
+#include "platform/settingsfile/IniSettingsFile.h"
 #include "settings/ClockView.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"

@@ -1,8 +1,8 @@
 #include "clock/ClockFace.h"
 
 #include "clock/ClockLabel.h"
-#include "platform/Clock.h"
-#include "platform/Sound.h"
+#include "platform/ports/Clock.h"
+#include "platform/ports/Sound.h"
 #include "settings/Module1.h"
 
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #include "dialogs/AlmFrm.h"
 
 #include "dialogs/ChooserPanel.h"
-#include "platform/DateTimeText.h"
-#include "platform/MessageBox.h"
-#include "platform/Sound.h"
+#include "dialogs/DateTimeText.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ports/Sound.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dialogs/DialogFrame.h"
-#include "platform/Failure.h"
+#include "platform/ports/Failure.h"
 
 #include <QString>
 

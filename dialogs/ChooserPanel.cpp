@@ -1,10 +1,10 @@
 #include "dialogs/ChooserPanel.h"
 
 #include "dialogs/FolderScan.h"
-#include "platform/Accessibility.h"
-#include "platform/MessageBox.h"
-#include "platform/VolumeCheck.h"
-#include "platform/Volumes.h"
+#include "platform/ui/Accessibility.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/system/VolumeCheck.h"
+#include "platform/ports/Volumes.h"
 
 #include <QApplication>
 #include <QComboBox>

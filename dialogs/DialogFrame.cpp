@@ -1,8 +1,8 @@
 #include "dialogs/DialogFrame.h"
 
-#include "platform/Accessibility.h"
-#include "platform/MessageBox.h"
-#include "platform/OwnImage.h"
+#include "platform/ui/Accessibility.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/OwnImage.h"
 
 #include <QFont>
 #include <QIcon>

@@ -5,12 +5,12 @@
 #include "dialogs/AlmFrm.h"
 #include "dialogs/PicFrm.h"
 #include "menu/ClockWindow.h"
-#include "platform/Accessibility.h"
-#include "platform/DateTimePanel.h"
-#include "platform/Desktop.h"
-#include "platform/HelpViewer.h"
-#include "platform/Memory.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/Accessibility.h"
+#include "platform/ui/DateTimePanel.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/ui/HelpViewer.h"
+#include "platform/system/Memory.h"
+#include "platform/ui/MessageBox.h"
 #include "settings/SettingsStore.h"
 
 #include <QAction>

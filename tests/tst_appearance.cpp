@@ -7,7 +7,7 @@
 #include "clock/ColorValue.h"
 #include "dialogs/PicFrm.h"
 #include "menu/FontDialog.h"
-#include "platform/ToolkitSettings.h"
+#include "platform/desktop/ToolkitSettings.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -9,7 +9,7 @@
 #include "dialogs/AlmFrm.h"
 #include "dialogs/ChooserPanel.h"
 #include "dialogs/PicFrm.h"
-#include "platform/SettingsBackend.h"
+#include "platform/settingsfile/IniSettingsFile.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 

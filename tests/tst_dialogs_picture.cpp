@@ -8,7 +8,7 @@
 
 #include "dialogs/ChooserPanel.h"
 #include "dialogs/PicFrm.h"
-#include "platform/SettingsBackend.h"
+#include "platform/settingsfile/IniSettingsFile.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 

@@ -12,9 +12,9 @@
 #include "app/Form1.h"
 #include "clock/ClockLabel.h"
 #include "menu/FrmMenus.h"
-#include "platform/Pointer.h"
-#include "platform/SettingsBackend.h"
-#include "platform/SingleInstance.h"
+#include "platform/ports/Pointer.h"
+#include "platform/settingsfile/IniSettingsFile.h"
+#include "platform/system/SingleInstance.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 

@@ -1,9 +1,9 @@
 #include "support/Barrier.h"
 #include "support/TestEnvironment.h"
 
-#include "platform/HelperPictures.h"
-#include "platform/HelperSound.h"
-#include "platform/MediaHelper.h"
+#include "platform/media/HelperPictures.h"
+#include "platform/media/HelperSound.h"
+#include "platform/files/MediaHelper.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "platform/SettingsBackend.h"
-#include "platform/SingleInstance.h"
+#include "platform/settingsfile/IniSettingsFile.h"
+#include "platform/system/SingleInstance.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // over /etc, so that the machine's zone is never touched; the set case sets
 // the clock to the time it reads, which moves it by microseconds at most.
 
-#include "platform/SystemClock.h"
+#include "platform/system/SystemClock.h"
 
 #include <QFile>
 #include <QSignalSpy>

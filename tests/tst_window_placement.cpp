@@ -10,9 +10,9 @@
 
 #include "app/Form1.h"
 #include "clock/MoveReports.h"
-#include "platform/Pointer.h"
-#include "platform/SettingsBackend.h"
-#include "platform/SingleInstance.h"
+#include "platform/ports/Pointer.h"
+#include "platform/settingsfile/IniSettingsFile.h"
+#include "platform/system/SingleInstance.h"
 #include "settings/Module1.h"
 #include "settings/ScreenFit.h"
 #include "settings/SettingsStore.h"

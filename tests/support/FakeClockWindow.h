@@ -4,9 +4,9 @@
 
 #include "menu/ClockWindow.h"
 #include "menu/FrmMenus.h"
-#include "platform/SettingsBackend.h"
-#include "platform/Sound.h"
-#include "platform/Volumes.h"
+#include "platform/settingsfile/IniSettingsFile.h"
+#include "platform/ports/Sound.h"
+#include "platform/ports/Volumes.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 

@@ -1,0 +1,18 @@
+#include "platform/media/HelperSound.h"
+
+#include "platform/files/FileCheck.h"
+#include "platform/files/MediaHelper.h"
+
+HelperSound::HelperSound(QString executable) : m_process(std::move(executable)) {}
+
+void HelperSound::play(const QString &path)
+{
+    m_process.stop();
+    const QString file = m_process.filePath(path);
+    if (!FileCheck::opensAsRegularFileWithin(file, FileCheck::kMaxMediaBytes))
+        return;
+    const QStringList arguments{QString::fromLatin1(MediaHelper::kPlayMode), file};
+    const Outcome started = m_process.start(arguments, kPlayLimit, 0, [](std::optional<QByteArray>) {});
+    if (!started && !std::exchange(m_missingTold, true))
+        qWarning("pikora: no sound: %s", qPrintable(started.reason()));
+}
