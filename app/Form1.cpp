@@ -1,7 +1,6 @@
 #include "app/Form1.h"
 
 #include "clock/ClockLabel.h"
-#include "clock/ColorValue.h"
 #include "clock/PictureBox.h"
 #include "menu/FrmMenus.h"
 #include "platform/ui/Accessibility.h"
@@ -37,10 +36,10 @@ const LabelFont kDesignedLabelFont{u"ＭＳ Ｐゴシック"_s, 11.25, true, fal
 
 // A label of the face at its designed place, in its designed look, its mouse
 // events going to filter.
-void setUpLabel(ClockLabel *label, TwipsRect place, quint32 foreColor, QObject *filter)
+void setUpLabel(ClockLabel *label, TwipsRect place, const QColor &foreColor, QObject *filter)
 {
     label->setGeometry(controlRect(place));
-    label->setBackColor(0x00000000);
+    label->setBackColor(Qt::black);
     label->setForeColor(foreColor);
     label->setLabelFont(kDesignedLabelFont);
     label->installEventFilter(filter);
@@ -85,8 +84,8 @@ Form1::~Form1() = default;
 
 void Form1::buildControls()
 {
-    setUpLabel(m_face.label1(), TwipsRect(195, 90, 2055, 510), 0x00FF00FF, this);
-    setUpLabel(m_face.label2(), TwipsRect(2235, 90, 495, 510), 0x00FFFFFF, this);
+    setUpLabel(m_face.label1(), TwipsRect(195, 90, 2055, 510), Qt::magenta, this);
+    setUpLabel(m_face.label2(), TwipsRect(2235, 90, 495, 510), Qt::white, this);
 
     m_face.command1()->setGeometry(controlRect(TwipsRect(53, 230, 142, 250)));
 
@@ -270,29 +269,28 @@ ClockLabel *Form1::label(LabelId id) const
     return id == LabelId::Time ? m_face.label1() : m_face.label2();
 }
 
-void Form1::setBackColor(quint32 color)
+void Form1::setBackColor(const QColor &color)
 {
-    m_backColor = color;
-    m_back = ColorValue::toQColor(color);
+    m_back = color;
     update();
 }
 
-quint32 Form1::labelBackColor(LabelId id) const
+QColor Form1::labelBackColor(LabelId id) const
 {
     return label(id)->backColor();
 }
 
-void Form1::setLabelBackColor(LabelId id, quint32 color)
+void Form1::setLabelBackColor(LabelId id, const QColor &color)
 {
     label(id)->setBackColor(color);
 }
 
-quint32 Form1::labelForeColor(LabelId id) const
+QColor Form1::labelForeColor(LabelId id) const
 {
     return label(id)->foreColor();
 }
 
-void Form1::setLabelForeColor(LabelId id, quint32 color)
+void Form1::setLabelForeColor(LabelId id, const QColor &color)
 {
     label(id)->setForeColor(color);
 }
@@ -307,12 +305,12 @@ void Form1::setLabelFont(LabelId id, const LabelFont &font)
     label(id)->setLabelFont(font);
 }
 
-void Form1::setLabelBackStyle(LabelId id, int style)
+void Form1::setLabelBackStyle(LabelId id, Qt::BGMode style)
 {
     label(id)->setBackStyle(style);
 }
 
-void Form1::setLabelBorderStyle(LabelId id, int style)
+void Form1::setLabelBorderStyle(LabelId id, QFrame::Shape style)
 {
     label(id)->setBorderStyle(style);
 }

@@ -9,6 +9,7 @@
 #include "platform/desktop/TrayIcon.h"
 #include "settings/Twips.h"
 
+#include <QColor>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -49,7 +50,7 @@ public:
     // The designed outer size and colours, before the settings apply.
     static constexpr Twips kDesignedWidth{4125};
     static constexpr Twips kDesignedHeight{1740};
-    static constexpr quint32 kDesignedBackColor = 0x00FF80FF;
+    static constexpr QColor kDesignedBackColor{0xFF, 0x80, 0xFF};
     static constexpr int kBorderPx = 1;
 
     explicit Form1(Services services, QWidget *parent = nullptr);
@@ -90,16 +91,16 @@ public:
     void setTopTwips(Twips top);
     void setWidthTwips(Twips width) override;
     void setHeightTwips(Twips height) override;
-    [[nodiscard]] quint32 backColor() const override { return m_backColor; }
-    void setBackColor(quint32 color) override;
-    [[nodiscard]] quint32 labelBackColor(LabelId label) const override;
-    void setLabelBackColor(LabelId label, quint32 color) override;
-    [[nodiscard]] quint32 labelForeColor(LabelId label) const override;
-    void setLabelForeColor(LabelId label, quint32 color) override;
+    [[nodiscard]] QColor backColor() const override { return m_back; }
+    void setBackColor(const QColor &color) override;
+    [[nodiscard]] QColor labelBackColor(LabelId label) const override;
+    void setLabelBackColor(LabelId label, const QColor &color) override;
+    [[nodiscard]] QColor labelForeColor(LabelId label) const override;
+    void setLabelForeColor(LabelId label, const QColor &color) override;
     [[nodiscard]] LabelFont labelFont(LabelId label) const override;
     void setLabelFont(LabelId label, const LabelFont &font) override;
-    void setLabelBackStyle(LabelId label, int style) override;
-    void setLabelBorderStyle(LabelId label, int style) override;
+    void setLabelBackStyle(LabelId label, Qt::BGMode style) override;
+    void setLabelBorderStyle(LabelId label, QFrame::Shape style) override;
     [[nodiscard]] bool topmostChecked() const override;
     void setTopmostChecked(bool checked) override;
     void setPicture(const QString &path) override;
@@ -155,8 +156,7 @@ private:
     Twips m_top;
     Twips m_width = kDesignedWidth;
     Twips m_height = kDesignedHeight;
-    quint32 m_backColor = kDesignedBackColor;
-    QColor m_back;
+    QColor m_back = kDesignedBackColor;
     QPixmap m_picture;
     bool m_nativeReady = false;
     std::optional<QPoint> m_eventPointer;

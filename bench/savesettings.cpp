@@ -24,16 +24,16 @@ public:
     Twips heightTwips() const override { return Twips(1740); }
     void setWidthTwips(Twips) override {}
     void setHeightTwips(Twips) override {}
-    quint32 backColor() const override { return 8454016; }
-    void setBackColor(quint32) override {}
-    quint32 labelBackColor(LabelId) const override { return 0; }
-    void setLabelBackColor(LabelId, quint32) override {}
-    quint32 labelForeColor(LabelId) const override { return 16711935; }
-    void setLabelForeColor(LabelId, quint32) override {}
+    QColor backColor() const override { return {0x80, 0xFF, 0x80}; }
+    void setBackColor(const QColor &) override {}
+    QColor labelBackColor(LabelId) const override { return Qt::black; }
+    void setLabelBackColor(LabelId, const QColor &) override {}
+    QColor labelForeColor(LabelId) const override { return Qt::magenta; }
+    void setLabelForeColor(LabelId, const QColor &) override {}
     LabelFont labelFont(LabelId) const override { return {QStringLiteral("ＭＳ ゴシック"), 20, false, true}; }
     void setLabelFont(LabelId, const LabelFont &) override {}
-    void setLabelBackStyle(LabelId, int) override {}
-    void setLabelBorderStyle(LabelId, int) override {}
+    void setLabelBackStyle(LabelId, Qt::BGMode) override {}
+    void setLabelBorderStyle(LabelId, QFrame::Shape) override {}
     bool topmostChecked() const override { return false; }
     void setTopmostChecked(bool) override {}
     void setPicture(const QString &) override {}

@@ -32,15 +32,15 @@ constexpr std::array<SnapshotWrite, 18> kSnapshotWrites{{
         {Keys::Height, [](const ClockView &c) { return Text::fromSingle(c.heightTwips().count()); }},
         {Keys::Width, [](const ClockView &c) { return Text::fromSingle(c.widthTwips().count()); }},
         {Keys::Temae, [](const ClockView &c) { return Text::fromBool(c.topmostChecked()); }},
-        {Keys::FormBackColor, [](const ClockView &c) { return Text::fromInt(c.backColor()); }},
-        {Keys::Label1BackColor, [](const ClockView &c) { return Text::fromInt(c.labelBackColor(LabelId::Time)); }},
-        {Keys::Label1ForeColor, [](const ClockView &c) { return Text::fromInt(c.labelForeColor(LabelId::Time)); }},
+        {Keys::FormBackColor, [](const ClockView &c) { return Text::fromColor(c.backColor()); }},
+        {Keys::Label1BackColor, [](const ClockView &c) { return Text::fromColor(c.labelBackColor(LabelId::Time)); }},
+        {Keys::Label1ForeColor, [](const ClockView &c) { return Text::fromColor(c.labelForeColor(LabelId::Time)); }},
         {Keys::TFontBold, [](const ClockView &c) { return Text::fromBool(c.labelFont(LabelId::Time).bold); }},
         {Keys::TFontItalic, [](const ClockView &c) { return Text::fromBool(c.labelFont(LabelId::Time).italic); }},
         {Keys::TFontSize, [](const ClockView &c) { return Text::fromFontSize(c.labelFont(LabelId::Time).size); }},
         {Keys::TFontName, [](const ClockView &c) { return c.labelFont(LabelId::Time).name; }},
-        {Keys::Label2BackColor, [](const ClockView &c) { return Text::fromInt(c.labelBackColor(LabelId::Weekday)); }},
-        {Keys::Label2ForeColor, [](const ClockView &c) { return Text::fromInt(c.labelForeColor(LabelId::Weekday)); }},
+        {Keys::Label2BackColor, [](const ClockView &c) { return Text::fromColor(c.labelBackColor(LabelId::Weekday)); }},
+        {Keys::Label2ForeColor, [](const ClockView &c) { return Text::fromColor(c.labelForeColor(LabelId::Weekday)); }},
         {Keys::YFontBold, [](const ClockView &c) { return Text::fromBool(c.labelFont(LabelId::Weekday).bold); }},
         {Keys::YFontItalic, [](const ClockView &c) { return Text::fromBool(c.labelFont(LabelId::Weekday).italic); }},
         {Keys::YFontSize, [](const ClockView &c) { return Text::fromFontSize(c.labelFont(LabelId::Weekday).size); }},
@@ -48,8 +48,8 @@ constexpr std::array<SnapshotWrite, 18> kSnapshotWrites{{
 }};
 
 struct LabelKeys {
-    const Key<qint32> &backColor;
-    const Key<qint32> &foreColor;
+    const Key<QColor> &backColor;
+    const Key<QColor> &foreColor;
     const Key<bool> &bold;
     const Key<bool> &italic;
     const Key<Settings::FontPoints> &size;
@@ -59,8 +59,8 @@ struct LabelKeys {
 // The colours and the font of one label, read in the order of their keys.
 void applyLabelLook(ClockView &clock, const SettingsStore &store, LabelId label, const LabelKeys &keys)
 {
-    clock.setLabelBackColor(label, static_cast<quint32>(store.read(keys.backColor)));
-    clock.setLabelForeColor(label, static_cast<quint32>(store.read(keys.foreColor)));
+    clock.setLabelBackColor(label, store.read(keys.backColor));
+    clock.setLabelForeColor(label, store.read(keys.foreColor));
     LabelFont font;
     font.bold = store.read(keys.bold);
     font.italic = store.read(keys.italic);
@@ -108,7 +108,7 @@ void LoadSettings(ClockView &clock, SettingsStore &store, Module1 &module, const
     module.AlarmFile = store.read(Keys::AlarmFileName);
     module.AlarmSwitch = store.read(Keys::AlarmSwitch);
 
-    clock.setBackColor(static_cast<quint32>(store.read(Keys::FormBackColor)));
+    clock.setBackColor(store.read(Keys::FormBackColor));
     applyLabelLook(clock, store, LabelId::Time,
                    {Keys::Label1BackColor, Keys::Label1ForeColor, Keys::TFontBold, Keys::TFontItalic,
                     Keys::TFontSize, Keys::TFontName});

@@ -2,7 +2,6 @@
 #include "support/TestEnvironment.h"
 
 #include "clock/ClockLabel.h"
-#include "clock/ColorValue.h"
 
 #include <QScreen>
 #include <QWidget>
@@ -11,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr quint32 kBack = 0xFFFF80;
+constexpr QColor kBack{0x80, 0xFF, 0xFF};
 
 // The window as it is on the screen now.
 QImage onScreen(QWidget &window)
@@ -27,23 +26,23 @@ class TestClockLabel : public QObject {
 private slots:
     void tickLooksAsDrawnWhole_data()
     {
-        QTest::addColumn<int>("backStyle");
-        QTest::addColumn<int>("borderStyle");
+        QTest::addColumn<Qt::BGMode>("backStyle");
+        QTest::addColumn<QFrame::Shape>("borderStyle");
         QTest::addColumn<bool>("italic");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::newRow("opaque, border") << 1 << 1 << false << u"07:05:09"_s << u"07:05:10"_s;
-        QTest::newRow("opaque, no border") << 1 << 0 << false << u"07:05:09"_s << u"07:05:10"_s;
-        QTest::newRow("opaque, every digit") << 1 << 1 << false << u"09:59:59"_s << u"10:00:00"_s;
-        QTest::newRow("opaque, italic overhang") << 1 << 1 << true << u"07:05:19"_s << u"07:05:20"_s;
-        QTest::newRow("opaque, italic, into a kept neighbour") << 1 << 1 << true << u"07:15:20"_s << u"07:25:20"_s;
-        QTest::newRow("transparent, border") << 0 << 1 << false << u"07:05:09"_s << u"07:05:10"_s;
-        QTest::newRow("transparent, italic") << 0 << 0 << true << u"09:59:59"_s << u"10:00:00"_s;
+        QTest::newRow("opaque, border") << Qt::OpaqueMode << QFrame::Box << false << u"07:05:09"_s << u"07:05:10"_s;
+        QTest::newRow("opaque, no border") << Qt::OpaqueMode << QFrame::NoFrame << false << u"07:05:09"_s << u"07:05:10"_s;
+        QTest::newRow("opaque, every digit") << Qt::OpaqueMode << QFrame::Box << false << u"09:59:59"_s << u"10:00:00"_s;
+        QTest::newRow("opaque, italic overhang") << Qt::OpaqueMode << QFrame::Box << true << u"07:05:19"_s << u"07:05:20"_s;
+        QTest::newRow("opaque, italic, into a kept neighbour") << Qt::OpaqueMode << QFrame::Box << true << u"07:15:20"_s << u"07:25:20"_s;
+        QTest::newRow("transparent, border") << Qt::TransparentMode << QFrame::Box << false << u"07:05:09"_s << u"07:05:10"_s;
+        QTest::newRow("transparent, italic") << Qt::TransparentMode << QFrame::NoFrame << true << u"09:59:59"_s << u"10:00:00"_s;
     }
     void tickLooksAsDrawnWhole()
     {
-        QFETCH(int, backStyle);
-        QFETCH(int, borderStyle);
+        QFETCH(Qt::BGMode, backStyle);
+        QFETCH(QFrame::Shape, borderStyle);
         QFETCH(bool, italic);
         QFETCH(QString, from);
         QFETCH(QString, to);
@@ -58,7 +57,7 @@ private slots:
         label.setGeometry(12, 14, 180, 40);
         label.setLabelFont({u"IPAGothic"_s, 20, true, italic});
         label.setBackColor(kBack);
-        label.setForeColor(0x800000);
+        label.setForeColor(QColor(0x00, 0x00, 0x80));
         label.setBackStyle(backStyle);
         label.setBorderStyle(borderStyle);
         label.setText(from);
@@ -70,10 +69,10 @@ private slots:
         QCoreApplication::processEvents();
         const QImage ticked = onScreen(window).copy(label.geometry());
         // Drawn whole; an opaque label as the same text blended over its colour.
-        if (backStyle == 1) {
-            palette.setColor(QPalette::Window, ColorValue::toQColor(kBack));
+        if (backStyle == Qt::OpaqueMode) {
+            palette.setColor(QPalette::Window, kBack);
             window.setPalette(palette);
-            label.setBackStyle(0);
+            label.setBackStyle(Qt::TransparentMode);
         }
         window.repaint();
         const QImage whole = onScreen(window).copy(label.geometry());

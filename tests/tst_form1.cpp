@@ -308,8 +308,8 @@ private slots:
         ClockLabel *label1 = c.form.face().label1();
         const QPoint inside = label1->geometry().topLeft() + QPoint(3, 30);
 
-        c.form.setLabelBackStyle(LabelId::Time, 0);
-        c.form.setLabelBorderStyle(LabelId::Time, 0);
+        c.form.setLabelBackStyle(LabelId::Time, Qt::TransparentMode);
+        c.form.setLabelBorderStyle(LabelId::Time, QFrame::NoFrame);
         QImage face = c.form.grab().toImage();
         QCOMPARE(face.pixelColor(inside), QColor(Qt::red));
         QCOMPARE(face.pixelColor(label1->geometry().topLeft()), QColor(Qt::red));
@@ -317,8 +317,8 @@ private slots:
         const QRect weekday = c.form.face().label2()->geometry();
         QCOMPARE(face.pixelColor(weekday.topLeft() + QPoint(3, 30)), QColor(Qt::black));
 
-        c.form.setLabelBackStyle(LabelId::Time, 1);
-        c.form.setLabelBackColor(LabelId::Time, 0x00FF0000); // blue
+        c.form.setLabelBackStyle(LabelId::Time, Qt::OpaqueMode);
+        c.form.setLabelBackColor(LabelId::Time, Qt::blue);
         face = c.form.grab().toImage();
         QCOMPARE(face.pixelColor(inside), QColor(Qt::blue));
     }
@@ -346,13 +346,13 @@ private slots:
 
     void secondTickRepaintsTimeLabelAlone_data()
     {
-        QTest::addColumn<int>("backStyle");
-        QTest::newRow("opaque") << 1;
-        QTest::newRow("transparent over a picture") << 0;
+        QTest::addColumn<Qt::BGMode>("backStyle");
+        QTest::newRow("opaque") << Qt::OpaqueMode;
+        QTest::newRow("transparent over a picture") << Qt::TransparentMode;
     }
     void secondTickRepaintsTimeLabelAlone()
     {
-        QFETCH(int, backStyle);
+        QFETCH(Qt::BGMode, backStyle);
         Clock1 c;
         QVERIFY(c.form.Form_Load());
         c.showPicture(writePicture(c.dir, {400, 300}, Qt::red));
@@ -373,7 +373,7 @@ private slots:
         // 07:05:09 to 07:05:10: only the last two characters are drawn again.
         QVERIFY(time.region.boundingRect().width() < c.form.face().label1()->width() / 2);
         QCOMPARE(weekday.paints, 0);
-        if (backStyle == 1)
+        if (backStyle == Qt::OpaqueMode)
             QCOMPARE(form.paints, 0);
         else
             QVERIFY(c.form.face().label1()->geometry().contains(form.region.boundingRect()));

@@ -2,23 +2,27 @@
 
 #include "settings/ClockView.h"
 
+#include <QColor>
+#include <QFrame>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 // A clock window that only remembers what it is told. Its starting state is
 // the designed size at the top-left corner; everything else is zero or empty.
 class FakeClockView final : public ClockView {
 public:
+    // A style is unset until the settings set it.
     struct Label {
-        quint32 backColor = 0;
-        quint32 foreColor = 0;
+        QColor backColor;
+        QColor foreColor;
         LabelFont font;
-        int backStyle = 0;
-        int borderStyle = 0;
+        std::optional<Qt::BGMode> backStyle;
+        std::optional<QFrame::Shape> borderStyle;
     };
 
     struct Placement {
@@ -36,7 +40,7 @@ public:
     double top = 0;
     double width = kDesignedWidthTwips;
     double height = kDesignedHeightTwips;
-    quint32 formBackColor = 0;
+    QColor formBackColor;
     std::array<Label, 2> labels{};
     bool topmostCheck = false;
 
@@ -67,16 +71,16 @@ public:
     void setWidthTwips(Twips twips) override { width = twips.count(); }
     void setHeightTwips(Twips twips) override { height = twips.count(); }
 
-    [[nodiscard]] quint32 backColor() const override { return formBackColor; }
-    void setBackColor(quint32 color) override { formBackColor = color; }
-    [[nodiscard]] quint32 labelBackColor(LabelId id) const override { return label(id).backColor; }
-    void setLabelBackColor(LabelId id, quint32 color) override { label(id).backColor = color; }
-    [[nodiscard]] quint32 labelForeColor(LabelId id) const override { return label(id).foreColor; }
-    void setLabelForeColor(LabelId id, quint32 color) override { label(id).foreColor = color; }
+    [[nodiscard]] QColor backColor() const override { return formBackColor; }
+    void setBackColor(const QColor &color) override { formBackColor = color; }
+    [[nodiscard]] QColor labelBackColor(LabelId id) const override { return label(id).backColor; }
+    void setLabelBackColor(LabelId id, const QColor &color) override { label(id).backColor = color; }
+    [[nodiscard]] QColor labelForeColor(LabelId id) const override { return label(id).foreColor; }
+    void setLabelForeColor(LabelId id, const QColor &color) override { label(id).foreColor = color; }
     [[nodiscard]] LabelFont labelFont(LabelId id) const override { return label(id).font; }
     void setLabelFont(LabelId id, const LabelFont &font) override { label(id).font = font; }
-    void setLabelBackStyle(LabelId id, int style) override { label(id).backStyle = style; }
-    void setLabelBorderStyle(LabelId id, int style) override { label(id).borderStyle = style; }
+    void setLabelBackStyle(LabelId id, Qt::BGMode style) override { label(id).backStyle = style; }
+    void setLabelBorderStyle(LabelId id, QFrame::Shape style) override { label(id).borderStyle = style; }
 
     [[nodiscard]] bool topmostChecked() const override { return topmostCheck; }
     void setTopmostChecked(bool checked) override { topmostCheck = checked; }

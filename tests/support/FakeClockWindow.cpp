@@ -13,9 +13,9 @@ QString nameOf(LabelId label)
     return label == LabelId::Time ? u"Time"_s : u"Weekday"_s;
 }
 
-QString call(const QString &name, LabelId label, qint64 value)
+QString call(const QString &name, LabelId label, const QString &value)
 {
-    return u"%1(%2,%3)"_s.arg(name, nameOf(label)).arg(value);
+    return u"%1(%2,%3)"_s.arg(name, nameOf(label), value);
 }
 
 QString boolText(bool value)
@@ -60,21 +60,21 @@ void FakeClockWindow::setHeightTwips(Twips height)
     view.setHeightTwips(height);
 }
 
-void FakeClockWindow::setBackColor(quint32 color)
+void FakeClockWindow::setBackColor(const QColor &color)
 {
-    calls.append(u"setBackColor(%1)"_s.arg(color));
+    calls.append(u"setBackColor(%1)"_s.arg(Settings::Text::fromColor(color)));
     view.setBackColor(color);
 }
 
-void FakeClockWindow::setLabelBackColor(LabelId label, quint32 color)
+void FakeClockWindow::setLabelBackColor(LabelId label, const QColor &color)
 {
-    calls.append(call(u"setLabelBackColor"_s, label, color));
+    calls.append(call(u"setLabelBackColor"_s, label, Settings::Text::fromColor(color)));
     view.setLabelBackColor(label, color);
 }
 
-void FakeClockWindow::setLabelForeColor(LabelId label, quint32 color)
+void FakeClockWindow::setLabelForeColor(LabelId label, const QColor &color)
 {
-    calls.append(call(u"setLabelForeColor"_s, label, color));
+    calls.append(call(u"setLabelForeColor"_s, label, Settings::Text::fromColor(color)));
     view.setLabelForeColor(label, color);
 }
 
@@ -84,15 +84,15 @@ void FakeClockWindow::setLabelFont(LabelId label, const LabelFont &font)
     view.setLabelFont(label, font);
 }
 
-void FakeClockWindow::setLabelBackStyle(LabelId label, int style)
+void FakeClockWindow::setLabelBackStyle(LabelId label, Qt::BGMode style)
 {
-    calls.append(call(u"setLabelBackStyle"_s, label, style));
+    calls.append(call(u"setLabelBackStyle"_s, label, Settings::Text::fromBackStyle(style)));
     view.setLabelBackStyle(label, style);
 }
 
-void FakeClockWindow::setLabelBorderStyle(LabelId label, int style)
+void FakeClockWindow::setLabelBorderStyle(LabelId label, QFrame::Shape style)
 {
-    calls.append(call(u"setLabelBorderStyle"_s, label, style));
+    calls.append(call(u"setLabelBorderStyle"_s, label, Settings::Text::fromBorderStyle(style)));
     view.setLabelBorderStyle(label, style);
 }
 

@@ -19,7 +19,8 @@
 
 // A clock window for the menu's commands: its face is a FakeClockView, its
 // window a real widget, and it records every call, in order, as text such as
-// "ApplySizePreset(Big)", "setTopmost(true)" or "setLabelBackStyle(Time,0)".
+// "ApplySizePreset(Big)", "setTopmost(true)" or "setLabelBackStyle(Time,0)",
+// colours and styles as the settings file stores them.
 // Like Form1 it keeps the always-on-top check mark in the menu's Temae item,
 // and its SaveSettings() writes the real snapshot.
 class FakeClockWindow final : public ClockWindow {
@@ -43,16 +44,16 @@ public:
     [[nodiscard]] Twips heightTwips() const override { return view.heightTwips(); }
     void setWidthTwips(Twips width) override;
     void setHeightTwips(Twips height) override;
-    [[nodiscard]] quint32 backColor() const override { return view.backColor(); }
-    void setBackColor(quint32 color) override;
-    [[nodiscard]] quint32 labelBackColor(LabelId label) const override { return view.labelBackColor(label); }
-    void setLabelBackColor(LabelId label, quint32 color) override;
-    [[nodiscard]] quint32 labelForeColor(LabelId label) const override { return view.labelForeColor(label); }
-    void setLabelForeColor(LabelId label, quint32 color) override;
+    [[nodiscard]] QColor backColor() const override { return view.backColor(); }
+    void setBackColor(const QColor &color) override;
+    [[nodiscard]] QColor labelBackColor(LabelId label) const override { return view.labelBackColor(label); }
+    void setLabelBackColor(LabelId label, const QColor &color) override;
+    [[nodiscard]] QColor labelForeColor(LabelId label) const override { return view.labelForeColor(label); }
+    void setLabelForeColor(LabelId label, const QColor &color) override;
     [[nodiscard]] LabelFont labelFont(LabelId label) const override { return view.labelFont(label); }
     void setLabelFont(LabelId label, const LabelFont &font) override;
-    void setLabelBackStyle(LabelId label, int style) override;
-    void setLabelBorderStyle(LabelId label, int style) override;
+    void setLabelBackStyle(LabelId label, Qt::BGMode style) override;
+    void setLabelBorderStyle(LabelId label, QFrame::Shape style) override;
     [[nodiscard]] bool topmostChecked() const override;
     void setTopmostChecked(bool checked) override;
     void setPicture(const QString &path) override;
