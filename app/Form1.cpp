@@ -32,19 +32,6 @@ QRect controlRect(TwipsRect place)
     return place.toPixelsRounded().translated(Form1::kBorderPx, Form1::kBorderPx);
 }
 
-const LabelFont kDesignedLabelFont{u"ＭＳ Ｐゴシック"_s, 11.25, true, false};
-
-// A label of the face at its designed place, in its designed look, its mouse
-// events going to filter.
-void setUpLabel(ClockLabel *label, TwipsRect place, const QColor &foreColor, QObject *filter)
-{
-    label->setGeometry(controlRect(place));
-    label->setBackColor(Qt::black);
-    label->setForeColor(foreColor);
-    label->setLabelFont(kDesignedLabelFont);
-    label->installEventFilter(filter);
-}
-
 // A size button of the face at its designed place, its caption the tool tip
 // and the name screen readers give.
 PictureBox *sizeButton(QWidget *form, const QString &name, const QString &imagePath, TwipsRect place,
@@ -65,7 +52,7 @@ Form1::Form1(Services services, QWidget *parent)
     // weston's XWayland takes for a window that asks for no place. The
     // platform code gives it the utility type instead.
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_services(std::move(services)),
-      m_face(this, m_services.clock, m_services.sound, m_services.module),
+      m_face(this, m_services.clock, m_services.sound, m_services.module, QPoint(kBorderPx, kBorderPx)),
       m_pictures(m_services.mediaHelper)
 {
     // Marked before anything asks screen readers' questions of the window.
@@ -84,10 +71,9 @@ Form1::~Form1() = default;
 
 void Form1::buildControls()
 {
-    setUpLabel(m_face.label1(), TwipsRect(195, 90, 2055, 510), Qt::magenta, this);
-    setUpLabel(m_face.label2(), TwipsRect(2235, 90, 495, 510), Qt::white, this);
-
-    m_face.command1()->setGeometry(controlRect(TwipsRect(53, 230, 142, 250)));
+    // The labels' mouse events are the window's.
+    m_face.label1()->installEventFilter(this);
+    m_face.label2()->installEventFilter(this);
 
     m_picture1 = sizeButton(this, u"Picture1"_s, u":/icons/big.png"_s, TwipsRect(53, 480, 130, 130), u"大"_s);
     connect(m_picture1, &PictureBox::clicked, this, &Form1::Picture1_Click);
@@ -264,55 +250,20 @@ bool Form1::SaveSettings()
 
 // ---- face -----------------------------------------------------------------
 
-ClockLabel *Form1::label(LabelId id) const
-{
-    return id == LabelId::Time ? m_face.label1() : m_face.label2();
-}
-
 void Form1::setBackColor(const QColor &color)
 {
     m_back = color;
     update();
 }
 
-QColor Form1::labelBackColor(LabelId id) const
+LabelLook &Form1::label(LabelId id)
 {
-    return label(id)->backColor();
+    return *m_face.label(id);
 }
 
-void Form1::setLabelBackColor(LabelId id, const QColor &color)
+const LabelLook &Form1::label(LabelId id) const
 {
-    label(id)->setBackColor(color);
-}
-
-QColor Form1::labelForeColor(LabelId id) const
-{
-    return label(id)->foreColor();
-}
-
-void Form1::setLabelForeColor(LabelId id, const QColor &color)
-{
-    label(id)->setForeColor(color);
-}
-
-LabelFont Form1::labelFont(LabelId id) const
-{
-    return label(id)->labelFont();
-}
-
-void Form1::setLabelFont(LabelId id, const LabelFont &font)
-{
-    label(id)->setLabelFont(font);
-}
-
-void Form1::setLabelBackStyle(LabelId id, Qt::BGMode style)
-{
-    label(id)->setBackStyle(style);
-}
-
-void Form1::setLabelBorderStyle(LabelId id, QFrame::Shape style)
-{
-    label(id)->setBorderStyle(style);
+    return *m_face.label(id);
 }
 
 bool Form1::topmostChecked() const

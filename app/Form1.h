@@ -93,14 +93,8 @@ public:
     void setHeightTwips(Twips height) override;
     [[nodiscard]] QColor backColor() const override { return m_back; }
     void setBackColor(const QColor &color) override;
-    [[nodiscard]] QColor labelBackColor(LabelId label) const override;
-    void setLabelBackColor(LabelId label, const QColor &color) override;
-    [[nodiscard]] QColor labelForeColor(LabelId label) const override;
-    void setLabelForeColor(LabelId label, const QColor &color) override;
-    [[nodiscard]] LabelFont labelFont(LabelId label) const override;
-    void setLabelFont(LabelId label, const LabelFont &font) override;
-    void setLabelBackStyle(LabelId label, Qt::BGMode style) override;
-    void setLabelBorderStyle(LabelId label, QFrame::Shape style) override;
+    [[nodiscard]] LabelLook &label(LabelId id) override;
+    [[nodiscard]] const LabelLook &label(LabelId id) const override;
     [[nodiscard]] bool topmostChecked() const override;
     void setTopmostChecked(bool checked) override;
     void setPicture(const QString &path) override;
@@ -140,7 +134,6 @@ private:
     void requestGeometry();
     // The drag goes on from where the window shows.
     void keepShownPosition();
-    [[nodiscard]] ClockLabel *label(LabelId id) const;
 
     Services m_services;
     ClockFace m_face;

@@ -16,6 +16,18 @@
 namespace {
 
 // A clock at its designed look; SaveSettings only reads it.
+class StillLabel final : public LabelLook {
+public:
+    QColor backColor() const override { return Qt::black; }
+    void setBackColor(const QColor &) override {}
+    QColor foreColor() const override { return Qt::magenta; }
+    void setForeColor(const QColor &) override {}
+    LabelFont labelFont() const override { return {QStringLiteral("ＭＳ ゴシック"), 20, false, true}; }
+    void setLabelFont(const LabelFont &) override {}
+    void setBackStyle(Qt::BGMode) override {}
+    void setBorderStyle(QFrame::Shape) override {}
+};
+
 class StillClock final : public ClockView {
 public:
     Twips leftTwips() const override { return Twips(1500); }
@@ -26,20 +38,17 @@ public:
     void setHeightTwips(Twips) override {}
     QColor backColor() const override { return {0x80, 0xFF, 0x80}; }
     void setBackColor(const QColor &) override {}
-    QColor labelBackColor(LabelId) const override { return Qt::black; }
-    void setLabelBackColor(LabelId, const QColor &) override {}
-    QColor labelForeColor(LabelId) const override { return Qt::magenta; }
-    void setLabelForeColor(LabelId, const QColor &) override {}
-    LabelFont labelFont(LabelId) const override { return {QStringLiteral("ＭＳ ゴシック"), 20, false, true}; }
-    void setLabelFont(LabelId, const LabelFont &) override {}
-    void setLabelBackStyle(LabelId, Qt::BGMode) override {}
-    void setLabelBorderStyle(LabelId, QFrame::Shape) override {}
+    LabelLook &label(LabelId) override { return m_label; }
+    const LabelLook &label(LabelId) const override { return m_label; }
     bool topmostChecked() const override { return false; }
     void setTopmostChecked(bool) override {}
     void setPicture(const QString &) override {}
     QRect desktopRect() const override { return {0, 0, 1920, 1080}; }
     QList<QRect> screenRects() const override { return {desktopRect()}; }
     void place(const QRect &, QPoint, bool) override {}
+
+private:
+    StillLabel m_label;
 };
 
 } // namespace

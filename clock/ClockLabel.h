@@ -21,7 +21,7 @@
 // shows costs nothing; a new text repaints only the characters that changed.
 // Characters are drawn from images rendered once per font and colour, so a
 // tick lays out and shapes no text.
-class ClockLabel final : public QWidget {
+class ClockLabel final : public QWidget, public LabelLook {
     Q_OBJECT
 public:
     explicit ClockLabel(QWidget *parent);
@@ -29,20 +29,19 @@ public:
     [[nodiscard]] const QString &text() const { return m_text; }
     void setText(const QString &text);
 
-    [[nodiscard]] const QColor &backColor() const { return m_back; }
-    void setBackColor(const QColor &color);
-    [[nodiscard]] const QColor &foreColor() const { return m_fore; }
-    void setForeColor(const QColor &color);
+    [[nodiscard]] QColor backColor() const override { return m_back; }
+    void setBackColor(const QColor &color) override;
+    [[nodiscard]] QColor foreColor() const override { return m_fore; }
+    void setForeColor(const QColor &color) override;
 
-    // The font as stored: the name is kept even where another font renders it.
-    [[nodiscard]] const LabelFont &labelFont() const { return m_labelFont; }
-    void setLabelFont(const LabelFont &font);
+    [[nodiscard]] LabelFont labelFont() const override { return m_labelFont; }
+    void setLabelFont(const LabelFont &font) override;
 
     [[nodiscard]] Qt::BGMode backStyle() const { return m_backStyle; }
-    void setBackStyle(Qt::BGMode style);
+    void setBackStyle(Qt::BGMode style) override;
     // NoFrame, or any other shape for a one-pixel border.
     [[nodiscard]] QFrame::Shape borderStyle() const { return m_borderStyle; }
-    void setBorderStyle(QFrame::Shape style);
+    void setBorderStyle(QFrame::Shape style) override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

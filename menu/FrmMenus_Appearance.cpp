@@ -33,35 +33,35 @@ void FrmMenus::mnuFrameItem_Click(qint16 /*index*/)
 
 void FrmMenus::mnuTexItem_Click(qint16 /*index*/)
 {
-    changeColor(m_form1.labelForeColor(LabelId::Time),
-                [this](const QColor &color) { m_form1.setLabelForeColor(LabelId::Time, color); });
+    changeColor(m_form1.label(LabelId::Time).foreColor(),
+                [this](const QColor &color) { m_form1.label(LabelId::Time).setForeColor(color); });
 }
 
 void FrmMenus::mnuBackItem_Click(qint16 /*index*/)
 {
-    changeColor(m_form1.labelBackColor(LabelId::Time),
-                [this](const QColor &color) { m_form1.setLabelBackColor(LabelId::Time, color); });
+    changeColor(m_form1.label(LabelId::Time).backColor(),
+                [this](const QColor &color) { m_form1.label(LabelId::Time).setBackColor(color); });
 }
 
 void FrmMenus::mnuWfc_Click()
 {
-    changeColor(m_form1.labelForeColor(LabelId::Weekday),
-                [this](const QColor &color) { m_form1.setLabelForeColor(LabelId::Weekday, color); });
+    changeColor(m_form1.label(LabelId::Weekday).foreColor(),
+                [this](const QColor &color) { m_form1.label(LabelId::Weekday).setForeColor(color); });
 }
 
 void FrmMenus::mnuWback_Click()
 {
-    changeColor(m_form1.labelBackColor(LabelId::Weekday),
-                [this](const QColor &color) { m_form1.setLabelBackColor(LabelId::Weekday, color); });
+    changeColor(m_form1.label(LabelId::Weekday).backColor(),
+                [this](const QColor &color) { m_form1.label(LabelId::Weekday).setBackColor(color); });
 }
 
 void FrmMenus::changeFont(LabelId label)
 {
-    const std::optional<LabelFont> chosen = CommonDialog1::ShowFont(m_form1.widget(), m_form1.labelFont(label));
+    const std::optional<LabelFont> chosen = CommonDialog1::ShowFont(m_form1.widget(), m_form1.label(label).labelFont());
     if (!chosen)
         return;
     // Name, size, bold and italic, nothing else.
-    m_form1.setLabelFont(label, *chosen);
+    m_form1.label(label).setLabelFont(*chosen);
     m_form1.SaveSettings();
 }
 
@@ -83,8 +83,8 @@ void FrmMenus::setTransparency(LabelId label, const Settings::Key<Qt::BGMode> &b
     // The store first, then the label.
     m_services.store.write(backStyle, back);
     m_services.store.write(borderStyle, border);
-    m_form1.setLabelBackStyle(label, back);
-    m_form1.setLabelBorderStyle(label, border);
+    m_form1.label(label).setBackStyle(back);
+    m_form1.label(label).setBorderStyle(border);
 }
 
 void FrmMenus::mnuTbkcl_Click()

@@ -22,6 +22,23 @@ struct LabelFont {
     friend bool operator==(const LabelFont &, const LabelFont &) = default;
 };
 
+// The look of one label of the face, which the settings save and apply.
+class LabelLook {
+public:
+    virtual ~LabelLook() = default;
+
+    [[nodiscard]] virtual QColor backColor() const = 0;
+    virtual void setBackColor(const QColor &color) = 0;
+    [[nodiscard]] virtual QColor foreColor() const = 0;
+    virtual void setForeColor(const QColor &color) = 0;
+    // The font as stored: the name is kept even where another font renders it.
+    [[nodiscard]] virtual LabelFont labelFont() const = 0;
+    virtual void setLabelFont(const LabelFont &font) = 0;
+    // Transparent or opaque; no border (NoFrame) or a single line (Box).
+    virtual void setBackStyle(Qt::BGMode style) = 0;
+    virtual void setBorderStyle(QFrame::Shape style) = 0;
+};
+
 class ClockView {
 public:
     virtual ~ClockView() = default;
@@ -36,15 +53,8 @@ public:
 
     [[nodiscard]] virtual QColor backColor() const = 0;
     virtual void setBackColor(const QColor &color) = 0;
-    [[nodiscard]] virtual QColor labelBackColor(LabelId label) const = 0;
-    virtual void setLabelBackColor(LabelId label, const QColor &color) = 0;
-    [[nodiscard]] virtual QColor labelForeColor(LabelId label) const = 0;
-    virtual void setLabelForeColor(LabelId label, const QColor &color) = 0;
-    [[nodiscard]] virtual LabelFont labelFont(LabelId label) const = 0;
-    virtual void setLabelFont(LabelId label, const LabelFont &font) = 0;
-    // Transparent or opaque; no border (NoFrame) or a single line (Box).
-    virtual void setLabelBackStyle(LabelId label, Qt::BGMode style) = 0;
-    virtual void setLabelBorderStyle(LabelId label, QFrame::Shape style) = 0;
+    [[nodiscard]] virtual LabelLook &label(LabelId label) = 0;
+    [[nodiscard]] virtual const LabelLook &label(LabelId label) const = 0;
 
     // The check mark of the always-on-top menu item.
     [[nodiscard]] virtual bool topmostChecked() const = 0;

@@ -32,10 +32,10 @@ QColor colourOf(const FakeClockView &view, Target target)
 {
     switch (target) {
     case Target::Form: return view.formBackColor;
-    case Target::TimeFore: return view.labels[0].foreColor;
-    case Target::TimeBack: return view.labels[0].backColor;
-    case Target::WeekdayFore: return view.labels[1].foreColor;
-    case Target::WeekdayBack: return view.labels[1].backColor;
+    case Target::TimeFore: return view.labels[0].fore;
+    case Target::TimeBack: return view.labels[0].back;
+    case Target::WeekdayFore: return view.labels[1].fore;
+    case Target::WeekdayBack: return view.labels[1].back;
     }
     return {};
 }
@@ -44,10 +44,10 @@ QColor colourOf(const FakeClockView &view, Target target)
 void paint(FakeClockView &view)
 {
     view.formBackColor = QColor(0x80, 0xFF, 0x80);
-    view.labels[0].foreColor = Qt::magenta;
-    view.labels[0].backColor = QColor(0x30, 0x20, 0x10);
-    view.labels[1].foreColor = Qt::white;
-    view.labels[1].backColor = QColor(0x60, 0x50, 0x40);
+    view.labels[0].fore = Qt::magenta;
+    view.labels[0].back = QColor(0x30, 0x20, 0x10);
+    view.labels[1].fore = Qt::white;
+    view.labels[1].back = QColor(0x60, 0x50, 0x40);
     view.labels[0].font = {u"ＭＳ ゴシック"_s, 20, false, true};
     view.labels[1].font = {u"ＭＳ Ｐゴシック"_s, 11.25, true, false};
 }

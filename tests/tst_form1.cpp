@@ -308,8 +308,8 @@ private slots:
         ClockLabel *label1 = c.form.face().label1();
         const QPoint inside = label1->geometry().topLeft() + QPoint(3, 30);
 
-        c.form.setLabelBackStyle(LabelId::Time, Qt::TransparentMode);
-        c.form.setLabelBorderStyle(LabelId::Time, QFrame::NoFrame);
+        c.form.label(LabelId::Time).setBackStyle(Qt::TransparentMode);
+        c.form.label(LabelId::Time).setBorderStyle(QFrame::NoFrame);
         QImage face = c.form.grab().toImage();
         QCOMPARE(face.pixelColor(inside), QColor(Qt::red));
         QCOMPARE(face.pixelColor(label1->geometry().topLeft()), QColor(Qt::red));
@@ -317,8 +317,8 @@ private slots:
         const QRect weekday = c.form.face().label2()->geometry();
         QCOMPARE(face.pixelColor(weekday.topLeft() + QPoint(3, 30)), QColor(Qt::black));
 
-        c.form.setLabelBackStyle(LabelId::Time, Qt::OpaqueMode);
-        c.form.setLabelBackColor(LabelId::Time, Qt::blue);
+        c.form.label(LabelId::Time).setBackStyle(Qt::OpaqueMode);
+        c.form.label(LabelId::Time).setBackColor(Qt::blue);
         face = c.form.grab().toImage();
         QCOMPARE(face.pixelColor(inside), QColor(Qt::blue));
     }
@@ -356,7 +356,7 @@ private slots:
         Clock1 c;
         QVERIFY(c.form.Form_Load());
         c.showPicture(writePicture(c.dir, {400, 300}, Qt::red));
-        c.form.setLabelBackStyle(LabelId::Time, backStyle);
+        c.form.label(LabelId::Time).setBackStyle(backStyle);
         c.form.face().Timer1_Timer();
         c.form.face().Timer3_Timer();
         c.form.repaint();

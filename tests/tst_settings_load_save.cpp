@@ -133,7 +133,7 @@ QStringList describe(const FakeClockView &clock, const Module1 &module)
     for (const LabelId id : {LabelId::Time, LabelId::Weekday}) {
         const FakeClockView::Label &label = clock.label(id);
         lines << u"label %1 colours %2/%3 styles %4/%5 font %6"_s.arg(id == LabelId::Time ? u"time"_s : u"weekday"_s)
-                     .arg(label.backColor.name(), label.foreColor.name())
+                     .arg(label.back.name(), label.fore.name())
                      .arg(label.backStyle ? QString::number(*label.backStyle) : u"unset"_s,
                           label.borderStyle ? QString::number(*label.borderStyle) : u"unset"_s)
                      .arg(fontText(label.font));
@@ -528,9 +528,9 @@ void TestSettingsLoadSave::snapshotComesBackAtNextStart()
     Module1 module;
     LoadSettings(clock, store, module, m_programFolder);
     for (const LabelId id : {LabelId::Time, LabelId::Weekday}) {
-        QCOMPARE(clock.labelFont(id), dragged.labelFont(id));
-        QCOMPARE(clock.labelBackColor(id), dragged.labelBackColor(id));
-        QCOMPARE(clock.labelForeColor(id), dragged.labelForeColor(id));
+        QCOMPARE(clock.label(id).labelFont(), dragged.label(id).labelFont());
+        QCOMPARE(clock.label(id).backColor(), dragged.label(id).backColor());
+        QCOMPARE(clock.label(id).foreColor(), dragged.label(id).foreColor());
     }
     QCOMPARE(clock.backColor(), dragged.backColor());
     QCOMPARE(clock.placements, (std::vector<FakeClockView::Placement>{{QRect(-20, 100, 275, 116), false}}));

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -16,13 +17,30 @@
 // the designed size at the top-left corner; everything else is zero or empty.
 class FakeClockView final : public ClockView {
 public:
-    // A style is unset until the settings set it.
-    struct Label {
-        QColor backColor;
-        QColor foreColor;
+    // A label that remembers its look; a style is unset until it is set.
+    class Label final : public LabelLook {
+    public:
+        Label() = default;
+        Label(QColor back, QColor fore, LabelFont font, std::optional<Qt::BGMode> backStyle,
+              std::optional<QFrame::Shape> borderStyle)
+            : back(back), fore(fore), font(std::move(font)), backStyle(backStyle), borderStyle(borderStyle)
+        {
+        }
+
+        QColor back;
+        QColor fore;
         LabelFont font;
         std::optional<Qt::BGMode> backStyle;
         std::optional<QFrame::Shape> borderStyle;
+
+        [[nodiscard]] QColor backColor() const override { return back; }
+        void setBackColor(const QColor &color) override { back = color; }
+        [[nodiscard]] QColor foreColor() const override { return fore; }
+        void setForeColor(const QColor &color) override { fore = color; }
+        [[nodiscard]] LabelFont labelFont() const override { return font; }
+        void setLabelFont(const LabelFont &labelFont) override { font = labelFont; }
+        void setBackStyle(Qt::BGMode style) override { backStyle = style; }
+        void setBorderStyle(QFrame::Shape style) override { borderStyle = style; }
     };
 
     struct Placement {
@@ -61,8 +79,8 @@ public:
     // Whether the window is in the topmost group, as the last place() left it.
     bool onTop = false;
 
-    [[nodiscard]] Label &label(LabelId id);
-    [[nodiscard]] const Label &label(LabelId id) const;
+    [[nodiscard]] Label &label(LabelId id) override;
+    [[nodiscard]] const Label &label(LabelId id) const override;
 
     [[nodiscard]] Twips leftTwips() const override { return Twips(left); }
     [[nodiscard]] Twips topTwips() const override { return Twips(top); }
@@ -73,14 +91,6 @@ public:
 
     [[nodiscard]] QColor backColor() const override { return formBackColor; }
     void setBackColor(const QColor &color) override { formBackColor = color; }
-    [[nodiscard]] QColor labelBackColor(LabelId id) const override { return label(id).backColor; }
-    void setLabelBackColor(LabelId id, const QColor &color) override { label(id).backColor = color; }
-    [[nodiscard]] QColor labelForeColor(LabelId id) const override { return label(id).foreColor; }
-    void setLabelForeColor(LabelId id, const QColor &color) override { label(id).foreColor = color; }
-    [[nodiscard]] LabelFont labelFont(LabelId id) const override { return label(id).font; }
-    void setLabelFont(LabelId id, const LabelFont &font) override { label(id).font = font; }
-    void setLabelBackStyle(LabelId id, Qt::BGMode style) override { label(id).backStyle = style; }
-    void setLabelBorderStyle(LabelId id, QFrame::Shape style) override { label(id).borderStyle = style; }
 
     [[nodiscard]] bool topmostChecked() const override { return topmostCheck; }
     void setTopmostChecked(bool checked) override { topmostCheck = checked; }

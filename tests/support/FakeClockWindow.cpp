@@ -66,34 +66,39 @@ void FakeClockWindow::setBackColor(const QColor &color)
     view.setBackColor(color);
 }
 
-void FakeClockWindow::setLabelBackColor(LabelId label, const QColor &color)
+LabelLook &FakeClockWindow::label(LabelId id)
 {
-    calls.append(call(u"setLabelBackColor"_s, label, Settings::Text::fromColor(color)));
-    view.setLabelBackColor(label, color);
+    return m_labels.at(id == LabelId::Time ? 0 : 1);
 }
 
-void FakeClockWindow::setLabelForeColor(LabelId label, const QColor &color)
+void FakeClockWindow::RecordingLabel::setBackColor(const QColor &color)
 {
-    calls.append(call(u"setLabelForeColor"_s, label, Settings::Text::fromColor(color)));
-    view.setLabelForeColor(label, color);
+    m_window.calls.append(call(u"setLabelBackColor"_s, m_id, Settings::Text::fromColor(color)));
+    m_window.view.label(m_id).setBackColor(color);
 }
 
-void FakeClockWindow::setLabelFont(LabelId label, const LabelFont &font)
+void FakeClockWindow::RecordingLabel::setForeColor(const QColor &color)
 {
-    calls.append(u"setLabelFont(%1)"_s.arg(nameOf(label)));
-    view.setLabelFont(label, font);
+    m_window.calls.append(call(u"setLabelForeColor"_s, m_id, Settings::Text::fromColor(color)));
+    m_window.view.label(m_id).setForeColor(color);
 }
 
-void FakeClockWindow::setLabelBackStyle(LabelId label, Qt::BGMode style)
+void FakeClockWindow::RecordingLabel::setLabelFont(const LabelFont &font)
 {
-    calls.append(call(u"setLabelBackStyle"_s, label, Settings::Text::fromBackStyle(style)));
-    view.setLabelBackStyle(label, style);
+    m_window.calls.append(u"setLabelFont(%1)"_s.arg(nameOf(m_id)));
+    m_window.view.label(m_id).setLabelFont(font);
 }
 
-void FakeClockWindow::setLabelBorderStyle(LabelId label, QFrame::Shape style)
+void FakeClockWindow::RecordingLabel::setBackStyle(Qt::BGMode style)
 {
-    calls.append(call(u"setLabelBorderStyle"_s, label, Settings::Text::fromBorderStyle(style)));
-    view.setLabelBorderStyle(label, style);
+    m_window.calls.append(call(u"setLabelBackStyle"_s, m_id, Settings::Text::fromBackStyle(style)));
+    m_window.view.label(m_id).setBackStyle(style);
+}
+
+void FakeClockWindow::RecordingLabel::setBorderStyle(QFrame::Shape style)
+{
+    m_window.calls.append(call(u"setLabelBorderStyle"_s, m_id, Settings::Text::fromBorderStyle(style)));
+    m_window.view.label(m_id).setBorderStyle(style);
 }
 
 bool FakeClockWindow::topmostChecked() const

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 // A clock window for the menu's commands: its face is a FakeClockView, its
@@ -46,14 +47,8 @@ public:
     void setHeightTwips(Twips height) override;
     [[nodiscard]] QColor backColor() const override { return view.backColor(); }
     void setBackColor(const QColor &color) override;
-    [[nodiscard]] QColor labelBackColor(LabelId label) const override { return view.labelBackColor(label); }
-    void setLabelBackColor(LabelId label, const QColor &color) override;
-    [[nodiscard]] QColor labelForeColor(LabelId label) const override { return view.labelForeColor(label); }
-    void setLabelForeColor(LabelId label, const QColor &color) override;
-    [[nodiscard]] LabelFont labelFont(LabelId label) const override { return view.labelFont(label); }
-    void setLabelFont(LabelId label, const LabelFont &font) override;
-    void setLabelBackStyle(LabelId label, Qt::BGMode style) override;
-    void setLabelBorderStyle(LabelId label, QFrame::Shape style) override;
+    [[nodiscard]] LabelLook &label(LabelId id) override;
+    [[nodiscard]] const LabelLook &label(LabelId id) const override { return view.label(id); }
     [[nodiscard]] bool topmostChecked() const override;
     void setTopmostChecked(bool checked) override;
     void setPicture(const QString &path) override;
@@ -62,7 +57,26 @@ public:
     void place(const QRect &pixels, QPoint shownAt, bool topmost) override;
 
 private:
+    // A label of the view whose changes are recorded in calls.
+    class RecordingLabel final : public LabelLook {
+    public:
+        RecordingLabel(FakeClockWindow &window, LabelId id) : m_window(window), m_id(id) {}
+        [[nodiscard]] QColor backColor() const override { return m_window.view.label(m_id).backColor(); }
+        void setBackColor(const QColor &color) override;
+        [[nodiscard]] QColor foreColor() const override { return m_window.view.label(m_id).foreColor(); }
+        void setForeColor(const QColor &color) override;
+        [[nodiscard]] LabelFont labelFont() const override { return m_window.view.label(m_id).labelFont(); }
+        void setLabelFont(const LabelFont &font) override;
+        void setBackStyle(Qt::BGMode style) override;
+        void setBorderStyle(QFrame::Shape style) override;
+
+    private:
+        FakeClockWindow &m_window;
+        const LabelId m_id;
+    };
+
     Settings::SettingsStore &m_store;
+    std::array<RecordingLabel, 2> m_labels{RecordingLabel(*this, LabelId::Time), RecordingLabel(*this, LabelId::Weekday)};
 };
 
 class NoSound final : public Sound {
