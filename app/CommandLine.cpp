@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "platform/Autostart.h"
+#include "platform/storage/Autostart.h"
 
 #include <algorithm>
 #include <array>

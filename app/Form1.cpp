@@ -1,21 +1,19 @@
 #include "app/Form1.h"
 
 #include "clock/ClockLabel.h"
-#include "clock/ColorValue.h"
 #include "clock/PictureBox.h"
 #include "menu/FrmMenus.h"
-#include "platform/Accessibility.h"
-#include "platform/Desktop.h"
-#include "platform/MessageBox.h"
-#include "platform/OwnImage.h"
-#include "platform/SingleInstance.h"
+#include "platform/ui/Accessibility.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/OwnImage.h"
+#include "platform/system/SingleInstance.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -33,19 +31,6 @@ namespace {
 QRect controlRect(TwipsRect place)
 {
     return place.toPixelsRounded().translated(Form1::kBorderPx, Form1::kBorderPx);
-}
-
-const LabelFont kDesignedLabelFont{u"ＭＳ Ｐゴシック"_s, 11.25, true, false};
-
-// A label of the face at its designed place, in its designed look, its mouse
-// events going to filter.
-void setUpLabel(ClockLabel *label, TwipsRect place, quint32 foreColor, QObject *filter)
-{
-    label->setGeometry(controlRect(place));
-    label->setBackColor(0x00000000);
-    label->setForeColor(foreColor);
-    label->setLabelFont(kDesignedLabelFont);
-    label->installEventFilter(filter);
 }
 
 // A size button of the face at its designed place, its caption the tool tip
@@ -68,7 +53,7 @@ Form1::Form1(Services services, QWidget *parent)
     // weston's XWayland takes for a window that asks for no place. The
     // platform code gives it the utility type instead.
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_services(std::move(services)),
-      m_face(this, m_services.clock, m_services.sound, m_services.module),
+      m_face(this, m_services.clock, m_services.sound, m_services.module, QPoint(kBorderPx, kBorderPx)),
       m_pictures(m_services.mediaHelper)
 {
     // Marked before anything asks screen readers' questions of the window.
@@ -87,10 +72,9 @@ Form1::~Form1() = default;
 
 void Form1::buildControls()
 {
-    setUpLabel(m_face.label1(), TwipsRect(195, 90, 2055, 510), 0x00FF00FF, this);
-    setUpLabel(m_face.label2(), TwipsRect(2235, 90, 495, 510), 0x00FFFFFF, this);
-
-    m_face.command1()->setGeometry(controlRect(TwipsRect(53, 230, 142, 250)));
+    // The labels' mouse events are the window's.
+    m_face.label1()->installEventFilter(this);
+    m_face.label2()->installEventFilter(this);
 
     m_picture1 = sizeButton(this, u"Picture1"_s, u":/icons/big.png"_s, TwipsRect(53, 480, 130, 130), u"大"_s);
     connect(m_picture1, &PictureBox::clicked, this, &Form1::Picture1_Click);
@@ -107,15 +91,15 @@ void Form1::buildControls()
 
 bool Form1::Form_Load()
 {
-    QDir::setCurrent(m_services.programFolder);
     if (!m_services.instance.tryAcquire()) {
-        MessageBox::show(nullptr, u"既にピコラは起動しています！"_s, MessageBox::Icon::Exclamation | MessageBox::DefaultButton::Second, u"確認"_s);
+        MessageBox::show(nullptr, u"既にピコラは起動しています！"_s, QMessageBox::Warning, u"確認"_s);
         return false;
     }
     m_menus = std::make_unique<FrmMenus>(*this, MenuServices{m_services.module, m_services.store,
                                                              m_services.sound, m_services.volumes,
                                                              m_services.programFolder});
-    connect(&m_tray, &TrayIcon::mouseEvent, this, [this](TrayIcon::Message code, QPoint) { Form_TrayMessage(code); });
+    connect(&m_tray, &TrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason, QPoint) { Form_TrayMessage(reason); });
     LoadSettings(*this, m_services.store, m_services.module, m_services.programFolder);
     m_face.start();
     // The tray icon comes first thing in the event loop, before any input
@@ -320,56 +304,20 @@ bool Form1::SaveSettings()
 
 // ---- face -----------------------------------------------------------------
 
-ClockLabel *Form1::label(LabelId id) const
+void Form1::setBackColor(const QColor &color)
 {
-    return id == LabelId::Time ? m_face.label1() : m_face.label2();
-}
-
-void Form1::setBackColor(quint32 color)
-{
-    m_backColor = color;
-    m_back = ColorValue::toQColor(color);
+    m_back = color;
     update();
 }
 
-quint32 Form1::labelBackColor(LabelId id) const
+LabelLook &Form1::label(LabelId id)
 {
-    return label(id)->backColor();
+    return *m_face.label(id);
 }
 
-void Form1::setLabelBackColor(LabelId id, quint32 color)
+const LabelLook &Form1::label(LabelId id) const
 {
-    label(id)->setBackColor(color);
-}
-
-quint32 Form1::labelForeColor(LabelId id) const
-{
-    return label(id)->foreColor();
-}
-
-void Form1::setLabelForeColor(LabelId id, quint32 color)
-{
-    label(id)->setForeColor(color);
-}
-
-LabelFont Form1::labelFont(LabelId id) const
-{
-    return label(id)->labelFont();
-}
-
-void Form1::setLabelFont(LabelId id, const LabelFont &font)
-{
-    label(id)->setLabelFont(font);
-}
-
-void Form1::setLabelBackStyle(LabelId id, int style)
-{
-    label(id)->setBackStyle(style);
-}
-
-void Form1::setLabelBorderStyle(LabelId id, int style)
-{
-    label(id)->setBorderStyle(style);
+    return *m_face.label(id);
 }
 
 bool Form1::topmostChecked() const

@@ -5,11 +5,12 @@
 #include "clock/MoveReports.h"
 #include "clock/WindowDrag.h"
 #include "menu/ClockWindow.h"
-#include "platform/HelperPictures.h"
-#include "platform/MediaHelper.h"
-#include "platform/TrayIcon.h"
+#include "platform/media/HelperPictures.h"
+#include "platform/files/MediaHelper.h"
+#include "platform/desktop/TrayIcon.h"
 #include "settings/Twips.h"
 
+#include <QColor>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -50,7 +51,7 @@ public:
     // The designed outer size and colours, before the settings apply.
     static constexpr Twips kDesignedWidth{4125};
     static constexpr Twips kDesignedHeight{1740};
-    static constexpr quint32 kDesignedBackColor = 0x00FF80FF;
+    static constexpr QColor kDesignedBackColor{0xFF, 0x80, 0xFF};
     static constexpr int kBorderPx = 1;
 
     explicit Form1(Services services, QWidget *parent = nullptr);
@@ -71,8 +72,8 @@ public:
     void Label2_MouseDown(int button);
     void Label2_MouseMove(int button);
     void Label2_MouseUp(int button);
-    // A mouse event on the tray icon, by its classic message code.
-    void Form_TrayMessage(TrayIcon::Message code);
+    // A click on the tray icon.
+    void Form_TrayMessage(QSystemTrayIcon::ActivationReason reason);
     void Picture1_Click();
     void Picture2_Click();
 
@@ -91,16 +92,10 @@ public:
     void setTopTwips(Twips top);
     void setWidthTwips(Twips width) override;
     void setHeightTwips(Twips height) override;
-    [[nodiscard]] quint32 backColor() const override { return m_backColor; }
-    void setBackColor(quint32 color) override;
-    [[nodiscard]] quint32 labelBackColor(LabelId label) const override;
-    void setLabelBackColor(LabelId label, quint32 color) override;
-    [[nodiscard]] quint32 labelForeColor(LabelId label) const override;
-    void setLabelForeColor(LabelId label, quint32 color) override;
-    [[nodiscard]] LabelFont labelFont(LabelId label) const override;
-    void setLabelFont(LabelId label, const LabelFont &font) override;
-    void setLabelBackStyle(LabelId label, int style) override;
-    void setLabelBorderStyle(LabelId label, int style) override;
+    [[nodiscard]] QColor backColor() const override { return m_back; }
+    void setBackColor(const QColor &color) override;
+    [[nodiscard]] LabelLook &label(LabelId id) override;
+    [[nodiscard]] const LabelLook &label(LabelId id) const override;
     [[nodiscard]] bool topmostChecked() const override;
     void setTopmostChecked(bool checked) override;
     void setPicture(const QString &path) override;
@@ -156,7 +151,6 @@ private:
     void keepPlaceOfUnmovedDrag();
     // The drag goes on from where the window shows.
     void keepShownPosition();
-    [[nodiscard]] ClockLabel *label(LabelId id) const;
 
     Services m_services;
     ClockFace m_face;
@@ -172,8 +166,7 @@ private:
     Twips m_top;
     Twips m_width = kDesignedWidth;
     Twips m_height = kDesignedHeight;
-    quint32 m_backColor = kDesignedBackColor;
-    QColor m_back;
+    QColor m_back = kDesignedBackColor;
     QPixmap m_picture;
     bool m_nativeReady = false;
     bool m_mapped = false;

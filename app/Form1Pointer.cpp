@@ -4,8 +4,8 @@
 
 #include "clock/ClockLabel.h"
 #include "menu/FrmMenus.h"
-#include "platform/Desktop.h"
-#include "platform/Pointer.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/ports/Pointer.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -108,10 +108,10 @@ void Form1::Label2_MouseMove(int button)
     dragStep(button);
 }
 
-void Form1::Form_TrayMessage(TrayIcon::Message code)
+void Form1::Form_TrayMessage(QSystemTrayIcon::ActivationReason reason)
 {
-    switch (code) {
-    case TrayIcon::Message::LeftDown:
+    switch (reason) {
+    case QSystemTrayIcon::Trigger: // the left press
         // A shown clock in the topmost group stays as it is; a minimised one
         // comes back.
         if (topmostChecked()) {
@@ -126,13 +126,14 @@ void Form1::Form_TrayMessage(TrayIcon::Message code)
         Desktop::setStaysOnTop(this, false);
         Desktop::raiseAndActivate(this);
         break;
-    case TrayIcon::Message::RightDown: {
+    case QSystemTrayIcon::Context: { // the right press
         const QPoint pos = pointerPosition();
         openPopup(QPoint(pos.x(), pos.y() - kTrayPopupRaisePx));
         break;
     }
-    case TrayIcon::Message::LeftDoubleClick:
-    case TrayIcon::Message::MiddleDown:
+    case QSystemTrayIcon::DoubleClick:
+    case QSystemTrayIcon::MiddleClick:
+    case QSystemTrayIcon::Unknown:
         break;
     }
 }

@@ -1,19 +1,19 @@
 #include "app/CommandLine.h"
 #include "app/Form1.h"
 #include "app/Startup.h"
-#include "platform/CloseRequests.h"
-#include "platform/Desktop.h"
-#include "platform/DisplayPlatform.h"
-#include "platform/HelperSound.h"
-#include "platform/MediaHelper.h"
-#include "platform/Memory.h"
-#include "platform/MessageBox.h"
-#include "platform/MountedVolumes.h"
-#include "platform/Pointer.h"
-#include "platform/SettingsBackend.h"
-#include "platform/SingleInstance.h"
-#include "platform/SystemClock.h"
-#include "platform/XdgPaths.h"
+#include "platform/desktop/CloseRequests.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/desktop/DisplayPlatform.h"
+#include "platform/media/HelperSound.h"
+#include "platform/files/MediaHelper.h"
+#include "platform/system/Memory.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/system/MountedVolumes.h"
+#include "platform/ports/Pointer.h"
+#include "platform/settingsfile/IniSettingsFile.h"
+#include "platform/system/SingleInstance.h"
+#include "platform/system/SystemClock.h"
+#include "platform/storage/XdgPaths.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 
@@ -61,7 +61,7 @@ int main(int argc, char *argv[])
     store.setFailureNotifier([&form](const QString &reason) {
         // Told after the handler that failed has finished.
         QTimer::singleShot(0, &form, [&form, reason] {
-            MessageBox::show(&form, u"設定を保存できませんでした。\n%1"_s.arg(reason), MessageBox::Icon::Exclamation,
+            MessageBox::show(&form, u"設定を保存できませんでした。\n%1"_s.arg(reason), QMessageBox::Warning,
                              u"ピコラ"_s);
         });
     });

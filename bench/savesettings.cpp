@@ -1,6 +1,6 @@
 // Time of one SaveSettings, as a mouse release on the clock costs it, on the
 // disk of the given folder: bench/savesettings FOLDER [COUNT].
-#include "platform/SettingsBackend.h"
+#include "platform/settingsfile/IniSettingsFile.h"
 #include "settings/ClockView.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
@@ -16,6 +16,18 @@
 namespace {
 
 // A clock at its designed look; SaveSettings only reads it.
+class StillLabel final : public LabelLook {
+public:
+    QColor backColor() const override { return Qt::black; }
+    void setBackColor(const QColor &) override {}
+    QColor foreColor() const override { return Qt::magenta; }
+    void setForeColor(const QColor &) override {}
+    LabelFont labelFont() const override { return {QStringLiteral("ＭＳ ゴシック"), 20, false, true}; }
+    void setLabelFont(const LabelFont &) override {}
+    void setBackStyle(Qt::BGMode) override {}
+    void setBorderStyle(QFrame::Shape) override {}
+};
+
 class StillClock final : public ClockView {
 public:
     Twips leftTwips() const override { return Twips(1500); }
@@ -24,22 +36,19 @@ public:
     Twips heightTwips() const override { return Twips(1740); }
     void setWidthTwips(Twips) override {}
     void setHeightTwips(Twips) override {}
-    quint32 backColor() const override { return 8454016; }
-    void setBackColor(quint32) override {}
-    quint32 labelBackColor(LabelId) const override { return 0; }
-    void setLabelBackColor(LabelId, quint32) override {}
-    quint32 labelForeColor(LabelId) const override { return 16711935; }
-    void setLabelForeColor(LabelId, quint32) override {}
-    LabelFont labelFont(LabelId) const override { return {QStringLiteral("ＭＳ ゴシック"), 20, false, true}; }
-    void setLabelFont(LabelId, const LabelFont &) override {}
-    void setLabelBackStyle(LabelId, int) override {}
-    void setLabelBorderStyle(LabelId, int) override {}
+    QColor backColor() const override { return {0x80, 0xFF, 0x80}; }
+    void setBackColor(const QColor &) override {}
+    LabelLook &label(LabelId) override { return m_label; }
+    const LabelLook &label(LabelId) const override { return m_label; }
     bool topmostChecked() const override { return false; }
     void setTopmostChecked(bool) override {}
     void setPicture(const QString &) override {}
     QRect desktopRect() const override { return {0, 0, 1920, 1080}; }
     QList<QRect> screenRects() const override { return {desktopRect()}; }
     void place(const QRect &, QPoint, bool) override {}
+
+private:
+    StillLabel m_label;
 };
 
 } // namespace

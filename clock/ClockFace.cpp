@@ -1,9 +1,10 @@
 #include "clock/ClockFace.h"
 
 #include "clock/ClockLabel.h"
-#include "platform/Clock.h"
-#include "platform/Sound.h"
+#include "platform/ports/Clock.h"
+#include "platform/ports/Sound.h"
 #include "settings/Module1.h"
+#include "settings/Twips.h"
 
 #include <QPushButton>
 #include <QWidget>
@@ -41,15 +42,30 @@ QString timeText(const QTime &time)
     return text;
 }
 
+const LabelFont kDesignedLabelFont{u"ＭＳ Ｐゴシック"_s, 11.25, true, false};
+
+// A label at its designed place (twips within the client area), in its
+// designed look.
+void setUpLabel(ClockLabel *label, TwipsRect place, QPoint clientOrigin, const QColor &foreColor)
+{
+    label->setGeometry(place.toPixelsRounded().translated(clientOrigin));
+    label->setBackColor(Qt::black);
+    label->setForeColor(foreColor);
+    label->setLabelFont(kDesignedLabelFont);
+}
+
 } // namespace
 
-ClockFace::ClockFace(QWidget *form, Clock &clock, Sound &sound, const Module1 &module)
+ClockFace::ClockFace(QWidget *form, Clock &clock, Sound &sound, const Module1 &module, QPoint clientOrigin)
     : QObject(form), Label1(new ClockLabel(form)), Label2(new ClockLabel(form)), Command1(new QPushButton(form)),
       m_clock(clock), m_sound(sound), m_module(module)
 {
     Label1->setObjectName(u"Label1"_s);
+    setUpLabel(Label1, TwipsRect(195, 90, 2055, 510), clientOrigin, Qt::magenta);
     Label2->setObjectName(u"Label2"_s);
+    setUpLabel(Label2, TwipsRect(2235, 90, 495, 510), clientOrigin, Qt::white);
     Command1->setObjectName(u"Command1"_s);
+    Command1->setGeometry(TwipsRect(53, 230, 142, 250).toPixelsRounded().translated(clientOrigin));
     Command1->setToolTip(u"日付を表示"_s);
     Command1->setAccessibleName(u"日付を表示"_s);
     Command1->setFocusPolicy(Qt::NoFocus);

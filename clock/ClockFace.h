@@ -1,8 +1,11 @@
 #pragma once
 
+#include "settings/ClockView.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QTimer>
 
@@ -20,8 +23,10 @@ struct Module1;
 class ClockFace final : public QObject {
     Q_OBJECT
 public:
-    // Label1 shows the time, Label2 the weekday.
-    ClockFace(QWidget *form, Clock &clock, Sound &sound, const Module1 &module);
+    // Label1 shows the time, Label2 the weekday. The controls take their
+    // designed places in the form's client area, which starts at
+    // clientOrigin (inside the form's border), and their designed look.
+    ClockFace(QWidget *form, Clock &clock, Sound &sound, const Module1 &module, QPoint clientOrigin = {});
 
     // Starts Timer1 with Label1 set to show the time, and shows the weekday;
     // Label1 stays empty until Timer1's first tick.
@@ -38,6 +43,7 @@ public:
     [[nodiscard]] int displayMode() const { return DisplayMode; }
     [[nodiscard]] ClockLabel *label1() const { return Label1; }
     [[nodiscard]] ClockLabel *label2() const { return Label2; }
+    [[nodiscard]] ClockLabel *label(LabelId id) const { return id == LabelId::Time ? Label1 : Label2; }
     [[nodiscard]] QPushButton *command1() const { return Command1; }
     [[nodiscard]] const QTimer &timer1() const { return Timer1; }
     [[nodiscard]] const QTimer &timer2() const { return Timer2; }

@@ -1,6 +1,5 @@
 #include "clock/ClockLabel.h"
 
-#include "clock/ColorValue.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -101,18 +100,16 @@ void ClockLabel::setText(const QString &text)
     }
 }
 
-void ClockLabel::setBackColor(quint32 color)
+void ClockLabel::setBackColor(const QColor &color)
 {
-    m_backColor = color;
-    m_back = ColorValue::toQColor(color);
+    m_back = color;
     clearCells();
     refresh();
 }
 
-void ClockLabel::setForeColor(quint32 color)
+void ClockLabel::setForeColor(const QColor &color)
 {
-    m_foreColor = color;
-    m_fore = ColorValue::toQColor(color);
+    m_fore = color;
     invalidateGlyphs();
     refresh();
 }
@@ -130,16 +127,16 @@ void ClockLabel::setLabelFont(const LabelFont &font)
     refresh();
 }
 
-void ClockLabel::setBackStyle(int style)
+void ClockLabel::setBackStyle(Qt::BGMode style)
 {
     m_backStyle = style;
     // An opaque label paints every pixel itself, so nothing behind it is redrawn.
-    setAttribute(Qt::WA_OpaquePaintEvent, style == 1);
+    setAttribute(Qt::WA_OpaquePaintEvent, style == Qt::OpaqueMode);
     invalidateLayout();
     refresh();
 }
 
-void ClockLabel::setBorderStyle(int style)
+void ClockLabel::setBorderStyle(QFrame::Shape style)
 {
     m_borderStyle = style;
     clearCells();
@@ -237,7 +234,7 @@ int ClockLabel::ascent() const
 
 QRect ClockLabel::textArea() const
 {
-    const int inset = m_borderStyle == 1 ? 1 : 0;
+    const int inset = bordered() ? 1 : 0;
     return rect().adjusted(inset, inset, -inset, -inset);
 }
 
@@ -356,7 +353,7 @@ QRect ClockLabel::cellSpan(const QString &text, qsizetype i) const
 
 bool ClockLabel::drawnInCells(const QString &text) const
 {
-    if (m_backStyle != 1 || !drawnPerCharacter(text))
+    if (m_backStyle != Qt::OpaqueMode || !drawnPerCharacter(text))
         return false;
     // Each character's ink stays within its own cell and its neighbours'.
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -418,9 +415,9 @@ void ClockLabel::paintEvent(QPaintEvent *event)
                                  area)
                                     .contains(clip);
     if (!coveredByCells) {
-        if (m_backStyle == 1)
+        if (m_backStyle == Qt::OpaqueMode)
             painter.fillRect(clip, m_back);
-        if (m_borderStyle == 1) {
+        if (bordered()) {
             // Four filled lines are far cheaper than a stroked rectangle.
             const QRect r = rect();
             for (const QRect &line : {QRect(r.left(), r.top(), r.width(), 1), QRect(r.left(), r.bottom(), r.width(), 1),
@@ -461,7 +458,7 @@ void ClockLabel::drawOnServer(const QRect &clip)
     if (!cellsRow.contains(clip)) {
         for (const QRect &part : QRegion(clip) - cellsRow)
             m_surface->fill(part, m_back);
-        if (m_borderStyle == 1) {
+        if (m_borderStyle == QFrame::Box) {
             const QRect r = rect();
             for (const QRect &line : {QRect(r.left(), r.top(), r.width(), 1), QRect(r.left(), r.bottom(), r.width(), 1),
                                       QRect(r.left(), r.top(), 1, r.height()), QRect(r.right(), r.top(), 1, r.height())})

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "platform/ServerSurface.h"
+#include "platform/desktop/ServerSurface.h"
 #include "settings/ClockView.h"
 
 #include <QColor>
 #include <QFont>
+#include <QFrame>
 #include <QHash>
 #include <QImage>
 #include <QPoint>
@@ -23,7 +24,7 @@
 // tick lays out and shapes no text. On an opaque background, where the X
 // server can, the cells of the text are kept on the server and a tick copies
 // the changed ones there, past Qt's repaint and backing store.
-class ClockLabel final : public QWidget {
+class ClockLabel final : public QWidget, public LabelLook {
     Q_OBJECT
 public:
     explicit ClockLabel(QWidget *parent);
@@ -31,19 +32,19 @@ public:
     [[nodiscard]] const QString &text() const { return m_text; }
     void setText(const QString &text);
 
-    [[nodiscard]] quint32 backColor() const { return m_backColor; }
-    void setBackColor(quint32 color);
-    [[nodiscard]] quint32 foreColor() const { return m_foreColor; }
-    void setForeColor(quint32 color);
+    [[nodiscard]] QColor backColor() const override { return m_back; }
+    void setBackColor(const QColor &color) override;
+    [[nodiscard]] QColor foreColor() const override { return m_fore; }
+    void setForeColor(const QColor &color) override;
 
-    // The font as stored: the name is kept even where another font renders it.
-    [[nodiscard]] const LabelFont &labelFont() const { return m_labelFont; }
-    void setLabelFont(const LabelFont &font);
+    [[nodiscard]] LabelFont labelFont() const override { return m_labelFont; }
+    void setLabelFont(const LabelFont &font) override;
 
-    [[nodiscard]] int backStyle() const { return m_backStyle; }
-    void setBackStyle(int style);
-    [[nodiscard]] int borderStyle() const { return m_borderStyle; }
-    void setBorderStyle(int style);
+    [[nodiscard]] Qt::BGMode backStyle() const { return m_backStyle; }
+    void setBackStyle(Qt::BGMode style) override;
+    // NoFrame, or any other shape for a one-pixel border.
+    [[nodiscard]] QFrame::Shape borderStyle() const { return m_borderStyle; }
+    void setBorderStyle(QFrame::Shape style) override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -90,6 +91,7 @@ private:
     [[nodiscard]] const Places &places() const;
     [[nodiscard]] bool drawnInCells(const QString &text) const;
     [[nodiscard]] QRect textArea() const;
+    [[nodiscard]] bool bordered() const { return m_borderStyle != QFrame::NoFrame; }
     [[nodiscard]] static bool drawnPerCharacter(const QString &text);
     [[nodiscard]] int ascent() const;
     void invalidateGlyphs();
@@ -102,13 +104,11 @@ private:
     void drawOnServer(const QRect &clip);
 
     QString m_text;
-    quint32 m_backColor = 0;
-    quint32 m_foreColor = 0;
-    QColor m_back;
-    QColor m_fore;
+    QColor m_back{Qt::black};
+    QColor m_fore{Qt::black};
     LabelFont m_labelFont;
-    int m_backStyle = 1;
-    int m_borderStyle = 1;
+    Qt::BGMode m_backStyle = Qt::OpaqueMode;
+    QFrame::Shape m_borderStyle = QFrame::Box;
     mutable int m_ascent = -1; // measured when first needed: not for a font replaced at start-up
     // The glyphs drawn so far: ASCII ones (every character of a time) by
     // index, for the many look-ups of each tick, the others by hash.

@@ -1,6 +1,6 @@
 #include "clock/PictureBox.h"
 
-#include "platform/Accessibility.h"
+#include "platform/ui/Accessibility.h"
 
 #include <QMouseEvent>
 #include <QPainter>

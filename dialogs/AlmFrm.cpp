@@ -1,9 +1,9 @@
 #include "dialogs/AlmFrm.h"
 
 #include "dialogs/ChooserPanel.h"
-#include "platform/DateTimeText.h"
-#include "platform/MessageBox.h"
-#include "platform/Sound.h"
+#include "dialogs/DateTimeText.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ports/Sound.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 
@@ -51,16 +51,17 @@ protected:
 // Shown for an empty time box and for a text that is not a time of day.
 void showTimeMessage(QWidget *parent)
 {
-    MessageBox::show(parent, u"時刻の指定が正しくありません。"_s, MessageBox::Icon::None,
+    MessageBox::show(parent, u"時刻の指定が正しくありません。"_s, QMessageBox::NoIcon,
                      QString::fromUtf16(MessageBox::kAppTitle));
 }
 
 } // namespace
 
-AlmFrm::AlmFrm(Module1 &module, Settings::SettingsStore &store, Sound &sound, Volumes &volumes, QWidget *parent)
+AlmFrm::AlmFrm(Module1 &module, Settings::SettingsStore &store, Sound &sound, Volumes &volumes,
+               const QString &programFolder, QWidget *parent)
     : DialogFrame(u"アラームの設定"_s, u":/dialogs/alarm-icon.png"_s, u":/dialogs/alarm-background.png"_s,
                   parent),
-      chooser(new ChooserPanel(this, volumes, u"*.wav"_s, Twips(1530))),
+      chooser(new ChooserPanel(this, volumes, u"*.wav"_s, Twips(1530), programFolder)),
       Label3(label(u"Label3"_s, u"設定された ＷＡＶＥ"_s, TwipsRect(3240, 1950, 1935, 255))),
       Text1(placed(new QLineEdit(this), u"Text1"_s, TwipsRect(3240, 2150, 2415, 270))),
       Label2(label(u"Label2"_s, u"指定時間 ： 例  16:20:30"_s, TwipsRect(3240, 2560, 2175, 255))),
@@ -135,7 +136,7 @@ void AlmFrm::Command1_Click()
         return;
     }
     if (Text1->text().isEmpty()) {
-        MessageBox::show(this, u"WAVEﾌｧｲﾙの指定が正しくありません｡ "_s, MessageBox::Icon::None, u"ピコラ"_s);
+        MessageBox::show(this, u"WAVEﾌｧｲﾙの指定が正しくありません｡ "_s, QMessageBox::NoIcon, u"ピコラ"_s);
         return;
     }
     const std::optional<QString> time = DateTimeText::timeOfDay(Text2->text());

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "dialogs/DialogFrame.h"
-#include "platform/Failure.h"
+#include "platform/ports/Failure.h"
+
+#include <QString>
 
 class ChooserPanel;
 class QCheckBox;
@@ -22,8 +24,9 @@ class SettingsStore;
 class AlmFrm final : public DialogFrame {
     Q_OBJECT
 public:
+    // The chooser opens in programFolder.
     AlmFrm(Module1 &module, Settings::SettingsStore &store, Sound &sound, Volumes &volumes,
-           QWidget *parent = nullptr);
+           const QString &programFolder, QWidget *parent = nullptr);
 
     // Run once by the opener before the dialog is first shown.
     void Form_Load();

@@ -1,10 +1,10 @@
 #include "dialogs/ChooserPanel.h"
 
 #include "dialogs/FolderScan.h"
-#include "platform/Accessibility.h"
-#include "platform/MessageBox.h"
-#include "platform/VolumeCheck.h"
-#include "platform/Volumes.h"
+#include "platform/ui/Accessibility.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/system/VolumeCheck.h"
+#include "platform/ports/Volumes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,14 +16,13 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr QStringView kRoot = u"/";
-
-// Style 272: the stop icon and the second button as default.
-constexpr MessageBox::Style kNotReadyStyle = MessageBox::Icon::Critical | MessageBox::DefaultButton::Second;
 
 // A class of its own, so that screen readers hear it named "ドライブ" and
 // not by the drive it shows.
@@ -123,13 +122,15 @@ void setUpFileList(QListWidget *list, Twips height)
 
 } // namespace
 
-ChooserPanel::ChooserPanel(QWidget *dialog, Volumes &volumes, const QString &pattern, Twips file1Height)
+ChooserPanel::ChooserPanel(QWidget *dialog, Volumes &volumes, const QString &pattern, Twips file1Height,
+                           QString startFolder)
     : QObject(dialog),
       Drive1(new DriveBox(dialog)),
       Dir1(new QListWidget(dialog)),
       File1(new QListWidget(dialog)),
       m_dialog(dialog),
       m_volumes(volumes),
+      m_startFolder(QDir::cleanPath(std::move(startFolder))),
       m_folderScan(new FolderScan(FolderScan::Entries::Folders, {}, this)),
       m_fileScan(new FolderScan(FolderScan::Entries::Files, patternList(pattern), this)),
       m_driveCheck(new VolumeCheck(volumes, this))
@@ -139,7 +140,7 @@ ChooserPanel::ChooserPanel(QWidget *dialog, Volumes &volumes, const QString &pat
     setUpFileList(File1, file1Height);
 
     fillDrives();
-    setDir1Path(QDir::currentPath());
+    setDir1Path(m_startFolder);
 
     connect(Drive1, &QComboBox::currentIndexChanged, this, &ChooserPanel::Drive1_Change);
     connect(Dir1, &QListWidget::itemActivated, this, [this](const QListWidgetItem *item) {
@@ -162,7 +163,7 @@ void ChooserPanel::fillDrives()
     const QSignalBlocker blocker(Drive1);
     const QStringList roots = m_volumes.roots();
     Drive1->addItems(roots);
-    Drive1->setCurrentIndex(static_cast<int>(roots.indexOf(driveOf(QDir::currentPath()))));
+    Drive1->setCurrentIndex(static_cast<int>(roots.indexOf(driveOf(m_startFolder))));
 }
 
 QString ChooserPanel::driveOf(const QString &path) const
@@ -196,13 +197,12 @@ void ChooserPanel::driveAnswered(const QString &root, bool ready)
 {
     if (!ready) {
         if (m_tellNotReady)
-            MessageBox::show(m_dialog, u"ドライブの準備ができていません！"_s, kNotReadyStyle, u"確認"_s);
+            MessageBox::show(m_dialog, u"ドライブの準備ができていません！"_s, QMessageBox::Critical, u"確認"_s);
         return;
     }
-    // Like a drive's current folder: the process's current folder on its own
-    // drive, the root on any other.
-    const QString current = QDir::currentPath();
-    const QString target = QDir::cleanPath(driveOf(current) == root ? current : root);
+    // Like a drive's current folder: the start folder on its own drive, the
+    // root on any other.
+    const QString target = QDir::cleanPath(driveOf(m_startFolder) == root ? m_startFolder : root);
     // Already there (the alarm dialog's load step, right after the lists were
     // made): the lists stay, and with them what screen readers were told.
     if (target != m_path)

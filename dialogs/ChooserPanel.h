@@ -14,13 +14,15 @@ class Volumes;
 
 // The linked drive, folder and file lists that both settings dialogs use to
 // pick one file. The lists are children of the dialog, placed in its client
-// area, and start at the current drive and folder of the process (the program
-// folder).
+// area, and start at the start folder and its drive.
 class ChooserPanel final : public QObject {
     Q_OBJECT
 public:
     // pattern: ";"-separated wildcards, letter case ignored ("*.bmp;*.jpg").
-    ChooserPanel(QWidget *dialog, Volumes &volumes, const QString &pattern, Twips file1Height);
+    // startFolder: where the folder list opens, and the folder a choice of
+    // its drive goes back to (the program folder).
+    ChooserPanel(QWidget *dialog, Volumes &volumes, const QString &pattern, Twips file1Height,
+                 QString startFolder);
 
     ChooserPanel(const ChooserPanel &) = delete;
     ChooserPanel &operator=(const ChooserPanel &) = delete;
@@ -33,7 +35,7 @@ public:
     // The folder list's folder changed: the file list follows it.
     void Dir1_Change();
 
-    // Moves the folder list to the chosen drive (its root, or the current
+    // Moves the folder list to the chosen drive (its root, or the start
     // folder when that lies on it) once the drive has answered; nothing
     // changes, and nothing is said, when it is not ready.
     void openCurrentDrive();
@@ -77,6 +79,7 @@ private:
 
     QWidget *const m_dialog;
     Volumes &m_volumes;
+    const QString m_startFolder;
     FolderScan *const m_folderScan;
     FolderScan *const m_fileScan;
     VolumeCheck *const m_driveCheck;

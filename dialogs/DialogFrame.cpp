@@ -1,8 +1,8 @@
 #include "dialogs/DialogFrame.h"
 
-#include "platform/Accessibility.h"
-#include "platform/MessageBox.h"
-#include "platform/OwnImage.h"
+#include "platform/ui/Accessibility.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/OwnImage.h"
 
 #include <QFont>
 #include <QIcon>
@@ -60,6 +60,6 @@ QPushButton *DialogFrame::button(const QString &name, const QString &text, Twips
 
 void DialogFrame::showWriteFailure(const QString &what, const QString &reason)
 {
-    MessageBox::show(this, u"%1を保存できませんでした。\n%2"_s.arg(what, reason), MessageBox::Icon::Exclamation,
+    MessageBox::show(this, u"%1を保存できませんでした。\n%2"_s.arg(what, reason), QMessageBox::Warning,
                      u"ピコラ"_s);
 }

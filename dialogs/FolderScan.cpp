@@ -1,6 +1,6 @@
 #include "dialogs/FolderScan.h"
 
-#include "platform/BackgroundJobs.h"
+#include "platform/system/BackgroundJobs.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

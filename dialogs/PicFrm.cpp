@@ -15,7 +15,7 @@ PicFrm::PicFrm(Module1 &module, Settings::SettingsStore &store, ClockView &clock
                const QString &programFolder, QWidget *parent)
     : DialogFrame(u"画像ファイルの選択"_s, u":/dialogs/picture-icon.png"_s,
                   u":/dialogs/picture-background.png"_s, parent),
-      chooser(new ChooserPanel(this, volumes, u"*.bmp;*.jpg;*.gif"_s, Twips(2610))),
+      chooser(new ChooserPanel(this, volumes, u"*.bmp;*.jpg;*.gif"_s, Twips(2610), programFolder)),
       Label1(label(u"Label1"_s, u"設定された画像"_s, TwipsRect(3240, 3050, 2295, 255))),
       Text1(placed(new QLineEdit(this), u"Text1"_s, TwipsRect(3240, 3240, 2415, 270))),
       Command1(button(u"Command1"_s, u"ＯＫ"_s, TwipsRect(240, 3720, 1215, 375))),

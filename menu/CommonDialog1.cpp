@@ -1,24 +1,23 @@
 #include "menu/CommonDialog1.h"
 
-#include "clock/ColorValue.h"
 #include "menu/FontDialog.h"
-#include "platform/Desktop.h"
+#include "platform/desktop/Desktop.h"
 
 #include <QColorDialog>
 
 namespace CommonDialog1 {
 
-std::optional<quint32> ShowColor(QWidget *parent, quint32 initial)
+std::optional<QColor> ShowColor(QWidget *parent, const QColor &initial)
 {
     // The dialog opens over the clock, which shows again if minimised.
     Desktop::bringBackIfMinimised(parent);
-    QColorDialog dialog(ColorValue::toQColor(initial), parent);
+    QColorDialog dialog(initial, parent);
     // Qt's own dialog always shows the custom colours; a desktop's native
     // one may not, nor start on the given colour.
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return ColorValue::fromQColor(dialog.selectedColor());
+    return dialog.selectedColor();
 }
 
 std::optional<LabelFont> ShowFont(QWidget *parent, const LabelFont &initial)

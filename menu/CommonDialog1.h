@@ -2,6 +2,8 @@
 
 #include "settings/ClockView.h"
 
+#include <QColor>
+
 #include <optional>
 
 class QWidget;
@@ -11,8 +13,8 @@ class QWidget;
 // user cancels.
 namespace CommonDialog1 {
 
-// Starts on the given colour (0x00BBGGRR), with the custom colours shown.
-[[nodiscard]] std::optional<quint32> ShowColor(QWidget *parent, quint32 initial);
+// Starts on the given colour, with the custom colours shown.
+[[nodiscard]] std::optional<QColor> ShowColor(QWidget *parent, const QColor &initial);
 
 // Starts on the label's font and offers no effects.
 [[nodiscard]] std::optional<LabelFont> ShowFont(QWidget *parent, const LabelFont &initial);

@@ -5,12 +5,12 @@
 #include "dialogs/AlmFrm.h"
 #include "dialogs/PicFrm.h"
 #include "menu/ClockWindow.h"
-#include "platform/Accessibility.h"
-#include "platform/DateTimePanel.h"
-#include "platform/Desktop.h"
-#include "platform/HelpViewer.h"
-#include "platform/Memory.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/Accessibility.h"
+#include "platform/ui/DateTimePanel.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/ui/HelpViewer.h"
+#include "platform/system/Memory.h"
+#include "platform/ui/MessageBox.h"
 #include "settings/SettingsStore.h"
 
 #include <QAction>
@@ -62,7 +62,7 @@ void addSeparator(QMenu &parent, QStringView name)
 void tell(QWidget *parent, const QString &text)
 {
     Desktop::bringBackIfMinimised(parent);
-    MessageBox::show(parent, text, MessageBox::Icon::Exclamation, QString::fromUtf16(MessageBox::kAppTitle));
+    MessageBox::show(parent, text, QMessageBox::Warning, QString::fromUtf16(MessageBox::kAppTitle));
 }
 
 // A window deleted when closed gives its memory back to the system.
@@ -214,7 +214,8 @@ HelpViewer *FrmMenus::helpViewer() const
 void FrmMenus::mnuAlm_Click()
 {
     showModeless(m_form1.widget(), m_almFrm, [this] {
-        return new AlmFrm(m_services.module, m_services.store, m_services.sound, m_services.volumes);
+        return new AlmFrm(m_services.module, m_services.store, m_services.sound, m_services.volumes,
+                          m_services.programFolder);
     });
 }
 
@@ -256,7 +257,7 @@ void FrmMenus::mnuDefault_Click()
     if (const Outcome deleted = m_services.store.deleteEntry(); !deleted) {
         Desktop::bringBackIfMinimised(m_form1.widget());
         MessageBox::show(m_form1.widget(), u"設定を初期化できませんでした。\n%1"_s.arg(deleted.reason()),
-                         MessageBox::Icon::Exclamation, u"ピコラ"_s);
+                         QMessageBox::Warning, u"ピコラ"_s);
     }
 }
 

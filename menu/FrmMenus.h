@@ -87,10 +87,10 @@ public:
 private:
     struct Tree;
 
-    void changeColor(quint32 current, const std::function<void(quint32)> &apply);
+    void changeColor(const QColor &current, const std::function<void(const QColor &)> &apply);
     void changeFont(LabelId label);
-    void setTransparency(LabelId label, const Settings::Key<qint16> &backStyle, const Settings::Key<qint16> &borderStyle,
-                         qint16 style);
+    void setTransparency(LabelId label, const Settings::Key<Qt::BGMode> &backStyle,
+                         const Settings::Key<QFrame::Shape> &borderStyle, bool transparent);
 
     ClockWindow &m_form1;
     MenuServices m_services;

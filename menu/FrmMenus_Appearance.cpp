@@ -11,15 +11,15 @@
 
 namespace {
 
-constexpr qint16 kTransparent = 0; // back style transparent, no border
-constexpr qint16 kOpaque = 1;      // back style opaque, single-line border
+constexpr bool kTransparent = true; // transparent background, no border
+constexpr bool kOpaque = false;     // opaque background, single-line border
 
 } // namespace
 
-void FrmMenus::changeColor(quint32 current, const std::function<void(quint32)> &apply)
+void FrmMenus::changeColor(const QColor &current, const std::function<void(const QColor &)> &apply)
 {
     // A cancel leaves the colour and the store as they were.
-    const std::optional<quint32> chosen = CommonDialog1::ShowColor(m_form1.widget(), current);
+    const std::optional<QColor> chosen = CommonDialog1::ShowColor(m_form1.widget(), current);
     if (!chosen)
         return;
     apply(*chosen);
@@ -28,40 +28,40 @@ void FrmMenus::changeColor(quint32 current, const std::function<void(quint32)> &
 
 void FrmMenus::mnuFrameItem_Click(qint16 /*index*/)
 {
-    changeColor(m_form1.backColor(), [this](quint32 color) { m_form1.setBackColor(color); });
+    changeColor(m_form1.backColor(), [this](const QColor &color) { m_form1.setBackColor(color); });
 }
 
 void FrmMenus::mnuTexItem_Click(qint16 /*index*/)
 {
-    changeColor(m_form1.labelForeColor(LabelId::Time),
-                [this](quint32 color) { m_form1.setLabelForeColor(LabelId::Time, color); });
+    changeColor(m_form1.label(LabelId::Time).foreColor(),
+                [this](const QColor &color) { m_form1.label(LabelId::Time).setForeColor(color); });
 }
 
 void FrmMenus::mnuBackItem_Click(qint16 /*index*/)
 {
-    changeColor(m_form1.labelBackColor(LabelId::Time),
-                [this](quint32 color) { m_form1.setLabelBackColor(LabelId::Time, color); });
+    changeColor(m_form1.label(LabelId::Time).backColor(),
+                [this](const QColor &color) { m_form1.label(LabelId::Time).setBackColor(color); });
 }
 
 void FrmMenus::mnuWfc_Click()
 {
-    changeColor(m_form1.labelForeColor(LabelId::Weekday),
-                [this](quint32 color) { m_form1.setLabelForeColor(LabelId::Weekday, color); });
+    changeColor(m_form1.label(LabelId::Weekday).foreColor(),
+                [this](const QColor &color) { m_form1.label(LabelId::Weekday).setForeColor(color); });
 }
 
 void FrmMenus::mnuWback_Click()
 {
-    changeColor(m_form1.labelBackColor(LabelId::Weekday),
-                [this](quint32 color) { m_form1.setLabelBackColor(LabelId::Weekday, color); });
+    changeColor(m_form1.label(LabelId::Weekday).backColor(),
+                [this](const QColor &color) { m_form1.label(LabelId::Weekday).setBackColor(color); });
 }
 
 void FrmMenus::changeFont(LabelId label)
 {
-    const std::optional<LabelFont> chosen = CommonDialog1::ShowFont(m_form1.widget(), m_form1.labelFont(label));
+    const std::optional<LabelFont> chosen = CommonDialog1::ShowFont(m_form1.widget(), m_form1.label(label).labelFont());
     if (!chosen)
         return;
     // Name, size, bold and italic, nothing else.
-    m_form1.setLabelFont(label, *chosen);
+    m_form1.label(label).setLabelFont(*chosen);
     m_form1.SaveSettings();
 }
 
@@ -75,14 +75,16 @@ void FrmMenus::mnuWtxt_Click()
     changeFont(LabelId::Weekday);
 }
 
-void FrmMenus::setTransparency(LabelId label, const Settings::Key<qint16> &backStyle,
-                               const Settings::Key<qint16> &borderStyle, qint16 style)
+void FrmMenus::setTransparency(LabelId label, const Settings::Key<Qt::BGMode> &backStyle,
+                               const Settings::Key<QFrame::Shape> &borderStyle, bool transparent)
 {
+    const Qt::BGMode back = transparent ? Qt::TransparentMode : Qt::OpaqueMode;
+    const QFrame::Shape border = transparent ? QFrame::NoFrame : QFrame::Box;
     // The store first, then the label.
-    m_services.store.write(backStyle, style);
-    m_services.store.write(borderStyle, style);
-    m_form1.setLabelBackStyle(label, style);
-    m_form1.setLabelBorderStyle(label, style);
+    m_services.store.write(backStyle, back);
+    m_services.store.write(borderStyle, border);
+    m_form1.label(label).setBackStyle(back);
+    m_form1.label(label).setBorderStyle(border);
 }
 
 void FrmMenus::mnuTbkcl_Click()

@@ -2,6 +2,8 @@
 
 #include "settings/Twips.h"
 
+#include <QColor>
+#include <QFrame>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -20,6 +22,23 @@ struct LabelFont {
     friend bool operator==(const LabelFont &, const LabelFont &) = default;
 };
 
+// The look of one label of the face, which the settings save and apply.
+class LabelLook {
+public:
+    virtual ~LabelLook() = default;
+
+    [[nodiscard]] virtual QColor backColor() const = 0;
+    virtual void setBackColor(const QColor &color) = 0;
+    [[nodiscard]] virtual QColor foreColor() const = 0;
+    virtual void setForeColor(const QColor &color) = 0;
+    // The font as stored: the name is kept even where another font renders it.
+    [[nodiscard]] virtual LabelFont labelFont() const = 0;
+    virtual void setLabelFont(const LabelFont &font) = 0;
+    // Transparent or opaque; no border (NoFrame) or a single line (Box).
+    virtual void setBackStyle(Qt::BGMode style) = 0;
+    virtual void setBorderStyle(QFrame::Shape style) = 0;
+};
+
 class ClockView {
 public:
     virtual ~ClockView() = default;
@@ -32,18 +51,10 @@ public:
     virtual void setWidthTwips(Twips width) = 0;
     virtual void setHeightTwips(Twips height) = 0;
 
-    // Colours are 0x00BBGGRR.
-    [[nodiscard]] virtual quint32 backColor() const = 0;
-    virtual void setBackColor(quint32 color) = 0;
-    [[nodiscard]] virtual quint32 labelBackColor(LabelId label) const = 0;
-    virtual void setLabelBackColor(LabelId label, quint32 color) = 0;
-    [[nodiscard]] virtual quint32 labelForeColor(LabelId label) const = 0;
-    virtual void setLabelForeColor(LabelId label, quint32 color) = 0;
-    [[nodiscard]] virtual LabelFont labelFont(LabelId label) const = 0;
-    virtual void setLabelFont(LabelId label, const LabelFont &font) = 0;
-    // 0 transparent, 1 opaque; 0 no border, 1 single line.
-    virtual void setLabelBackStyle(LabelId label, int style) = 0;
-    virtual void setLabelBorderStyle(LabelId label, int style) = 0;
+    [[nodiscard]] virtual QColor backColor() const = 0;
+    virtual void setBackColor(const QColor &color) = 0;
+    [[nodiscard]] virtual LabelLook &label(LabelId label) = 0;
+    [[nodiscard]] virtual const LabelLook &label(LabelId label) const = 0;
 
     // The check mark of the always-on-top menu item.
     [[nodiscard]] virtual bool topmostChecked() const = 0;

@@ -19,6 +19,16 @@ using Settings::SettingsStore;
 namespace Keys = Settings::Keys;
 namespace Text = Settings::Text;
 
+const LabelLook &timeLabel(const ClockView &clock)
+{
+    return clock.label(LabelId::Time);
+}
+
+const LabelLook &weekdayLabel(const ClockView &clock)
+{
+    return clock.label(LabelId::Weekday);
+}
+
 // One key of the snapshot and how its text is taken from the clock, at the
 // moment of its write.
 struct SnapshotWrite {
@@ -32,24 +42,24 @@ constexpr std::array<SnapshotWrite, 18> kSnapshotWrites{{
         {Keys::Height, [](const ClockView &c) { return Text::fromSingle(c.heightTwips().count()); }},
         {Keys::Width, [](const ClockView &c) { return Text::fromSingle(c.widthTwips().count()); }},
         {Keys::Temae, [](const ClockView &c) { return Text::fromBool(c.topmostChecked()); }},
-        {Keys::FormBackColor, [](const ClockView &c) { return Text::fromInt(c.backColor()); }},
-        {Keys::Label1BackColor, [](const ClockView &c) { return Text::fromInt(c.labelBackColor(LabelId::Time)); }},
-        {Keys::Label1ForeColor, [](const ClockView &c) { return Text::fromInt(c.labelForeColor(LabelId::Time)); }},
-        {Keys::TFontBold, [](const ClockView &c) { return Text::fromBool(c.labelFont(LabelId::Time).bold); }},
-        {Keys::TFontItalic, [](const ClockView &c) { return Text::fromBool(c.labelFont(LabelId::Time).italic); }},
-        {Keys::TFontSize, [](const ClockView &c) { return Text::fromFontSize(c.labelFont(LabelId::Time).size); }},
-        {Keys::TFontName, [](const ClockView &c) { return c.labelFont(LabelId::Time).name; }},
-        {Keys::Label2BackColor, [](const ClockView &c) { return Text::fromInt(c.labelBackColor(LabelId::Weekday)); }},
-        {Keys::Label2ForeColor, [](const ClockView &c) { return Text::fromInt(c.labelForeColor(LabelId::Weekday)); }},
-        {Keys::YFontBold, [](const ClockView &c) { return Text::fromBool(c.labelFont(LabelId::Weekday).bold); }},
-        {Keys::YFontItalic, [](const ClockView &c) { return Text::fromBool(c.labelFont(LabelId::Weekday).italic); }},
-        {Keys::YFontSize, [](const ClockView &c) { return Text::fromFontSize(c.labelFont(LabelId::Weekday).size); }},
-        {Keys::YFontName, [](const ClockView &c) { return c.labelFont(LabelId::Weekday).name; }},
+        {Keys::FormBackColor, [](const ClockView &c) { return Text::fromColor(c.backColor()); }},
+        {Keys::Label1BackColor, [](const ClockView &c) { return Text::fromColor(timeLabel(c).backColor()); }},
+        {Keys::Label1ForeColor, [](const ClockView &c) { return Text::fromColor(timeLabel(c).foreColor()); }},
+        {Keys::TFontBold, [](const ClockView &c) { return Text::fromBool(timeLabel(c).labelFont().bold); }},
+        {Keys::TFontItalic, [](const ClockView &c) { return Text::fromBool(timeLabel(c).labelFont().italic); }},
+        {Keys::TFontSize, [](const ClockView &c) { return Text::fromFontSize(timeLabel(c).labelFont().size); }},
+        {Keys::TFontName, [](const ClockView &c) { return timeLabel(c).labelFont().name; }},
+        {Keys::Label2BackColor, [](const ClockView &c) { return Text::fromColor(weekdayLabel(c).backColor()); }},
+        {Keys::Label2ForeColor, [](const ClockView &c) { return Text::fromColor(weekdayLabel(c).foreColor()); }},
+        {Keys::YFontBold, [](const ClockView &c) { return Text::fromBool(weekdayLabel(c).labelFont().bold); }},
+        {Keys::YFontItalic, [](const ClockView &c) { return Text::fromBool(weekdayLabel(c).labelFont().italic); }},
+        {Keys::YFontSize, [](const ClockView &c) { return Text::fromFontSize(weekdayLabel(c).labelFont().size); }},
+        {Keys::YFontName, [](const ClockView &c) { return weekdayLabel(c).labelFont().name; }},
 }};
 
 struct LabelKeys {
-    const Key<qint32> &backColor;
-    const Key<qint32> &foreColor;
+    const Key<QColor> &backColor;
+    const Key<QColor> &foreColor;
     const Key<bool> &bold;
     const Key<bool> &italic;
     const Key<Settings::FontPoints> &size;
@@ -59,14 +69,15 @@ struct LabelKeys {
 // The colours and the font of one label, read in the order of their keys.
 void applyLabelLook(ClockView &clock, const SettingsStore &store, LabelId label, const LabelKeys &keys)
 {
-    clock.setLabelBackColor(label, static_cast<quint32>(store.read(keys.backColor)));
-    clock.setLabelForeColor(label, static_cast<quint32>(store.read(keys.foreColor)));
+    LabelLook &look = clock.label(label);
+    look.setBackColor(store.read(keys.backColor));
+    look.setForeColor(store.read(keys.foreColor));
     LabelFont font;
     font.bold = store.read(keys.bold);
     font.italic = store.read(keys.italic);
     font.size = store.read(keys.size);
     font.name = store.read(keys.name);
-    clock.setLabelFont(label, font);
+    look.setLabelFont(font);
 }
 
 // A stored edge beyond the desktop's far edge puts the window's far edge
@@ -108,7 +119,7 @@ void LoadSettings(ClockView &clock, SettingsStore &store, Module1 &module, const
     module.AlarmFile = store.read(Keys::AlarmFileName);
     module.AlarmSwitch = store.read(Keys::AlarmSwitch);
 
-    clock.setBackColor(static_cast<quint32>(store.read(Keys::FormBackColor)));
+    clock.setBackColor(store.read(Keys::FormBackColor));
     applyLabelLook(clock, store, LabelId::Time,
                    {Keys::Label1BackColor, Keys::Label1ForeColor, Keys::TFontBold, Keys::TFontItalic,
                     Keys::TFontSize, Keys::TFontName});
@@ -119,10 +130,10 @@ void LoadSettings(ClockView &clock, SettingsStore &store, Module1 &module, const
     module.StartLeft = store.read(Keys::Left);
     module.StartTop = store.read(Keys::Top);
 
-    clock.setLabelBackStyle(LabelId::Time, store.read(Keys::Label1BackStyle));
-    clock.setLabelBorderStyle(LabelId::Time, store.read(Keys::Label1BorderStyle));
-    clock.setLabelBackStyle(LabelId::Weekday, store.read(Keys::Label2BackStyle));
-    clock.setLabelBorderStyle(LabelId::Weekday, store.read(Keys::Label2BorderStyle));
+    clock.label(LabelId::Time).setBackStyle(store.read(Keys::Label1BackStyle));
+    clock.label(LabelId::Time).setBorderStyle(store.read(Keys::Label1BorderStyle));
+    clock.label(LabelId::Weekday).setBackStyle(store.read(Keys::Label2BackStyle));
+    clock.label(LabelId::Weekday).setBorderStyle(store.read(Keys::Label2BorderStyle));
 
     // Before the stored size is applied: the comparison uses the designed size.
     const QRect desktop = clock.desktopRect();

@@ -13,6 +13,7 @@ namespace {
 constexpr QStringView kTrue = u"True";
 constexpr QStringView kFalse = u"False";
 constexpr qint64 kFontSizeScale = 10000; // four decimals
+constexpr qint32 kMaxColorValue = 0xFFFFFF;
 
 bool isAsciiDigit(QChar c)
 {
@@ -75,6 +76,18 @@ std::optional<Int> toInteger(const QString &text)
     if (rounded < std::numeric_limits<Int>::min() || rounded > std::numeric_limits<Int>::max())
         return std::nullopt;
     return static_cast<Int>(rounded);
+}
+
+// A classic style, 0 or 1, as one of its two Qt values.
+template <typename Style>
+std::optional<Style> styleOf(const QString &text, Style zero, Style one)
+{
+    const std::optional<qint16> value = Text::toInt16(text);
+    if (value == 0)
+        return zero;
+    if (value == 1)
+        return one;
+    return std::nullopt;
 }
 
 } // namespace
@@ -149,6 +162,39 @@ std::optional<bool> toBool(const QString &text)
     if (trimmed.compare(kFalse, Qt::CaseInsensitive) == 0)
         return false;
     return std::nullopt;
+}
+
+QString fromColor(const QColor &color)
+{
+    return fromInt(qint64{color.red()} | qint64{color.green()} << 8 | qint64{color.blue()} << 16);
+}
+
+std::optional<QColor> toColor(const QString &text)
+{
+    const std::optional<qint32> value = toInt32(text);
+    if (!value || *value < 0 || *value > kMaxColorValue)
+        return std::nullopt;
+    return QColor(*value & 0xFF, (*value >> 8) & 0xFF, (*value >> 16) & 0xFF);
+}
+
+QString fromBackStyle(Qt::BGMode style)
+{
+    return fromInt(style == Qt::OpaqueMode ? 1 : 0);
+}
+
+std::optional<Qt::BGMode> toBackStyle(const QString &text)
+{
+    return styleOf(text, Qt::TransparentMode, Qt::OpaqueMode);
+}
+
+QString fromBorderStyle(QFrame::Shape style)
+{
+    return fromInt(style == QFrame::NoFrame ? 0 : 1);
+}
+
+std::optional<QFrame::Shape> toBorderStyle(const QString &text)
+{
+    return styleOf(text, QFrame::NoFrame, QFrame::Box);
 }
 
 } // namespace Text

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QFrame>
 #include <QString>
 #include <QStringView>
 
@@ -30,7 +32,8 @@ template <typename T>
 concept Ranged = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
 
 // A key whose stored text reads as a T: QString (taken unchanged), qint16,
-// qint32, bool ("True" / "False") or FontPoints.
+// qint32, bool ("True" / "False"), FontPoints, or a colour or label style
+// stored as its classic number (QColor, Qt::BGMode, QFrame::Shape).
 template <typename T>
 struct Key : KeyId {
     using Value = T;
@@ -74,6 +77,17 @@ namespace Text {
 [[nodiscard]] std::optional<double> toSingle(const QString &text);
 [[nodiscard]] std::optional<bool> toBool(const QString &text);
 
+// The classic numbers of the look, here and nowhere else in the program.
+// A colour is stored as 0x00BBGGRR, red in the low byte, 0 to 16777215.
+[[nodiscard]] QString fromColor(const QColor &color);
+[[nodiscard]] std::optional<QColor> toColor(const QString &text);
+// A label's background style: 0 transparent, 1 opaque.
+[[nodiscard]] QString fromBackStyle(Qt::BGMode style);
+[[nodiscard]] std::optional<Qt::BGMode> toBackStyle(const QString &text);
+// A label's border style: 0 none, 1 a single line (any frame shape).
+[[nodiscard]] QString fromBorderStyle(QFrame::Shape style);
+[[nodiscard]] std::optional<QFrame::Shape> toBorderStyle(const QString &text);
+
 // The conversion of a key's value type.
 template <typename T>
 [[nodiscard]] std::optional<T> to(const QString &text)
@@ -86,6 +100,12 @@ template <typename T>
         return toInt32(text);
     else if constexpr (std::is_same_v<T, bool>)
         return toBool(text);
+    else if constexpr (std::is_same_v<T, QColor>)
+        return toColor(text);
+    else if constexpr (std::is_same_v<T, Qt::BGMode>)
+        return toBackStyle(text);
+    else if constexpr (std::is_same_v<T, QFrame::Shape>)
+        return toBorderStyle(text);
     else {
         static_assert(std::is_same_v<T, FontPoints>, "a key's type has a conversion");
         return toSingle(text);
@@ -102,6 +122,12 @@ template <typename T>
         return fromBool(value);
     else if constexpr (std::is_same_v<T, FontPoints>)
         return fromFontSize(value);
+    else if constexpr (std::is_same_v<T, QColor>)
+        return fromColor(value);
+    else if constexpr (std::is_same_v<T, Qt::BGMode>)
+        return fromBackStyle(value);
+    else if constexpr (std::is_same_v<T, QFrame::Shape>)
+        return fromBorderStyle(value);
     else {
         static_assert(std::is_same_v<T, qint16> || std::is_same_v<T, qint32>, "a key's type has a conversion");
         return fromInt(value);
@@ -121,8 +147,6 @@ namespace Ranges {
 inline constexpr qint32 kMaxPositionTwips = 32767 * 15; // +-32767 px
 inline constexpr Range<qint32> kPositionTwips{-kMaxPositionTwips, kMaxPositionTwips};
 inline constexpr Range<qint32> kSizeTwips{15, 32767 * 15}; // 1 to 32767 px
-inline constexpr Range<qint32> kColor{0, 16777215};
-inline constexpr Range<qint16> kStyle{0, 1};
 inline constexpr Range<FontPoints> kFontSize{1, 500};
 } // namespace Ranges
 
@@ -138,11 +162,11 @@ inline constexpr Key<qint32> Height{u"DspPoint", u"Height", u"1740", Ranges::kSi
 inline constexpr Key<qint32> Width{u"DspPoint", u"Width", u"4125", Ranges::kSizeTwips};
 inline constexpr Key<bool> Temae{u"DspPoint", u"Temae", u"False"};
 
-inline constexpr Key<qint32> FormBackColor{u"DspColor", u"FormBackColor", u"8454016", Ranges::kColor};
-inline constexpr Key<qint32> Label1BackColor{u"DspColor", u"Label1BackColor", u"0", Ranges::kColor};
-inline constexpr Key<qint32> Label1ForeColor{u"DspColor", u"Label1ForeColor", u"16711935", Ranges::kColor};
-inline constexpr Key<qint32> Label2BackColor{u"DspColor", u"Label2BackColor", u"0", Ranges::kColor};
-inline constexpr Key<qint32> Label2ForeColor{u"DspColor", u"Label2ForeColor", u"16711935", Ranges::kColor};
+inline constexpr Key<QColor> FormBackColor{u"DspColor", u"FormBackColor", u"8454016"};
+inline constexpr Key<QColor> Label1BackColor{u"DspColor", u"Label1BackColor", u"0"};
+inline constexpr Key<QColor> Label1ForeColor{u"DspColor", u"Label1ForeColor", u"16711935"};
+inline constexpr Key<QColor> Label2BackColor{u"DspColor", u"Label2BackColor", u"0"};
+inline constexpr Key<QColor> Label2ForeColor{u"DspColor", u"Label2ForeColor", u"16711935"};
 
 inline constexpr Key<bool> TFontBold{u"TFont", u"Bold", u"False"};
 inline constexpr Key<bool> TFontItalic{u"TFont", u"Italic", u"True"};
@@ -154,10 +178,10 @@ inline constexpr Key<bool> YFontItalic{u"YFont", u"Italic", u"False"};
 inline constexpr Key<FontPoints> YFontSize{u"YFont", u"FontSize", u"20", Ranges::kFontSize};
 inline constexpr Key<QString> YFontName{u"YFont", u"FontName", u"ＭＳ ゴシック"};
 
-inline constexpr Key<qint16> Label1BackStyle{u"form", u"BackStyle", u"1", Ranges::kStyle};
-inline constexpr Key<qint16> Label1BorderStyle{u"form", u"BorderStyle", u"1", Ranges::kStyle};
-inline constexpr Key<qint16> Label2BackStyle{u"youbi", u"BackStyle", u"1", Ranges::kStyle};
-inline constexpr Key<qint16> Label2BorderStyle{u"youbi", u"BorderStyle", u"1", Ranges::kStyle};
+inline constexpr Key<Qt::BGMode> Label1BackStyle{u"form", u"BackStyle", u"1"};
+inline constexpr Key<QFrame::Shape> Label1BorderStyle{u"form", u"BorderStyle", u"1"};
+inline constexpr Key<Qt::BGMode> Label2BackStyle{u"youbi", u"BackStyle", u"1"};
+inline constexpr Key<QFrame::Shape> Label2BorderStyle{u"youbi", u"BorderStyle", u"1"};
 
 // The default depends on the program folder: see startupPictureDefault().
 inline constexpr Key<QString> Pic{u"Form", u"Pic", u""};

@@ -1,6 +1,6 @@
 #include "settings/SettingsStore.h"
 
-#include "platform/SettingsBackend.h"
+#include "platform/ports/SettingsBackend.h"
 
 #include <utility>
 #include <vector>

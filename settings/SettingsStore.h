@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Failure.h"
+#include "platform/ports/Failure.h"
 #include "settings/SettingsKeys.h"
 
 #include <QString>

@@ -4,10 +4,9 @@
 #include "support/ModalAnswer.h"
 #include "support/TestEnvironment.h"
 
-#include "clock/ColorValue.h"
 #include "dialogs/PicFrm.h"
 #include "menu/FontDialog.h"
-#include "platform/ToolkitSettings.h"
+#include "platform/desktop/ToolkitSettings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -29,26 +28,26 @@ enum class Target { Form, TimeFore, TimeBack, WeekdayFore, WeekdayBack };
 constexpr std::array kTargets{Target::Form, Target::TimeFore, Target::TimeBack, Target::WeekdayFore,
                               Target::WeekdayBack};
 
-quint32 colourOf(const FakeClockView &view, Target target)
+QColor colourOf(const FakeClockView &view, Target target)
 {
     switch (target) {
     case Target::Form: return view.formBackColor;
-    case Target::TimeFore: return view.labels[0].foreColor;
-    case Target::TimeBack: return view.labels[0].backColor;
-    case Target::WeekdayFore: return view.labels[1].foreColor;
-    case Target::WeekdayBack: return view.labels[1].backColor;
+    case Target::TimeFore: return view.labels[0].fore;
+    case Target::TimeBack: return view.labels[0].back;
+    case Target::WeekdayFore: return view.labels[1].fore;
+    case Target::WeekdayBack: return view.labels[1].back;
     }
-    return 0;
+    return {};
 }
 
 // A face whose five colours and two fonts all differ.
 void paint(FakeClockView &view)
 {
-    view.formBackColor = 0x0080FF80;
-    view.labels[0].foreColor = 0x00FF00FF;
-    view.labels[0].backColor = 0x00102030;
-    view.labels[1].foreColor = 0x00FFFFFF;
-    view.labels[1].backColor = 0x00405060;
+    view.formBackColor = QColor(0x80, 0xFF, 0x80);
+    view.labels[0].fore = Qt::magenta;
+    view.labels[0].back = QColor(0x30, 0x20, 0x10);
+    view.labels[1].fore = Qt::white;
+    view.labels[1].back = QColor(0x60, 0x50, 0x40);
     view.labels[0].font = {u"ＭＳ ゴシック"_s, 20, false, true};
     view.labels[1].font = {u"ＭＳ Ｐゴシック"_s, 11.25, true, false};
 }
@@ -132,7 +131,7 @@ void TestAppearance::colourStartsOnTheTargetAndSavesOnOk()
     MenuFixture f;
     paint(f.form.view);
     const FakeClockView before = f.form.view;
-    const quint32 chosen = 0x00563412;
+    const QColor chosen(0x12, 0x34, 0x56); // stored as 5649426, 0x563412
 
     QColor shown;
     ModalAnswer answer([&](QWidget *widget) {
@@ -143,7 +142,7 @@ void TestAppearance::colourStartsOnTheTargetAndSavesOnOk()
         }
         shown = dialog->currentColor();
         if (ok) {
-            dialog->setCurrentColor(ColorValue::toQColor(chosen));
+            dialog->setCurrentColor(chosen);
             dialog->accept();
         } else {
             dialog->reject();
@@ -152,9 +151,9 @@ void TestAppearance::colourStartsOnTheTargetAndSavesOnOk()
     QVERIFY(f.trigger(item));
 
     QCOMPARE(answer.className, u"QColorDialog"_s);
-    QCOMPARE(shown, ColorValue::toQColor(colourOf(before, target)));
+    QCOMPARE(shown, colourOf(before, target));
     for (const Target other : kTargets) {
-        const quint32 expected = ok && other == target ? chosen : colourOf(before, other);
+        const QColor expected = ok && other == target ? chosen : colourOf(before, other);
         QCOMPARE(colourOf(f.form.view, other), expected);
     }
     if (ok) {
@@ -286,7 +285,7 @@ void TestAppearance::transparencyWritesItsSectionThenStylesOneLabel_data()
     QTest::addColumn<QString>("item");
     QTest::addColumn<LabelId>("label");
     QTest::addColumn<QString>("section");
-    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("style"); // as stored: 0 transparent without a border, 1 opaque with one
     QTest::newRow("time and date transparent") << u"mnuTbkcl"_s << LabelId::Time << u"form"_s << 0;
     QTest::newRow("time and date opaque") << u"mnuTbkof"_s << LabelId::Time << u"form"_s << 1;
     QTest::newRow("weekday transparent") << u"mnuDbkcl"_s << LabelId::Weekday << u"youbi"_s << 0;
@@ -299,10 +298,12 @@ void TestAppearance::transparencyWritesItsSectionThenStylesOneLabel()
     QFETCH(LabelId, label);
     QFETCH(QString, section);
     QFETCH(int, style);
+    const auto backStyle = [](int stored) { return stored == 1 ? Qt::OpaqueMode : Qt::TransparentMode; };
+    const auto borderStyle = [](int stored) { return stored == 1 ? QFrame::Box : QFrame::NoFrame; };
     MenuFixture f;
     for (FakeClockView::Label &each : f.form.view.labels) {
-        each.backStyle = 1 - style;
-        each.borderStyle = 1 - style;
+        each.backStyle = backStyle(1 - style);
+        each.borderStyle = borderStyle(1 - style);
     }
     const QString name = label == LabelId::Time ? u"Time"_s : u"Weekday"_s;
     const QStringList writes{u"write %1/BackStyle=%2"_s.arg(section).arg(style),
@@ -319,10 +320,10 @@ void TestAppearance::transparencyWritesItsSectionThenStylesOneLabel()
     const QString text = QString::number(style);
     QCOMPARE(f.stored(), (QMap<QString, QString>{{section + u"/BackStyle"_s, text},
                                                   {section + u"/BorderStyle"_s, text}}));
-    QCOMPARE(labelOf(f.form.view, label).backStyle, style);
-    QCOMPARE(labelOf(f.form.view, label).borderStyle, style);
-    QCOMPARE(labelOf(f.form.view, otherLabel(label)).backStyle, 1 - style);
-    QCOMPARE(labelOf(f.form.view, otherLabel(label)).borderStyle, 1 - style);
+    QCOMPARE(labelOf(f.form.view, label).backStyle, backStyle(style));
+    QCOMPARE(labelOf(f.form.view, label).borderStyle, borderStyle(style));
+    QCOMPARE(labelOf(f.form.view, otherLabel(label)).backStyle, backStyle(1 - style));
+    QCOMPARE(labelOf(f.form.view, otherLabel(label)).borderStyle, borderStyle(1 - style));
 }
 
 void TestAppearance::removingThePictureStoresTheEmptyPath_data()

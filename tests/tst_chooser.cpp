@@ -68,8 +68,8 @@ QListWidgetItem *folderItem(const QListWidget *list, const QString &path)
     return nullptr;
 }
 
-// A panel on a shown window whose program folder (the current directory) is
-// a fresh temporary folder, with a second drive "usb" inside it.
+// A panel on a shown window whose program folder is a fresh temporary folder,
+// with a second drive "usb" inside it.
 struct Chooser {
     QTemporaryDir dir;
     QString program = dir.path();
@@ -80,8 +80,8 @@ struct Chooser {
     ChooserPanel *panel;
 
     explicit Chooser(const QStringList &entries = {}, const QString &pattern = kWav)
-        : prepared(makeEntries(program, entries + QStringList{u"usb/"_s}) && QDir::setCurrent(program)),
-          panel(new ChooserPanel(&host, volumes, pattern, Twips(1530)))
+        : prepared(makeEntries(program, entries + QStringList{u"usb/"_s})),
+          panel(new ChooserPanel(&host, volumes, pattern, Twips(1530), program))
     {
         QSignalSpy listed(panel, &ChooserPanel::filesListed);
         QVERIFY(prepared);
@@ -90,8 +90,6 @@ struct Chooser {
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         QVERIFY(!listed.isEmpty() || listed.wait());
     }
-
-    ~Chooser() { QDir::setCurrent(QDir::tempPath()); }
 
     [[nodiscard]] bool open(const QString &path) const
     {
@@ -142,15 +140,17 @@ private slots:
 
     void startsInProgramFolder()
     {
+        const QString working = QDir::currentPath();
         Chooser c({u"a.wav"_s, u"sub/b.wav"_s});
         QCOMPARE(c.panel->Dir1Path(), c.program);
         QCOMPARE(c.panel->Drive1->currentText(), u"/"_s);
         QCOMPARE(texts(c.panel->File1), QStringList{u"a.wav"_s});
 
         QVERIFY(c.open(c.program + u"/sub"_s));
-        QCOMPARE(QDir::currentPath(), c.program);
+        // The working folder is left alone.
+        QCOMPARE(QDir::currentPath(), working);
         // The next opening of a dialog makes a new panel.
-        c.panel = new ChooserPanel(&c.host, c.volumes, kWav, Twips(1530));
+        c.panel = new ChooserPanel(&c.host, c.volumes, kWav, Twips(1530), c.program);
         QSignalSpy listed(c.panel, &ChooserPanel::filesListed);
         QVERIFY(listed.wait());
         QCOMPARE(c.panel->Dir1Path(), c.program);

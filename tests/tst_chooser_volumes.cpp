@@ -3,8 +3,8 @@
 #include "support/FakeVolumes.h"
 #include "support/TestEnvironment.h"
 
-#include "platform/MountedVolumes.h"
-#include "platform/VolumeCheck.h"
+#include "platform/system/MountedVolumes.h"
+#include "platform/system/VolumeCheck.h"
 
 #include <QFile>
 #include <QFileInfo>

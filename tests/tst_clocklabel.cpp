@@ -4,7 +4,6 @@
 #include "support/TestEnvironment.h"
 
 #include "clock/ClockLabel.h"
-#include "clock/ColorValue.h"
 
 #include <QScreen>
 #include <QWidget>
@@ -14,10 +13,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr quint32 kBack = 0xFFFF80;
-constexpr quint32 kOtherBack = 0x80C0FF;
-constexpr quint32 kFore = 0x800000;
-constexpr quint32 kOtherFore = 0x0000C0;
+constexpr QColor kBack{0x80, 0xFF, 0xFF};
+constexpr QColor kOtherBack{0xFF, 0xC0, 0x80};
+constexpr QColor kFore{0x00, 0x00, 0x80};
+constexpr QColor kOtherFore{0xC0, 0x00, 0x00};
 const LabelFont kFont{u"IPAGothic"_s, 20, true, false};
 
 // A change made between the first text and the tick, after the first text
@@ -49,41 +48,41 @@ class TestClockLabel : public QObject {
 private slots:
     void tickLooksAsDrawnWhole_data()
     {
-        QTest::addColumn<int>("backStyle");
-        QTest::addColumn<int>("borderStyle");
+        QTest::addColumn<Qt::BGMode>("backStyle");
+        QTest::addColumn<QFrame::Shape>("borderStyle");
         QTest::addColumn<bool>("italic");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<Change>("change");
         const Change none = Change::None;
-        QTest::newRow("opaque, border") << 1 << 1 << false << u"07:05:09"_s << u"07:05:10"_s << none;
-        QTest::newRow("opaque, no border") << 1 << 0 << false << u"07:05:09"_s << u"07:05:10"_s << none;
-        QTest::newRow("opaque, every digit") << 1 << 1 << false << u"09:59:59"_s << u"10:00:00"_s << none;
-        QTest::newRow("opaque, italic overhang") << 1 << 1 << true << u"07:05:19"_s << u"07:05:20"_s << none;
+        QTest::newRow("opaque, border") << Qt::OpaqueMode << QFrame::Box << false << u"07:05:09"_s << u"07:05:10"_s << none;
+        QTest::newRow("opaque, no border") << Qt::OpaqueMode << QFrame::NoFrame << false << u"07:05:09"_s << u"07:05:10"_s << none;
+        QTest::newRow("opaque, every digit") << Qt::OpaqueMode << QFrame::Box << false << u"09:59:59"_s << u"10:00:00"_s << none;
+        QTest::newRow("opaque, italic overhang") << Qt::OpaqueMode << QFrame::Box << true << u"07:05:19"_s << u"07:05:20"_s << none;
         QTest::newRow("opaque, italic, into a kept neighbour")
-            << 1 << 1 << true << u"07:15:20"_s << u"07:25:20"_s << none;
-        QTest::newRow("transparent, border") << 0 << 1 << false << u"07:05:09"_s << u"07:05:10"_s << none;
-        QTest::newRow("transparent, italic") << 0 << 0 << true << u"09:59:59"_s << u"10:00:00"_s << none;
+            << Qt::OpaqueMode << QFrame::Box << true << u"07:15:20"_s << u"07:25:20"_s << none;
+        QTest::newRow("transparent, border") << Qt::TransparentMode << QFrame::Box << false << u"07:05:09"_s << u"07:05:10"_s << none;
+        QTest::newRow("transparent, italic") << Qt::TransparentMode << QFrame::NoFrame << true << u"09:59:59"_s << u"10:00:00"_s << none;
         // The digits of the tick were all drawn before the change.
         QTest::newRow("opaque, new text colour")
-            << 1 << 1 << false << u"01:10:10"_s << u"01:10:11"_s << Change::ForeColor;
+            << Qt::OpaqueMode << QFrame::Box << false << u"01:10:10"_s << u"01:10:11"_s << Change::ForeColor;
         QTest::newRow("opaque, new background")
-            << 1 << 1 << false << u"01:10:10"_s << u"01:10:11"_s << Change::BackColor;
-        QTest::newRow("opaque, new font") << 1 << 1 << false << u"01:10:10"_s << u"01:10:11"_s << Change::Font;
+            << Qt::OpaqueMode << QFrame::Box << false << u"01:10:10"_s << u"01:10:11"_s << Change::BackColor;
+        QTest::newRow("opaque, new font") << Qt::OpaqueMode << QFrame::Box << false << u"01:10:10"_s << u"01:10:11"_s << Change::Font;
         QTest::newRow("opaque, border removed")
-            << 1 << 1 << false << u"01:10:10"_s << u"01:10:11"_s << Change::Border;
+            << Qt::OpaqueMode << QFrame::Box << false << u"01:10:10"_s << u"01:10:11"_s << Change::Border;
         QTest::newRow("transparent, new text colour")
-            << 0 << 0 << false << u"01:10:10"_s << u"01:10:11"_s << Change::ForeColor;
+            << Qt::TransparentMode << QFrame::NoFrame << false << u"01:10:10"_s << u"01:10:11"_s << Change::ForeColor;
         QTest::newRow("opaque made transparent")
-            << 1 << 1 << false << u"01:10:10"_s << u"01:10:11"_s << Change::Transparent;
-        QTest::newRow("transparent made opaque") << 0 << 1 << false << u"01:10:10"_s << u"01:10:11"_s << Change::Opaque;
-        QTest::newRow("opaque, moved") << 1 << 1 << false << u"01:10:10"_s << u"01:10:11"_s << Change::Moved;
-        QTest::newRow("opaque, resized") << 1 << 1 << false << u"01:10:10"_s << u"01:10:11"_s << Change::Resized;
+            << Qt::OpaqueMode << QFrame::Box << false << u"01:10:10"_s << u"01:10:11"_s << Change::Transparent;
+        QTest::newRow("transparent made opaque") << Qt::TransparentMode << QFrame::Box << false << u"01:10:10"_s << u"01:10:11"_s << Change::Opaque;
+        QTest::newRow("opaque, moved") << Qt::OpaqueMode << QFrame::Box << false << u"01:10:10"_s << u"01:10:11"_s << Change::Moved;
+        QTest::newRow("opaque, resized") << Qt::OpaqueMode << QFrame::Box << false << u"01:10:10"_s << u"01:10:11"_s << Change::Resized;
     }
     void tickLooksAsDrawnWhole()
     {
-        QFETCH(int, backStyle);
-        QFETCH(int, borderStyle);
+        QFETCH(Qt::BGMode, backStyle);
+        QFETCH(QFrame::Shape, borderStyle);
         QFETCH(bool, italic);
         QFETCH(QString, from);
         QFETCH(QString, to);
@@ -109,12 +108,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(allExposed());
         QCoreApplication::processEvents();
-        if (QGuiApplication::platformName() == "xcb"_L1 && backStyle == 1) {
+        if (QGuiApplication::platformName() == "xcb"_L1 && backStyle == Qt::OpaqueMode) {
             const auto *surface = label.findChild<ServerSurface *>();
             QVERIFY2(surface && surface->isVisible(), "an opaque label on X11 draws on the server");
         }
 
-        quint32 back = kBack;
+        QColor back = kBack;
         switch (change) {
         case Change::None:
             break;
@@ -130,13 +129,13 @@ private slots:
             label.setLabelFont(font);
             break;
         case Change::Border:
-            label.setBorderStyle(0);
+            label.setBorderStyle(QFrame::NoFrame);
             break;
         case Change::Transparent:
-            label.setBackStyle(0);
+            label.setBackStyle(Qt::TransparentMode);
             break;
         case Change::Opaque:
-            label.setBackStyle(1);
+            label.setBackStyle(Qt::OpaqueMode);
             break;
         case Change::Moved:
             label.move(20, 8);
@@ -152,10 +151,10 @@ private slots:
         QCoreApplication::processEvents();
         const QImage ticked = onScreen(window).copy(label.geometry());
         // Drawn whole; an opaque label as the same text blended over its colour.
-        if (label.backStyle() == 1) {
-            palette.setColor(QPalette::Window, ColorValue::toQColor(back));
+        if (label.backStyle() == Qt::OpaqueMode) {
+            palette.setColor(QPalette::Window, back);
             window.setPalette(palette);
-            label.setBackStyle(0);
+            label.setBackStyle(Qt::TransparentMode);
         }
         window.repaint();
         const QImage whole = onScreen(window).copy(label.geometry());

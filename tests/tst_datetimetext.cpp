@@ -1,7 +1,7 @@
 // Reading typed times of day and writing them in the standard form; anything else, a date among it, is refused.
 #include "support/TestEnvironment.h"
 
-#include "platform/DateTimeText.h"
+#include "dialogs/DateTimeText.h"
 
 using namespace Qt::StringLiterals;
 

@@ -8,7 +8,7 @@
 
 #include "dialogs/AlmFrm.h"
 #include "dialogs/ChooserPanel.h"
-#include "platform/SettingsBackend.h"
+#include "platform/settingsfile/IniSettingsFile.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 
@@ -74,18 +74,13 @@ struct Alarm {
         module.AlarmSwitch = 1;
         for (const QString &name : {u"old.wav"_s, u"Alarm.WAV"_s})
             QVERIFY(QFile(program.filePath(name)).open(QIODevice::WriteOnly));
-        QVERIFY(QDir::setCurrent(program.path()));
     }
 
-    ~Alarm()
-    {
-        delete form.data();
-        QDir::setCurrent(QDir::tempPath());
-    }
+    ~Alarm() { delete form.data(); }
 
     void open(Settings::SettingsStore &with)
     {
-        form = new AlmFrm(module, with, sound, volumes);
+        form = new AlmFrm(module, with, sound, volumes, program.path());
         form->Form_Load();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));

@@ -9,7 +9,7 @@
 #include "dialogs/AlmFrm.h"
 #include "dialogs/ChooserPanel.h"
 #include "dialogs/PicFrm.h"
-#include "platform/SettingsBackend.h"
+#include "platform/settingsfile/IniSettingsFile.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 
@@ -40,9 +40,8 @@ struct Services {
 
     explicit Services(Dialog dialog)
     {
-        QVERIFY(QDir::setCurrent(program.path()));
         if (dialog == Dialog::Alarm) {
-            auto *form = new AlmFrm(module, store, sound, volumes);
+            auto *form = new AlmFrm(module, store, sound, volumes, program.path());
             form->Form_Load();
             window = form;
         } else {
@@ -57,7 +56,6 @@ struct Services {
     ~Services()
     {
         delete window.data();
-        QDir::setCurrent(QDir::tempPath());
     }
 
     [[nodiscard]] QWidget *control(const QString &name) const

@@ -8,7 +8,7 @@
 
 #include "dialogs/ChooserPanel.h"
 #include "dialogs/PicFrm.h"
-#include "platform/SettingsBackend.h"
+#include "platform/settingsfile/IniSettingsFile.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 
@@ -42,14 +42,9 @@ struct Picture {
         module.PicturePath = u"/pictures/opened.gif"_s;
         for (const QString &name : pictures)
             QVERIFY(QFile(program.filePath(name)).open(QIODevice::WriteOnly));
-        QVERIFY(QDir::setCurrent(program.path()));
     }
 
-    ~Picture()
-    {
-        delete form.data();
-        QDir::setCurrent(QDir::tempPath());
-    }
+    ~Picture() { delete form.data(); }
 
     void open(int listed = 2)
     {

@@ -12,9 +12,9 @@
 #include "app/Form1.h"
 #include "clock/ClockLabel.h"
 #include "menu/FrmMenus.h"
-#include "platform/Pointer.h"
-#include "platform/SettingsBackend.h"
-#include "platform/SingleInstance.h"
+#include "platform/ports/Pointer.h"
+#include "platform/settingsfile/IniSettingsFile.h"
+#include "platform/system/SingleInstance.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 
@@ -227,21 +227,20 @@ private slots:
 
     void trayCodes_data()
     {
-        QTest::addColumn<int>("code");
+        QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
         QTest::addColumn<bool>("onTop");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<bool>("popup");
-        QTest::newRow("512 move") << 512 << false << false << false;
-        QTest::newRow("513 left press") << 513 << false << true << false;
-        QTest::newRow("513 while always on top") << 513 << true << false << false;
-        QTest::newRow("514 left release") << 514 << false << false << false;
-        QTest::newRow("515 double click") << 515 << false << false << false;
-        QTest::newRow("516 right press") << 516 << false << false << true;
-        QTest::newRow("517 right release") << 517 << false << false << false;
+        QTest::newRow("left press") << QSystemTrayIcon::Trigger << false << true << false;
+        QTest::newRow("left press while always on top") << QSystemTrayIcon::Trigger << true << false << false;
+        QTest::newRow("double click") << QSystemTrayIcon::DoubleClick << false << false << false;
+        QTest::newRow("middle click") << QSystemTrayIcon::MiddleClick << false << false << false;
+        QTest::newRow("right press") << QSystemTrayIcon::Context << false << false << true;
+        QTest::newRow("unknown") << QSystemTrayIcon::Unknown << false << false << false;
     }
     void trayCodes()
     {
-        QFETCH(int, code);
+        QFETCH(QSystemTrayIcon::ActivationReason, reason);
         QFETCH(bool, onTop);
         QFETCH(bool, shown);
         QFETCH(bool, popup);
@@ -251,7 +250,7 @@ private slots:
         c.form.hide();
         c.pointer.moveTo({300, 400});
         ModalAnswer answer;
-        c.form.Form_TrayMessage(static_cast<TrayIcon::Message>(code));
+        c.form.Form_TrayMessage(reason);
         QVERIFY(Barrier::eventsDelivered());
         QCOMPARE(c.form.isVisible(), shown);
         QCOMPARE(answer.seen, popup);
@@ -309,8 +308,8 @@ private slots:
         ClockLabel *label1 = c.form.face().label1();
         const QPoint inside = label1->geometry().topLeft() + QPoint(3, 30);
 
-        c.form.setLabelBackStyle(LabelId::Time, 0);
-        c.form.setLabelBorderStyle(LabelId::Time, 0);
+        c.form.label(LabelId::Time).setBackStyle(Qt::TransparentMode);
+        c.form.label(LabelId::Time).setBorderStyle(QFrame::NoFrame);
         QImage face = c.form.grab().toImage();
         QCOMPARE(face.pixelColor(inside), QColor(Qt::red));
         QCOMPARE(face.pixelColor(label1->geometry().topLeft()), QColor(Qt::red));
@@ -318,8 +317,8 @@ private slots:
         const QRect weekday = c.form.face().label2()->geometry();
         QCOMPARE(face.pixelColor(weekday.topLeft() + QPoint(3, 30)), QColor(Qt::black));
 
-        c.form.setLabelBackStyle(LabelId::Time, 1);
-        c.form.setLabelBackColor(LabelId::Time, 0x00FF0000); // blue
+        c.form.label(LabelId::Time).setBackStyle(Qt::OpaqueMode);
+        c.form.label(LabelId::Time).setBackColor(Qt::blue);
         face = c.form.grab().toImage();
         QCOMPARE(face.pixelColor(inside), QColor(Qt::blue));
     }
@@ -347,17 +346,17 @@ private slots:
 
     void secondTickRepaintsTimeLabelAlone_data()
     {
-        QTest::addColumn<int>("backStyle");
-        QTest::newRow("opaque") << 1;
-        QTest::newRow("transparent over a picture") << 0;
+        QTest::addColumn<Qt::BGMode>("backStyle");
+        QTest::newRow("opaque") << Qt::OpaqueMode;
+        QTest::newRow("transparent over a picture") << Qt::TransparentMode;
     }
     void secondTickRepaintsTimeLabelAlone()
     {
-        QFETCH(int, backStyle);
+        QFETCH(Qt::BGMode, backStyle);
         Clock1 c;
         QVERIFY(c.form.Form_Load());
         c.showPicture(writePicture(c.dir, {400, 300}, Qt::red));
-        c.form.setLabelBackStyle(LabelId::Time, backStyle);
+        c.form.label(LabelId::Time).setBackStyle(backStyle);
         c.form.face().Timer1_Timer();
         c.form.face().Timer3_Timer();
         c.form.repaint();
@@ -374,7 +373,7 @@ private slots:
         // 07:05:09 to 07:05:10: only the last two characters are drawn again.
         QVERIFY(time.region.boundingRect().width() < c.form.face().label1()->width() / 2);
         QCOMPARE(weekday.paints, 0);
-        if (backStyle == 1)
+        if (backStyle == Qt::OpaqueMode)
             QCOMPARE(form.paints, 0);
         else
             QVERIFY(c.form.face().label1()->geometry().contains(form.region.boundingRect()));

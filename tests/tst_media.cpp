@@ -2,9 +2,9 @@
 #include "support/TestEnvironment.h"
 #include "support/Unprivileged.h"
 
-#include "platform/HelperPictures.h"
-#include "platform/HelperSound.h"
-#include "platform/MediaHelper.h"
+#include "platform/media/HelperPictures.h"
+#include "platform/media/HelperSound.h"
+#include "platform/files/MediaHelper.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -351,6 +351,17 @@ private slots:
         } else {
             QVERIFY(!QFile::exists(s.log));
         }
+    }
+
+    void relativeSoundLiesInTheProgramFolder()
+    {
+        // The working folder is elsewhere: a relative name still names the
+        // file beside the helper, in the program folder.
+        ScriptedSound s("printf '%s|%s\\n' \"$1\" \"$2\" >> \"$LOG\"");
+        QVERIFY(QDir::current() != QDir(s.dir.path()));
+        s.sound.play(QFileInfo(s.wav).fileName());
+        QTRY_VERIFY(!s.sound.playing());
+        QCOMPARE(lines(s.log), QStringList{u"play|"_s + s.wav});
     }
 
     void newPlayEndsThePreviousPlayer()

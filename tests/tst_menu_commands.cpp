@@ -7,7 +7,7 @@
 
 #include "dialogs/AlmFrm.h"
 #include "dialogs/PicFrm.h"
-#include "platform/HelpViewer.h"
+#include "platform/ui/HelpViewer.h"
 
 #include <QAction>
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "support/OutcomeCheck.h"
 #include "support/TypedRead.h"
 
-#include "platform/SettingsBackend.h"
+#include "platform/settingsfile/IniSettingsFile.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 

@@ -2,7 +2,7 @@
 #include "support/FakeClockView.h"
 #include "support/OutcomeCheck.h"
 
-#include "platform/SettingsBackend.h"
+#include "platform/settingsfile/IniSettingsFile.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 

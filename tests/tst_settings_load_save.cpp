@@ -1,7 +1,7 @@
 #include "support/FakeClockView.h"
 #include "support/TypedRead.h"
 
-#include "platform/SettingsBackend.h"
+#include "platform/settingsfile/IniSettingsFile.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 
@@ -96,9 +96,9 @@ StoredSet without(StoredSet entries, const KeyId *key)
 FakeClockView untouchedClock()
 {
     FakeClockView clock;
-    clock.formBackColor = 0x111111;
-    clock.label(LabelId::Time) = {0x222222, 0x333333, {u"untouched"_s, 99, true, false}, 7, 7};
-    clock.label(LabelId::Weekday) = {0x444444, 0x555555, {u"untouched"_s, 99, true, true}, 7, 7};
+    clock.formBackColor = QColor(0x11, 0x11, 0x11);
+    clock.label(LabelId::Time) = {QColor(0x22, 0x22, 0x22), QColor(0x33, 0x33, 0x33), {u"untouched"_s, 99, true, false}, {}, {}};
+    clock.label(LabelId::Weekday) = {QColor(0x44, 0x44, 0x44), QColor(0x55, 0x55, 0x55), {u"untouched"_s, 99, true, true}, {}, {}};
     clock.topmostCheck = true;
     clock.pictureLoads = false;
     return clock;
@@ -124,7 +124,7 @@ QStringList describe(const FakeClockView &clock, const Module1 &module)
             .arg(module.StartHeight)
             .arg(module.StartTopmost),
         u"window %1,%2 %3x%4"_s.arg(clock.left).arg(clock.top).arg(clock.width).arg(clock.height),
-        u"window colour %1"_s.arg(clock.formBackColor),
+        u"window colour "_s + clock.formBackColor.name(),
         u"check mark %1"_s.arg(clock.topmostCheck),
         u"on top %1"_s.arg(clock.onTop),
         u"picture "_s + clock.picture,
@@ -133,10 +133,9 @@ QStringList describe(const FakeClockView &clock, const Module1 &module)
     for (const LabelId id : {LabelId::Time, LabelId::Weekday}) {
         const FakeClockView::Label &label = clock.label(id);
         lines << u"label %1 colours %2/%3 styles %4/%5 font %6"_s.arg(id == LabelId::Time ? u"time"_s : u"weekday"_s)
-                     .arg(label.backColor)
-                     .arg(label.foreColor)
-                     .arg(label.backStyle)
-                     .arg(label.borderStyle)
+                     .arg(label.back.name(), label.fore.name())
+                     .arg(label.backStyle ? QString::number(*label.backStyle) : u"unset"_s,
+                          label.borderStyle ? QString::number(*label.borderStyle) : u"unset"_s)
                      .arg(fontText(label.font));
     }
     for (const FakeClockView::Placement &placement : clock.placements) {
@@ -227,9 +226,10 @@ void TestSettingsLoadSave::firstStartUsesDefaults()
     LoadSettings(clock, store, module, m_programFolder);
 
     FakeClockView expected;
-    expected.formBackColor = 0x0080FF80;
-    expected.label(LabelId::Time) = {0, 0x00FF00FF, {u"ＭＳ ゴシック"_s, 20, false, true}, 1, 1};
-    expected.label(LabelId::Weekday) = {0, 0x00FF00FF, {u"ＭＳ ゴシック"_s, 20, false, false}, 1, 1};
+    // The defaults 8454016 and 16711935.
+    expected.formBackColor = QColor(0x80, 0xFF, 0x80);
+    expected.label(LabelId::Time) = {Qt::black, Qt::magenta, {u"ＭＳ ゴシック"_s, 20, false, true}, Qt::OpaqueMode, QFrame::Box};
+    expected.label(LabelId::Weekday) = {Qt::black, Qt::magenta, {u"ＭＳ ゴシック"_s, 20, false, false}, Qt::OpaqueMode, QFrame::Box};
     expected.topmostCheck = false;
     expected.pictureRequests = QStringList{m_programFolder + u"/SAMPLE.jpg"_s};
     expected.placements = {{QRect(0, 0, 275, 116), false}};
@@ -262,9 +262,11 @@ void TestSettingsLoadSave::storedSettingsApply()
     expected.top = -300;
     expected.width = 2925;
     expected.height = 720;
-    expected.formBackColor = 255;
-    expected.label(LabelId::Time) = {65280, 16711680, {u"IPAGothic"_s, 11.25, true, false}, 0, 1};
-    expected.label(LabelId::Weekday) = {12345, 54321, {u"Noto Sans CJK JP"_s, 9.5, true, true}, 1, 0};
+    // Stored 0x00BBGGRR: 255, 65280, 16711680, 12345 (0x3039), 54321 (0xD431).
+    expected.formBackColor = Qt::red;
+    expected.label(LabelId::Time) = {Qt::green, Qt::blue, {u"IPAGothic"_s, 11.25, true, false}, Qt::TransparentMode, QFrame::Box};
+    expected.label(LabelId::Weekday) = {QColor(0x39, 0x30, 0x00), QColor(0x31, 0xD4, 0x00),
+                                        {u"Noto Sans CJK JP"_s, 9.5, true, true}, Qt::OpaqueMode, QFrame::NoFrame};
     expected.topmostCheck = true;
     expected.onTop = true;
     expected.picture = u"/pictures/bg.png"_s;
@@ -452,9 +454,9 @@ FakeClockView draggedClock()
     FakeClockView clock;
     clock.left = -300;
     clock.top = 1500;
-    clock.formBackColor = 0x0080FF80;
-    clock.label(LabelId::Time) = {0, 0x00FF00FF, {u"ＭＳ ゴシック"_s, 11.25, true, false}, 1, 1};
-    clock.label(LabelId::Weekday) = {16777215, 1, {u"IPAGothic"_s, 20, false, true}, 1, 1};
+    clock.formBackColor = QColor(0x80, 0xFF, 0x80);
+    clock.label(LabelId::Time) = {Qt::black, Qt::magenta, {u"ＭＳ ゴシック"_s, 11.25, true, false}, Qt::OpaqueMode, QFrame::Box};
+    clock.label(LabelId::Weekday) = {Qt::white, QColor(1, 0, 0), {u"IPAGothic"_s, 20, false, true}, Qt::OpaqueMode, QFrame::Box};
     return clock;
 }
 
@@ -526,9 +528,9 @@ void TestSettingsLoadSave::snapshotComesBackAtNextStart()
     Module1 module;
     LoadSettings(clock, store, module, m_programFolder);
     for (const LabelId id : {LabelId::Time, LabelId::Weekday}) {
-        QCOMPARE(clock.labelFont(id), dragged.labelFont(id));
-        QCOMPARE(clock.labelBackColor(id), dragged.labelBackColor(id));
-        QCOMPARE(clock.labelForeColor(id), dragged.labelForeColor(id));
+        QCOMPARE(clock.label(id).labelFont(), dragged.label(id).labelFont());
+        QCOMPARE(clock.label(id).backColor(), dragged.label(id).backColor());
+        QCOMPARE(clock.label(id).foreColor(), dragged.label(id).foreColor());
     }
     QCOMPARE(clock.backColor(), dragged.backColor());
     QCOMPARE(clock.placements, (std::vector<FakeClockView::Placement>{{QRect(-20, 100, 275, 116), false}}));

@@ -1,7 +1,7 @@
 #include "support/FakeClockView.h"
 #include "support/TypedRead.h"
 
-#include "platform/SettingsBackend.h"
+#include "platform/settingsfile/IniSettingsFile.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 
@@ -108,9 +108,9 @@ FakeClockView snapshotClock()
     clock.height = 720;
     clock.width = 2925;
     clock.topmostCheck = true;
-    clock.formBackColor = 0x0080FF80;
-    clock.label(LabelId::Time) = {1, 2, {u"ＭＳ ゴシック"_s, 11.25, true, false}, 0, 0};
-    clock.label(LabelId::Weekday) = {3, 16777215, {u"IPAGothic"_s, 20, false, true}, 0, 0};
+    clock.formBackColor = QColor(0x80, 0xFF, 0x80);
+    clock.label(LabelId::Time) = {QColor(1, 0, 0), QColor(2, 0, 0), {u"ＭＳ ゴシック"_s, 11.25, true, false}, Qt::TransparentMode, QFrame::NoFrame};
+    clock.label(LabelId::Weekday) = {QColor(3, 0, 0), Qt::white, {u"IPAGothic"_s, 20, false, true}, Qt::TransparentMode, QFrame::NoFrame};
     return clock;
 }
 
@@ -163,16 +163,27 @@ void TestSettingsStore::typedReads_data()
     QTest::newRow("lowest top") << AnyKey(&Keys::Top) << QVariant(u"491505"_s) << QVariant(491505);
     QTest::newRow("top too low") << AnyKey(&Keys::Top) << QVariant(u"491506"_s) << QVariant(0);
 
-    QTest::newRow("absent colour") << AnyKey(&Keys::FormBackColor) << QVariant() << QVariant(8454016);
-    QTest::newRow("absent text colour") << AnyKey(&Keys::Label2ForeColor) << QVariant() << QVariant(16711935);
-    QTest::newRow("white") << AnyKey(&Keys::FormBackColor) << QVariant(u"16777215"_s) << QVariant(16777215);
-    QTest::newRow("colour too big") << AnyKey(&Keys::FormBackColor) << QVariant(u"16777216"_s) << QVariant(8454016);
-    QTest::newRow("negative colour") << AnyKey(&Keys::Label1BackColor) << QVariant(u"-1"_s) << QVariant(0);
+    // Colours are stored as 0x00BBGGRR: the default 8454016 is 0x80FF80.
+    const QVariant defaultBack = QColor(0x80, 0xFF, 0x80);
+    QTest::newRow("absent colour") << AnyKey(&Keys::FormBackColor) << QVariant() << defaultBack;
+    QTest::newRow("absent text colour") << AnyKey(&Keys::Label2ForeColor) << QVariant() << QVariant(QColor(Qt::magenta));
+    QTest::newRow("white") << AnyKey(&Keys::FormBackColor) << QVariant(u"16777215"_s) << QVariant(QColor(Qt::white));
+    QTest::newRow("red in the low byte") << AnyKey(&Keys::FormBackColor) << QVariant(u"255"_s) << QVariant(QColor(Qt::red));
+    QTest::newRow("blue in the high byte") << AnyKey(&Keys::Label1ForeColor) << QVariant(u"16711680"_s)
+                                           << QVariant(QColor(Qt::blue));
+    QTest::newRow("colour too big") << AnyKey(&Keys::FormBackColor) << QVariant(u"16777216"_s) << defaultBack;
+    QTest::newRow("negative colour") << AnyKey(&Keys::Label1BackColor) << QVariant(u"-1"_s) << QVariant(QColor(Qt::black));
 
-    QTest::newRow("absent style") << AnyKey(&Keys::Label2BackStyle) << QVariant() << QVariant(1);
-    QTest::newRow("transparent") << AnyKey(&Keys::Label2BackStyle) << QVariant(u"0"_s) << QVariant(0);
-    QTest::newRow("style 2") << AnyKey(&Keys::Label1BorderStyle) << QVariant(u"2"_s) << QVariant(1);
-    QTest::newRow("style -1") << AnyKey(&Keys::Label1BackStyle) << QVariant(u"-1"_s) << QVariant(1);
+    const QVariant opaque = QVariant::fromValue(Qt::OpaqueMode);
+    const QVariant box = QVariant::fromValue(QFrame::Box);
+    QTest::newRow("absent style") << AnyKey(&Keys::Label2BackStyle) << QVariant() << opaque;
+    QTest::newRow("transparent") << AnyKey(&Keys::Label2BackStyle) << QVariant(u"0"_s)
+                                 << QVariant::fromValue(Qt::TransparentMode);
+    QTest::newRow("no border") << AnyKey(&Keys::Label2BorderStyle) << QVariant(u"0"_s)
+                               << QVariant::fromValue(QFrame::NoFrame);
+    QTest::newRow("border") << AnyKey(&Keys::Label2BorderStyle) << QVariant(u"1"_s) << box;
+    QTest::newRow("style 2") << AnyKey(&Keys::Label1BorderStyle) << QVariant(u"2"_s) << box;
+    QTest::newRow("style -1") << AnyKey(&Keys::Label1BackStyle) << QVariant(u"-1"_s) << opaque;
 
     QTest::newRow("absent font size") << AnyKey(&Keys::YFontSize) << QVariant() << QVariant(20.0);
     QTest::newRow("quarter points") << AnyKey(&Keys::TFontSize) << QVariant(u"11.25"_s) << QVariant(11.25);

@@ -6,8 +6,8 @@
 #include "support/RecordingSound.h"
 
 #include "app/Form1.h"
-#include "platform/SettingsBackend.h"
-#include "platform/SingleInstance.h"
+#include "platform/settingsfile/IniSettingsFile.h"
+#include "platform/system/SingleInstance.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 

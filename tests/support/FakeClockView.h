@@ -2,23 +2,45 @@
 
 #include "settings/ClockView.h"
 
+#include <QColor>
+#include <QFrame>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <utility>
+#include <optional>
 #include <vector>
 
 // A clock window that only remembers what it is told. Its starting state is
 // the designed size at the top-left corner; everything else is zero or empty.
 class FakeClockView final : public ClockView {
 public:
-    struct Label {
-        quint32 backColor = 0;
-        quint32 foreColor = 0;
+    // A label that remembers its look; a style is unset until it is set.
+    class Label final : public LabelLook {
+    public:
+        Label() = default;
+        Label(QColor back, QColor fore, LabelFont font, std::optional<Qt::BGMode> backStyle,
+              std::optional<QFrame::Shape> borderStyle)
+            : back(back), fore(fore), font(std::move(font)), backStyle(backStyle), borderStyle(borderStyle)
+        {
+        }
+
+        QColor back;
+        QColor fore;
         LabelFont font;
-        int backStyle = 0;
-        int borderStyle = 0;
+        std::optional<Qt::BGMode> backStyle;
+        std::optional<QFrame::Shape> borderStyle;
+
+        [[nodiscard]] QColor backColor() const override { return back; }
+        void setBackColor(const QColor &color) override { back = color; }
+        [[nodiscard]] QColor foreColor() const override { return fore; }
+        void setForeColor(const QColor &color) override { fore = color; }
+        [[nodiscard]] LabelFont labelFont() const override { return font; }
+        void setLabelFont(const LabelFont &labelFont) override { font = labelFont; }
+        void setBackStyle(Qt::BGMode style) override { backStyle = style; }
+        void setBorderStyle(QFrame::Shape style) override { borderStyle = style; }
     };
 
     struct Placement {
@@ -36,7 +58,7 @@ public:
     double top = 0;
     double width = kDesignedWidthTwips;
     double height = kDesignedHeightTwips;
-    quint32 formBackColor = 0;
+    QColor formBackColor;
     std::array<Label, 2> labels{};
     bool topmostCheck = false;
 
@@ -57,8 +79,8 @@ public:
     // Whether the window is in the topmost group, as the last place() left it.
     bool onTop = false;
 
-    [[nodiscard]] Label &label(LabelId id);
-    [[nodiscard]] const Label &label(LabelId id) const;
+    [[nodiscard]] Label &label(LabelId id) override;
+    [[nodiscard]] const Label &label(LabelId id) const override;
 
     [[nodiscard]] Twips leftTwips() const override { return Twips(left); }
     [[nodiscard]] Twips topTwips() const override { return Twips(top); }
@@ -67,16 +89,8 @@ public:
     void setWidthTwips(Twips twips) override { width = twips.count(); }
     void setHeightTwips(Twips twips) override { height = twips.count(); }
 
-    [[nodiscard]] quint32 backColor() const override { return formBackColor; }
-    void setBackColor(quint32 color) override { formBackColor = color; }
-    [[nodiscard]] quint32 labelBackColor(LabelId id) const override { return label(id).backColor; }
-    void setLabelBackColor(LabelId id, quint32 color) override { label(id).backColor = color; }
-    [[nodiscard]] quint32 labelForeColor(LabelId id) const override { return label(id).foreColor; }
-    void setLabelForeColor(LabelId id, quint32 color) override { label(id).foreColor = color; }
-    [[nodiscard]] LabelFont labelFont(LabelId id) const override { return label(id).font; }
-    void setLabelFont(LabelId id, const LabelFont &font) override { label(id).font = font; }
-    void setLabelBackStyle(LabelId id, int style) override { label(id).backStyle = style; }
-    void setLabelBorderStyle(LabelId id, int style) override { label(id).borderStyle = style; }
+    [[nodiscard]] QColor backColor() const override { return formBackColor; }
+    void setBackColor(const QColor &color) override { formBackColor = color; }
 
     [[nodiscard]] bool topmostChecked() const override { return topmostCheck; }
     void setTopmostChecked(bool checked) override { topmostCheck = checked; }

@@ -13,9 +13,9 @@ QString nameOf(LabelId label)
     return label == LabelId::Time ? u"Time"_s : u"Weekday"_s;
 }
 
-QString call(const QString &name, LabelId label, qint64 value)
+QString call(const QString &name, LabelId label, const QString &value)
 {
-    return u"%1(%2,%3)"_s.arg(name, nameOf(label)).arg(value);
+    return u"%1(%2,%3)"_s.arg(name, nameOf(label), value);
 }
 
 QString boolText(bool value)
@@ -60,40 +60,45 @@ void FakeClockWindow::setHeightTwips(Twips height)
     view.setHeightTwips(height);
 }
 
-void FakeClockWindow::setBackColor(quint32 color)
+void FakeClockWindow::setBackColor(const QColor &color)
 {
-    calls.append(u"setBackColor(%1)"_s.arg(color));
+    calls.append(u"setBackColor(%1)"_s.arg(Settings::Text::fromColor(color)));
     view.setBackColor(color);
 }
 
-void FakeClockWindow::setLabelBackColor(LabelId label, quint32 color)
+LabelLook &FakeClockWindow::label(LabelId id)
 {
-    calls.append(call(u"setLabelBackColor"_s, label, color));
-    view.setLabelBackColor(label, color);
+    return m_labels.at(id == LabelId::Time ? 0 : 1);
 }
 
-void FakeClockWindow::setLabelForeColor(LabelId label, quint32 color)
+void FakeClockWindow::RecordingLabel::setBackColor(const QColor &color)
 {
-    calls.append(call(u"setLabelForeColor"_s, label, color));
-    view.setLabelForeColor(label, color);
+    m_window.calls.append(call(u"setLabelBackColor"_s, m_id, Settings::Text::fromColor(color)));
+    m_window.view.label(m_id).setBackColor(color);
 }
 
-void FakeClockWindow::setLabelFont(LabelId label, const LabelFont &font)
+void FakeClockWindow::RecordingLabel::setForeColor(const QColor &color)
 {
-    calls.append(u"setLabelFont(%1)"_s.arg(nameOf(label)));
-    view.setLabelFont(label, font);
+    m_window.calls.append(call(u"setLabelForeColor"_s, m_id, Settings::Text::fromColor(color)));
+    m_window.view.label(m_id).setForeColor(color);
 }
 
-void FakeClockWindow::setLabelBackStyle(LabelId label, int style)
+void FakeClockWindow::RecordingLabel::setLabelFont(const LabelFont &font)
 {
-    calls.append(call(u"setLabelBackStyle"_s, label, style));
-    view.setLabelBackStyle(label, style);
+    m_window.calls.append(u"setLabelFont(%1)"_s.arg(nameOf(m_id)));
+    m_window.view.label(m_id).setLabelFont(font);
 }
 
-void FakeClockWindow::setLabelBorderStyle(LabelId label, int style)
+void FakeClockWindow::RecordingLabel::setBackStyle(Qt::BGMode style)
 {
-    calls.append(call(u"setLabelBorderStyle"_s, label, style));
-    view.setLabelBorderStyle(label, style);
+    m_window.calls.append(call(u"setLabelBackStyle"_s, m_id, Settings::Text::fromBackStyle(style)));
+    m_window.view.label(m_id).setBackStyle(style);
+}
+
+void FakeClockWindow::RecordingLabel::setBorderStyle(QFrame::Shape style)
+{
+    m_window.calls.append(call(u"setLabelBorderStyle"_s, m_id, Settings::Text::fromBorderStyle(style)));
+    m_window.view.label(m_id).setBorderStyle(style);
 }
 
 bool FakeClockWindow::topmostChecked() const

@@ -4,9 +4,9 @@
 
 #include "menu/ClockWindow.h"
 #include "menu/FrmMenus.h"
-#include "platform/SettingsBackend.h"
-#include "platform/Sound.h"
-#include "platform/Volumes.h"
+#include "platform/settingsfile/IniSettingsFile.h"
+#include "platform/ports/Sound.h"
+#include "platform/ports/Volumes.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 
@@ -15,11 +15,13 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 // A clock window for the menu's commands: its face is a FakeClockView, its
 // window a real widget, and it records every call, in order, as text such as
-// "ApplySizePreset(Big)", "setTopmost(true)" or "setLabelBackStyle(Time,0)".
+// "ApplySizePreset(Big)", "setTopmost(true)" or "setLabelBackStyle(Time,0)",
+// colours and styles as the settings file stores them.
 // Like Form1 it keeps the always-on-top check mark in the menu's Temae item,
 // and its SaveSettings() writes the real snapshot.
 class FakeClockWindow final : public ClockWindow {
@@ -43,16 +45,10 @@ public:
     [[nodiscard]] Twips heightTwips() const override { return view.heightTwips(); }
     void setWidthTwips(Twips width) override;
     void setHeightTwips(Twips height) override;
-    [[nodiscard]] quint32 backColor() const override { return view.backColor(); }
-    void setBackColor(quint32 color) override;
-    [[nodiscard]] quint32 labelBackColor(LabelId label) const override { return view.labelBackColor(label); }
-    void setLabelBackColor(LabelId label, quint32 color) override;
-    [[nodiscard]] quint32 labelForeColor(LabelId label) const override { return view.labelForeColor(label); }
-    void setLabelForeColor(LabelId label, quint32 color) override;
-    [[nodiscard]] LabelFont labelFont(LabelId label) const override { return view.labelFont(label); }
-    void setLabelFont(LabelId label, const LabelFont &font) override;
-    void setLabelBackStyle(LabelId label, int style) override;
-    void setLabelBorderStyle(LabelId label, int style) override;
+    [[nodiscard]] QColor backColor() const override { return view.backColor(); }
+    void setBackColor(const QColor &color) override;
+    [[nodiscard]] LabelLook &label(LabelId id) override;
+    [[nodiscard]] const LabelLook &label(LabelId id) const override { return view.label(id); }
     [[nodiscard]] bool topmostChecked() const override;
     void setTopmostChecked(bool checked) override;
     void setPicture(const QString &path) override;
@@ -61,7 +57,26 @@ public:
     void place(const QRect &pixels, QPoint shownAt, bool topmost) override;
 
 private:
+    // A label of the view whose changes are recorded in calls.
+    class RecordingLabel final : public LabelLook {
+    public:
+        RecordingLabel(FakeClockWindow &window, LabelId id) : m_window(window), m_id(id) {}
+        [[nodiscard]] QColor backColor() const override { return m_window.view.label(m_id).backColor(); }
+        void setBackColor(const QColor &color) override;
+        [[nodiscard]] QColor foreColor() const override { return m_window.view.label(m_id).foreColor(); }
+        void setForeColor(const QColor &color) override;
+        [[nodiscard]] LabelFont labelFont() const override { return m_window.view.label(m_id).labelFont(); }
+        void setLabelFont(const LabelFont &font) override;
+        void setBackStyle(Qt::BGMode style) override;
+        void setBorderStyle(QFrame::Shape style) override;
+
+    private:
+        FakeClockWindow &m_window;
+        const LabelId m_id;
+    };
+
     Settings::SettingsStore &m_store;
+    std::array<RecordingLabel, 2> m_labels{RecordingLabel(*this, LabelId::Time), RecordingLabel(*this, LabelId::Weekday)};
 };
 
 class NoSound final : public Sound {

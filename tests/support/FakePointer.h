@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Pointer.h"
+#include "platform/ports/Pointer.h"
 
 #include <QPoint>
 

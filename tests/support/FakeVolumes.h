@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Volumes.h"
+#include "platform/ports/Volumes.h"
 #include "support/Gate.h"
 
 #include <QSet>

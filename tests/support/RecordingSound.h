@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Sound.h"
+#include "platform/ports/Sound.h"
 
 #include <QStringList>
 

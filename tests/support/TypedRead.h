@@ -11,7 +11,8 @@
 // A key of any value type, for tables of cases that mix them.
 using AnyKey = std::variant<const Settings::Key<QString> *, const Settings::Key<qint16> *,
                             const Settings::Key<qint32> *, const Settings::Key<bool> *,
-                            const Settings::Key<Settings::FontPoints> *>;
+                            const Settings::Key<Settings::FontPoints> *, const Settings::Key<QColor> *,
+                            const Settings::Key<Qt::BGMode> *, const Settings::Key<QFrame::Shape> *>;
 Q_DECLARE_METATYPE(AnyKey)
 
 [[nodiscard]] const Settings::KeyId &keyId(const AnyKey &key);

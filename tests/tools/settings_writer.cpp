@@ -2,7 +2,7 @@
 // removes what killed writers left, then, given values, writes them as one
 // change. "commit" on stderr marks the start of the change; the exit status
 // is 0 on success and 1 with the reason on stderr on failure.
-#include "platform/SettingsBackend.h"
+#include "platform/settingsfile/IniSettingsFile.h"
 
 #include <QString>
 

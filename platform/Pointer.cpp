@@ -1,8 +1,0 @@
-#include "platform/Pointer.h"
-
-#include <QCursor>
-
-QPoint CursorPointer::position() const
-{
-    return QCursor::pos();
-}

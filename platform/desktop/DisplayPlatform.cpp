@@ -1,0 +1,182 @@
+#include "platform/desktop/DisplayPlatform.h"
+
+#include <QGuiApplication>
+#include <QList>
+#include <QString>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <string_view>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace DisplayPlatform {
+
+namespace {
+
+constexpr const char *kNoDisplay =
+    "pikora: 表示できる画面がありません / no display to show the clock on "
+    "(neither DISPLAY nor WAYLAND_DISPLAY names a display that answers)";
+constexpr const char *kNoWaylandPlugin =
+    "pikora: Qt の Wayland プラグインがありません。パッケージ qt6-wayland を入れてください / "
+    "Qt's Wayland platform plugin is missing or cannot be loaded: install the package qt6-wayland";
+
+// The value of Qt's option "-name value" or "-name=value", if given.
+std::optional<std::string_view> qtOption(int argc, char **argv, std::string_view name)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument.starts_with("--"))
+            argument.remove_prefix(1);
+        if (!argument.starts_with('-') || argument.substr(1, name.size()) != name)
+            continue;
+        const std::string_view rest = argument.substr(1 + name.size());
+        if (rest.empty() && i + 1 < argc)
+            return std::string_view(argv[i + 1]);
+        if (rest.starts_with('='))
+            return rest.substr(1);
+    }
+    return std::nullopt;
+}
+
+// A connection to the X display that Qt would open answers.
+bool xDisplayAnswers(std::optional<std::string_view> displayOption)
+{
+    const std::string name(displayOption.value_or(std::string_view{}));
+    if (name.empty() && qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    xcb_connection_t *connection = xcb_connect(name.empty() ? nullptr : name.c_str(), nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
+// The compositor's socket named by WAYLAND_DISPLAY takes a connection.
+bool waylandDisplayAnswers()
+{
+    const QByteArray name = qgetenv("WAYLAND_DISPLAY");
+    if (name.isEmpty())
+        return false;
+    const QByteArray path = name.startsWith('/') ? name : qgetenv("XDG_RUNTIME_DIR") + '/' + name;
+    sockaddr_un address{};
+    if (!path.startsWith('/') || static_cast<size_t>(path.size()) >= sizeof(address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::copy_n(path.constData(), path.size(), std::begin(address.sun_path));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API takes a generic address
+    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return answers;
+}
+
+bool isWayland(const QByteArray &platform)
+{
+    return platform.startsWith("wayland");
+}
+
+// The platform's name without its options ("xcb:nograb" is "xcb").
+QByteArray platformName(const QByteArray &spec)
+{
+    const qsizetype colon = spec.indexOf(':');
+    return colon < 0 ? spec : spec.left(colon);
+}
+
+// The guard that is alive, for its message handler: Qt's handlers are
+// plain functions.
+StartGuard *activeGuard = nullptr; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+} // namespace
+
+Choice choose(int argc, char **argv)
+{
+    Choice choice;
+    const std::optional<std::string_view> option = qtOption(argc, argv, "platform");
+    const QByteArray chosen = option ? QByteArray(option->data(), static_cast<qsizetype>(option->size()))
+                                     : qgetenv("QT_QPA_PLATFORM");
+    const std::optional<std::string_view> display = qtOption(argc, argv, "display");
+    if (!chosen.isEmpty()) {
+        // A list of platforms to try is Qt's to walk; one platform can be
+        // checked for its display here.
+        choice.platform = chosen;
+        const QByteArray name = platformName(chosen);
+        if ((name == "xcb" && !xDisplayAnswers(display)) || (isWayland(name) && !waylandDisplayAnswers()))
+            choice.failure = kNoDisplay;
+        return choice;
+    }
+    if (xDisplayAnswers(display))
+        choice.platform = "xcb";
+    else if (waylandDisplayAnswers())
+        choice.platform = "wayland";
+    else
+        choice.failure = kNoDisplay;
+    if (!choice.platform.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", choice.platform);
+        choice.setForQt = true;
+    }
+    return choice;
+}
+
+void Choice::restoreEnvironment() const
+{
+    if (setForQt)
+        qunsetenv("QT_QPA_PLATFORM");
+}
+
+StartGuard::StartGuard(const Choice &choice) : m_platform(platformName(choice.platform))
+{
+    // The handler finds the guard as soon as it is installed.
+    activeGuard = this;
+    m_previous = qInstallMessageHandler(&StartGuard::handle); // NOLINT(cppcoreguidelines-prefer-member-initializer)
+}
+
+StartGuard::~StartGuard()
+{
+    qInstallMessageHandler(m_previous);
+    activeGuard = nullptr;
+    // The platform started: its warnings are the user's to see.
+    for (const HeldMessage &message : std::as_const(m_held)) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        m_previous(message.type, context, message.text);
+    }
+}
+
+void StartGuard::handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    StartGuard &guard = *activeGuard;
+    if (type == QtFatalMsg) {
+        // Qt could not start its platform: the user hears what is missing
+        // rather than what Qt said on the way.
+        std::fputs(isWayland(guard.m_platform) ? kNoWaylandPlugin : kNoDisplay, stderr);
+        std::fputs("\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    const std::string_view category = context.category ? context.category : "";
+    if (category.starts_with("qt.qpa.")) {
+        guard.m_held.append({type, QByteArray(category.data(), static_cast<qsizetype>(category.size())), text});
+        return;
+    }
+    guard.m_previous(type, context, text);
+}
+
+void tellLimits()
+{
+    if (!isWayland(QGuiApplication::platformName().toLatin1()))
+        return;
+    std::fputs("pikora: Wayland ではコンポジターが時計の位置を決め、常に手前に表示は効きません / "
+               "on Wayland the compositor decides where the clock stands, and it cannot be kept on top\n",
+               stderr);
+}
+
+} // namespace DisplayPlatform

@@ -1,0 +1,79 @@
+#include "platform/desktop/TrayIcon.h"
+
+#include "platform/desktop/X11Session.h"
+
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QGuiApplication>
+#include <QMenu>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Qt hosts its tray icon over D-Bus, as a StatusNotifierItem, when a watcher
+// with a registered host is on the session bus at the icon's creation; the
+// same test tells which kind of host is in use.
+bool statusNotifierHostRegistered()
+{
+    const QString watcher = u"org.kde.StatusNotifierWatcher"_s;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(watcher))
+        return false;
+    QDBusInterface host(watcher, u"/StatusNotifierWatcher"_s, watcher, bus);
+    return host.isValid() && host.property("IsStatusNotifierHostRegistered").toBool();
+}
+
+} // namespace
+
+TrayIcon::TrayIcon(QObject *parent) : QObject(parent) {}
+
+TrayIcon::~TrayIcon() = default;
+
+void TrayIcon::add(const QIcon &icon, const QString &tip, QMenu *menu)
+{
+    if (m_icon)
+        return;
+    const bool statusNotifierHost = statusNotifierHostRegistered();
+    // Without such a host Qt docks its icon into an XEmbed tray, which only
+    // an X display has.
+    if (!statusNotifierHost && QGuiApplication::platformName() != u"xcb")
+        return;
+    m_hostShowsMenu = menu && statusNotifierHost;
+    m_icon = std::make_unique<QSystemTrayIcon>(icon);
+    m_icon->setToolTip(tip);
+    // On an XEmbed host Qt would open a context menu by itself at the pointer.
+    if (m_hostShowsMenu) {
+        m_icon->setContextMenu(menu);
+        // The host opens the menu on a click of the user's in its own window.
+        connect(menu, &QMenu::aboutToShow, this, &TrayIcon::hostActed);
+    }
+    // Queued: the handler may open a menu whose command removes this very
+    // icon, which must not happen inside the icon's own event handling.
+    connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this, statusNotifierHost](QSystemTrayIcon::ActivationReason reason) {
+        if (statusNotifierHost)
+            hostActed();
+        if (reason == QSystemTrayIcon::Unknown || (reason == QSystemTrayIcon::Context && m_hostShowsMenu))
+            return;
+        emit activated(reason, QCursor::pos());
+    }, Qt::QueuedConnection);
+    m_icon->show();
+}
+
+void TrayIcon::hostActed()
+{
+    // What follows comes from the user's action in the host's window, not
+    // from input the program received.
+    if (X11Session *x = X11Session::instance())
+        x->hostRequested();
+}
+
+void TrayIcon::remove()
+{
+    if (!m_icon)
+        return;
+    m_icon->hide();
+    m_icon.reset();
+}

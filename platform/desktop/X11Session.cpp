@@ -1,0 +1,127 @@
+#include "platform/desktop/X11Session.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QInputEvent>
+#include <QWidget>
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr std::array<const char *, static_cast<std::size_t>(X11Session::Atom::Count)> kAtomNames = {
+    "WM_STATE",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_SKIP_TASKBAR",
+    "_NET_WM_STATE_SKIP_PAGER",
+    "_NET_WM_STATE_STICKY",
+    "_NET_WM_DESKTOP",
+    "_NET_CURRENT_DESKTOP",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_UTILITY",
+    "_MOTIF_WM_HINTS",
+    "_NET_SUPPORTED",
+    "_NET_ACTIVE_WINDOW",
+    "_NET_WM_USER_TIME",
+    "_NET_WM_USER_TIME_WINDOW",
+    "_NET_REQUEST_FRAME_EXTENTS",
+    "_NET_FRAME_EXTENTS",
+    "_PIKORA_SERVER_TIME",
+};
+
+} // namespace
+
+X11Session *X11Session::instance()
+{
+    QGuiApplication *app = qGuiApp;
+    if (!app)
+        return nullptr;
+    if (auto *session = app->findChild<X11Session *>(QString(), Qt::FindDirectChildrenOnly))
+        return session;
+    auto *native = app->nativeInterface<QNativeInterface::QX11Application>();
+    if (!native || !native->connection())
+        return nullptr;
+    xcb_connection_t *connection = native->connection();
+    const xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    if (!screen.data)
+        return nullptr;
+    auto *session = new X11Session(connection, screen.data->root);
+    session->setParent(app);
+    app->installNativeEventFilter(session);
+    app->installEventFilter(session);
+    return session;
+}
+
+X11Session::X11Session(xcb_connection_t *connection, xcb_window_t root) : m_connection(connection), m_root(root)
+{
+    // All requests first, then all replies: one round trip.
+    std::array<xcb_intern_atom_cookie_t, kAtomNames.size()> cookies{};
+    for (std::size_t i = 0; i < kAtomNames.size(); ++i)
+        cookies.at(i) = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(kAtomNames.at(i))),
+                                        kAtomNames.at(i));
+    for (std::size_t i = 0; i < kAtomNames.size(); ++i) {
+        if (xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookies.at(i), nullptr)) {
+            m_atoms.at(i) = reply->atom;
+            free(reply); // NOLINT(cppcoreguidelines-no-malloc): xcb replies are malloc'ed
+        }
+    }
+}
+
+void X11Session::hostRequested()
+{
+    m_source = Source::Pager;
+}
+
+void X11Session::withServerTime(QWidget *window, std::function<void(xcb_timestamp_t)> done)
+{
+    const auto wid = static_cast<xcb_window_t>(window->winId());
+    m_timeRequests.append({wid, window, std::move(done)});
+    // An empty append changes nothing but makes the server report the time.
+    const xcb_atom_t probe = atom(Atom::ServerTimeProbe);
+    xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, wid, probe, XCB_ATOM_CARDINAL, 32, 0, nullptr);
+    xcb_flush(m_connection);
+}
+
+bool X11Session::nativeEventFilter(const QByteArray &eventType, void *message, qintptr * /*result*/)
+{
+    if (m_timeRequests.isEmpty() || eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto *notify = static_cast<const xcb_property_notify_event_t *>(message);
+    if (notify->atom != atom(Atom::ServerTimeProbe))
+        return false;
+    // Taken out first: a caller may ask again from its callback.
+    QList<TimeRequest> answered;
+    for (qsizetype i = m_timeRequests.size() - 1; i >= 0; --i) {
+        if (m_timeRequests.at(i).window == notify->window)
+            answered.prepend(m_timeRequests.takeAt(i));
+    }
+    for (const TimeRequest &request : std::as_const(answered)) {
+        if (request.widget)
+            request.done(notify->time);
+    }
+    return true;
+}
+
+bool X11Session::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // On xcb an input event's time stamp is its X time.
+        if (const auto stamp = static_cast<xcb_timestamp_t>(static_cast<QInputEvent *>(event)->timestamp())) {
+            m_inputTime = stamp;
+            m_source = Source::Application;
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/media/MediaProcess.h"
+#include "platform/system/PathCheck.h"
+
+#include <QImage>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// Decodes background pictures in the media helper, one at a time and without
+// blocking: the latest request wins, a decoder that crashes or runs past the
+// time limit costs only the helper, and the picture then counts as unloadable.
+class HelperPictures final {
+public:
+    static constexpr std::chrono::milliseconds kTimeLimit{2000};
+
+    // The part of the picture that can show, or nullopt when it cannot be loaded.
+    using Done = std::function<void(std::optional<QImage> picture)>;
+
+    // executable: the media helper's path.
+    explicit HelperPictures(QString executable);
+
+    // done runs once, unless a later decode() or cancel() comes first: when
+    // the file is refused unopened (the check runs on a worker thread; a file
+    // on a drive that hangs is refused after PathCheck::kAnswerWithin), else
+    // when the helper has answered.
+    void decode(const QString &path, Done done);
+    void cancel();
+    [[nodiscard]] bool busy() const { return m_check.busy() || m_process.running(); }
+
+private:
+    PathCheck m_check;
+    MediaProcess m_process;
+};

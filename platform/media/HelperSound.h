@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/media/MediaProcess.h"
+#include "platform/ports/Sound.h"
+#include "platform/system/PathCheck.h"
+
+#include <chrono>
+
+// Plays each sound in its own run of the media helper, so the clock process
+// never loads the sound libraries and a player that crashes or hangs costs it
+// nothing. The file is checked before the helper starts, on a worker thread
+// (a file on a drive that hangs is silent after PathCheck::kAnswerWithin);
+// without the helper the clock stays silent and says so once on stderr.
+class HelperSound final : public Sound {
+public:
+    // Past this the player is killed, whatever it is doing.
+    static constexpr std::chrono::milliseconds kPlayLimit = std::chrono::minutes(10) + std::chrono::seconds(5);
+
+    // executable: the media helper's path.
+    explicit HelperSound(QString executable);
+
+    void play(const QString &path) override;
+    // True while the file is checked or a player runs.
+    [[nodiscard]] bool playing() const { return m_check.busy() || m_process.running(); }
+
+private:
+    void startPlayer(const QString &path);
+
+    PathCheck m_check;
+    MediaProcess m_process;
+    bool m_missingTold = false;
+};

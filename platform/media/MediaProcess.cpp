@@ -1,0 +1,115 @@
+#include "platform/media/MediaProcess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+
+#include <utility>
+
+namespace {
+
+// Kills a run and lets it live on under the application until its end has
+// been seen, which reaps it: neither a stop nor the end of its MediaProcess
+// waits for it. At the application's own end, when no event comes any more,
+// the runs still there are reaped before they are deleted (killed, they are
+// gone at once), since QProcess warns of a running process it deletes.
+void reapLater(QProcess *process)
+{
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            process->deleteLater();
+    });
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        process->setParent(application);
+        QObject::connect(application, &QObject::destroyed, process, [process] { process->waitForFinished(); });
+    }
+    process->kill();
+}
+
+} // namespace
+
+MediaProcess::MediaProcess(QString executable, QObject *parent)
+    : QObject(parent), m_executable(std::move(executable))
+{
+}
+
+MediaProcess::~MediaProcess()
+{
+    stop();
+}
+
+QString MediaProcess::filePath(const QString &path) const
+{
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return path;
+    return QFileInfo(m_executable).dir().absoluteFilePath(path);
+}
+
+Outcome MediaProcess::start(const QStringList &arguments, std::chrono::milliseconds limit, qsizetype maxOutput,
+                            Done done)
+{
+    stop();
+    const QFileInfo executable(m_executable);
+    if (!executable.isFile() || !executable.isExecutable())
+        return Failure{QStringLiteral("%1 is missing or not executable").arg(m_executable)};
+    m_done = std::move(done);
+    m_maxOutput = maxOutput;
+    m_output.clear();
+
+    auto *process = new QProcess(this);
+    m_process = process;
+    process->setProgram(m_executable);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (maxOutput == 0)
+        process->setStandardOutputFile(QProcess::nullDevice());
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
+        m_output += process->readAllStandardOutput();
+        if (m_output.size() > m_maxOutput)
+            end(std::nullopt);
+    });
+    connect(process, &QProcess::finished, this, [this, process](int, QProcess::ExitStatus status) {
+        m_output += process->readAllStandardOutput();
+        if (status == QProcess::NormalExit && m_output.size() <= m_maxOutput)
+            end(std::move(m_output));
+        else
+            end(std::nullopt);
+    });
+    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            end(std::nullopt);
+    });
+
+    m_limit = new QTimer(this);
+    m_limit->setSingleShot(true);
+    connect(m_limit, &QTimer::timeout, this, [this] { end(std::nullopt); });
+    m_limit->start(limit);
+    process->start(QIODevice::ReadOnly);
+    return {};
+}
+
+void MediaProcess::stop()
+{
+    m_done = nullptr;
+    if (!m_process)
+        return;
+    QProcess *process = std::exchange(m_process, nullptr);
+    delete std::exchange(m_limit, nullptr);
+    process->disconnect(this);
+    if (process->state() != QProcess::NotRunning)
+        reapLater(process);
+    else
+        process->deleteLater();
+}
+
+void MediaProcess::end(std::optional<QByteArray> output)
+{
+    Done done = std::move(m_done);
+    stop();
+    if (done)
+        done(std::move(output));
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/ports/Failure.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QProcess;
+class QTimer;
+
+// One run of the media helper at a time, started with an argument list (never
+// through a shell) and forgotten when it ends. A new start ends the run before
+// it; a run past its time limit is killed.
+class MediaProcess final : public QObject {
+    Q_OBJECT
+public:
+    // The helper's standard output when it exited by itself; nullopt when it
+    // crashed, was killed past its limit, could not start or wrote more than
+    // allowed.
+    using Done = std::function<void(std::optional<QByteArray> output)>;
+
+    explicit MediaProcess(QString executable, QObject *parent = nullptr);
+    ~MediaProcess() override;
+
+    // Fails when the executable is not there to run. done is not called for a
+    // run that a later start or stop() ended.
+    [[nodiscard]] Outcome start(const QStringList &arguments, std::chrono::milliseconds limit, qsizetype maxOutput,
+                                Done done);
+    void stop();
+    [[nodiscard]] bool running() const { return m_process != nullptr; }
+
+    // The file that path names: a relative path lies in the helper's folder,
+    // the program folder, whatever the working folder is.
+    [[nodiscard]] QString filePath(const QString &path) const;
+
+private:
+    void end(std::optional<QByteArray> output);
+
+    const QString m_executable;
+    QProcess *m_process = nullptr;
+    QTimer *m_limit = nullptr;
+    QByteArray m_output;
+    qsizetype m_maxOutput = 0;
+    Done m_done;
+};

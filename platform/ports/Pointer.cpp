@@ -1,0 +1,8 @@
+#include "platform/ports/Pointer.h"
+
+#include <QCursor>
+
+QPoint CursorPointer::position() const
+{
+    return QCursor::pos();
+}

@@ -1,0 +1,15 @@
+#include "platform/ui/MessageBox.h"
+
+namespace MessageBox {
+
+void show(QWidget *parent, const QString &text, QMessageBox::Icon icon, const QString &title)
+{
+    QMessageBox box(parent);
+    box.setText(text);
+    box.setWindowTitle(title);
+    box.setIcon(icon);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace MessageBox

@@ -1,0 +1,14 @@
+#include "platform/ui/OwnImage.h"
+
+#include <QImageReader>
+
+namespace OwnImage {
+
+QImage png(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+} // namespace OwnImage
