@@ -1,5 +1,7 @@
 #include "platform/desktop/ServerSurface.h"
 
+#include "platform/desktop/X11Session.h"
+
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QWindow>
@@ -7,7 +9,6 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstring>
 
 struct ServerSurface::Server {
     xcb_connection_t *connection = nullptr;
@@ -184,15 +185,11 @@ void ServerSurface::dropClientProperties()
     // its top-level window alone.
     xcb_connection_t *connection = m_server->connection;
     std::vector<xcb_atom_t> names{XCB_ATOM_WM_CLASS, XCB_ATOM_WM_NAME, XCB_ATOM_WM_ICON_NAME};
-    std::vector<xcb_intern_atom_cookie_t> cookies;
-    for (const char *name : {"_NET_WM_PID", "_NET_WM_NAME", "_NET_WM_ICON_NAME"})
-        cookies.push_back(xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(std::strlen(name)), name));
-    for (const xcb_intern_atom_cookie_t cookie : cookies) {
-        if (xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
-            if (reply->atom != XCB_ATOM_NONE)
-                names.push_back(reply->atom);
-            free(reply); // NOLINT(cppcoreguidelines-no-malloc): xcb replies are malloc'ed
-        }
+    if (const X11Session *x = X11Session::instance()) {
+        using Atom = X11Session::Atom;
+        for (const Atom atom : {Atom::NetWmPid, Atom::NetWmName, Atom::NetWmIconName})
+            if (x->atom(atom) != XCB_ATOM_NONE)
+                names.push_back(x->atom(atom));
     }
     for (const xcb_atom_t name : names)
         xcb_delete_property(connection, window(), name);

@@ -36,6 +36,9 @@ public:
         NetWmUserTimeWindow,
         NetRequestFrameExtents,
         NetFrameExtents,
+        NetWmPid,
+        NetWmName,
+        NetWmIconName,
         ServerTimeProbe,
         Count
     };
