@@ -18,8 +18,12 @@ def test_a_drag_not_carried_out_stores_the_place_the_window_has(desktop):
     h = desktop
     h.write_settings(desktopcases.stored_position(*STORED))
     with cd.running_clock(h) as wid:
+        # sway maps the window where it was asked and centres it a moment
+        # later: a click before that stores the place it had then.
+        shown = harness.wait_for(lambda: (pos := h.window_geometry(wid).pos) != STORED and pos,
+                                 message="sway to centre the clock")
         cd.click_and_wait_saved(h, wid)
-        shown = h.window_geometry(wid).pos
+        assert h.window_geometry(wid).pos == shown
         assert cd.stored_place(h) == shown
         before = os.stat(h.settings_path).st_ino
         x0, y0 = cd.at(h, wid, *cd.BACKGROUND_BIG)
