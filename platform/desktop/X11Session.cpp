@@ -27,6 +27,9 @@ constexpr std::array<const char *, static_cast<std::size_t>(X11Session::Atom::Co
     "_NET_WM_USER_TIME_WINDOW",
     "_NET_REQUEST_FRAME_EXTENTS",
     "_NET_FRAME_EXTENTS",
+    "_NET_SUPPORTING_WM_CHECK",
+    "_NET_WM_NAME",
+    "UTF8_STRING",
     "_PIKORA_SERVER_TIME",
 };
 

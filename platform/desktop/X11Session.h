@@ -36,6 +36,9 @@ public:
         NetWmUserTimeWindow,
         NetRequestFrameExtents,
         NetFrameExtents,
+        NetSupportingWmCheck,
+        NetWmName,
+        Utf8String,
         ServerTimeProbe,
         Count
     };
