@@ -194,6 +194,8 @@ void Form1::moveEvent(QMoveEvent *event)
 
 void Form1::takeReportedPosition(QPoint reported)
 {
+    if (!m_placement.reportsTellPlace())
+        return;
     if (!m_moves.isWindowManagerMove(reported) || takeBackFramedPlace(reported))
         return;
     m_position = reported;
@@ -269,6 +271,8 @@ void Form1::place(const QRect &pixels, QPoint shownAt, bool topmost)
     m_height = Twips::fromPixels(pixels.height());
     m_position = shownAt;
     m_shownElsewhere = shownAt != pixels.topLeft();
+    if (!m_nativeReady)
+        m_placement.frameKnownAhead(Desktop::frameOffsetAtAskedPlace());
     // Before the native window exists, so that it is made at this place.
     requestGeometry();
     winId();

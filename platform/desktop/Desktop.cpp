@@ -2,6 +2,7 @@
 
 #include "platform/desktop/X11Session.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
@@ -56,6 +57,26 @@ std::vector<uint32_t> readProperty(xcb_connection_t *connection, xcb_window_t wi
         free(reply); // NOLINT(cppcoreguidelines-no-malloc): xcb replies are malloc'ed
     }
     return values;
+}
+
+// The name the running window manager gives itself (_NET_WM_NAME of its
+// check window); empty without one.
+QByteArray windowManagerName(const X11Session &x)
+{
+    const std::vector<uint32_t> check =
+        readProperty(x.connection(), x.root(), x.atom(Atom::NetSupportingWmCheck), XCB_ATOM_WINDOW);
+    if (check.empty())
+        return {};
+    QByteArray name;
+    const xcb_get_property_cookie_t cookie = xcb_get_property(
+        x.connection(), 0, check.front(), x.atom(Atom::NetWmName), x.atom(Atom::Utf8String), 0, kPropertyLongs);
+    if (xcb_get_property_reply_t *reply = xcb_get_property_reply(x.connection(), cookie, nullptr)) {
+        if (reply->format == 8)
+            name = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
+                              xcb_get_property_value_length(reply));
+        free(reply); // NOLINT(cppcoreguidelines-no-malloc): xcb replies are malloc'ed
+    }
+    return name;
 }
 
 void addStates(const X11Session &x, xcb_window_t window, std::initializer_list<Atom> added)
@@ -319,6 +340,18 @@ QMargins frameExtents(QWidget *window)
         return {};
     const auto px = [](uint32_t value) { return static_cast<int>(std::min<uint32_t>(value, 0x7FFF)); };
     return {px(values[0]), px(values[2]), px(values[1]), px(values[3])};
+}
+
+QPoint frameOffsetAtAskedPlace()
+{
+    const X11Session *x = X11Session::instance();
+    if (!x || windowManagerName(*x) != "Weston WM")
+        return {};
+    // weston's X window manager puts a frame with its theme's shadow margin
+    // around every X window, the undecorated ones too, and places that frame
+    // at the asked place when it maps the window.
+    constexpr int kWestonShadowMarginPx = 32;
+    return {kWestonShadowMarginPx, kWestonShadowMarginPx};
 }
 
 std::optional<QPoint> windowPosition(QWidget *window)

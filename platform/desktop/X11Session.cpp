@@ -30,6 +30,8 @@ constexpr std::array<const char *, static_cast<std::size_t>(X11Session::Atom::Co
     "_NET_WM_PID",
     "_NET_WM_NAME",
     "_NET_WM_ICON_NAME",
+    "_NET_SUPPORTING_WM_CHECK",
+    "UTF8_STRING",
     "_PIKORA_SERVER_TIME",
 };
 

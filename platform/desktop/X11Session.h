@@ -39,6 +39,8 @@ public:
         NetWmPid,
         NetWmName,
         NetWmIconName,
+        NetSupportingWmCheck,
+        Utf8String,
         ServerTimeProbe,
         Count
     };

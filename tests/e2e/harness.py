@@ -739,7 +739,9 @@ class Harness:
 
     def _start_weston(self) -> None:
         """weston's headless back end with XWayland: its X display is the test's."""
-        socket = f"wayland-{self.marker}"
+        # The marker's unique tail alone: a socket's path, the runtime folder's
+        # included, must fit in 108 bytes, and a test's name can be long.
+        socket = f"wayland-{self.marker[-12:]}"
         self.weston = self.start(["weston", "--backend=headless-backend.so", "--xwayland",
                                   f"--socket={socket}", f"--width={SCREEN_WIDTH}",
                                   f"--height={SCREEN_HEIGHT}", "--idle-time=0", "--use-pixman", "--debug"], name="weston")
