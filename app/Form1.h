@@ -62,20 +62,19 @@ public:
     [[nodiscard]] bool Form_Load();
     void Command2_Click() override;
 
-    // Pointer handlers; button is the ButtonState bit set.
-    void Form_MouseDown(int button);
-    void Form_MouseMove(int button);
-    void Form_MouseUp(int button);
-    void Label1_MouseDown(int button);
-    void Label1_MouseMove(int button);
-    void Label1_MouseUp(int button);
-    void Label2_MouseDown(int button);
-    void Label2_MouseMove(int button);
-    void Label2_MouseUp(int button);
-    // A click on the tray icon.
-    void Form_TrayMessage(QSystemTrayIcon::ActivationReason reason);
-    void Picture1_Click();
-    void Picture2_Click();
+    // Pointer handlers; button is the ButtonState bit set. A label's are the window's.
+    void Form_MouseDown(int button);   // anchors a drag; the right button opens the popup
+    void Form_MouseMove(int button);   // a left drag moves the window
+    void Form_MouseUp(int button);     // ends a drag and saves the settings
+    void Label1_MouseDown(int button); // as Form_MouseDown
+    void Label1_MouseMove(int button); // as Form_MouseMove
+    void Label1_MouseUp(int button);   // as Form_MouseUp
+    void Label2_MouseDown(int button); // as Form_MouseDown
+    void Label2_MouseMove(int button); // as Form_MouseMove
+    void Label2_MouseUp(int button);   // as Form_MouseUp
+    void Form_TrayMessage(QSystemTrayIcon::ActivationReason reason); // a click on the tray icon
+    void Picture1_Click();             // the big size
+    void Picture2_Click();             // the small size
 
     [[nodiscard]] ClockFace &face() { return m_face; }
     [[nodiscard]] FrmMenus *menus() const { return m_menus.get(); }
@@ -126,12 +125,9 @@ protected:
 
 private:
     void buildControls();
-    void press();
     // The pointer where the press being handled happened, else the live position.
     [[nodiscard]] QPoint pointerPosition() const;
     void handleMouse(QMouseEvent *event, void (Form1::*handler)(int), int button);
-    void dragStep(int button);
-    void openPopup(QPoint topLeft);
     // Asks for the window's own position and size, and for nothing else.
     void requestGeometry();
     [[nodiscard]] QSize ownSize() const;
