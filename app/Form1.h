@@ -5,6 +5,7 @@
 #include "clock/MoveReports.h"
 #include "clock/WindowDrag.h"
 #include "menu/ClockWindow.h"
+#include "menu/MenuServices.h"
 #include "platform/media/HelperPictures.h"
 #include "platform/files/MediaHelper.h"
 #include "platform/desktop/TrayIcon.h"
@@ -24,37 +25,23 @@ class PictureBox;
 class Pointer;
 class QPushButton;
 class SingleInstance;
-class Sound;
-class Volumes;
-struct Module1;
-namespace Settings {
-class SettingsStore;
-}
 
 // The clock window: title-less, without a taskbar button, dragged by its face.
 class Form1 final : public QWidget, public ClockWindow {
     Q_OBJECT
 public:
-    struct Services {
-        Clock &clock;
-        Pointer &pointer;
-        Sound &sound;
-        Volumes &volumes;
-        Settings::SettingsStore &store;
-        SingleInstance &instance;
-        Module1 &module;
-        QString programFolder;
-        // The media helper that decodes the pictures.
-        QString mediaHelper;
-    };
-
     // The designed outer size and colours, before the settings apply.
     static constexpr Twips kDesignedWidth{4125};
     static constexpr Twips kDesignedHeight{1740};
     static constexpr QColor kDesignedBackColor{0xFF, 0x80, 0xFF};
     static constexpr int kBorderPx = 1;
 
-    explicit Form1(Services services, QWidget *parent = nullptr);
+    // The face ticks on clock and rings through menus.sound; the window reads
+    // the pointer for its drags, holds instance while it runs, decodes its
+    // pictures with mediaHelper, and loads and saves its settings through
+    // menus.store; Form_Load hands menus to the popup's commands.
+    Form1(MenuServices menus, Clock &clock, Pointer &pointer, SingleInstance &instance, const QString &mediaHelper,
+          QWidget *parent = nullptr);
     ~Form1() override;
 
     // Starts the clock. False when another instance runs: the user was told
@@ -148,7 +135,9 @@ private:
     // The drag goes on from where the window shows.
     void keepShownPosition();
 
-    Services m_services;
+    Pointer &m_pointer;
+    SingleInstance &m_instance;
+    MenuServices m_menuServices;
     ClockFace m_face;
     WindowDrag m_drag;
     TrayIcon m_tray;

@@ -33,7 +33,7 @@ int heldButtons(const QMouseEvent *event)
 
 QPoint Form1::pointerPosition() const
 {
-    return m_eventPointer ? *m_eventPointer : m_services.pointer.position();
+    return m_eventPointer ? *m_eventPointer : m_pointer.position();
 }
 
 void Form1::handleMouse(QMouseEvent *event, void (Form1::*handler)(int), int button)
