@@ -9,6 +9,7 @@
 #include "platform/ui/OwnImage.h"
 #include "platform/system/SingleInstance.h"
 #include "settings/Module1.h"
+#include "settings/ScreenFit.h"
 #include "settings/SettingsStore.h"
 
 #include <QAction>
@@ -100,7 +101,8 @@ bool Form1::Form_Load()
     m_menus = std::make_unique<FrmMenus>(*this, m_menuServices);
     connect(&m_tray, &TrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason, QPoint) { Form_TrayMessage(reason); });
-    LoadSettings(*this, m_menuServices.store, m_menuServices.module, m_menuServices.programFolder);
+    LoadSettings(*this, ScreenLayout{Desktop::desktopRect(), Desktop::screenRects()}, m_menuServices.store,
+                 m_menuServices.module, m_menuServices.programFolder);
     m_face.start();
     // The tray icon comes first thing in the event loop, before any input
     // can reach the program: its bus and tray host look-ups then run while
@@ -249,16 +251,6 @@ void Form1::changeEvent(QEvent *event)
     if (event->type() == QEvent::WindowStateChange && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     QWidget::changeEvent(event);
-}
-
-QRect Form1::desktopRect() const
-{
-    return Desktop::desktopRect();
-}
-
-QList<QRect> Form1::screenRects() const
-{
-    return Desktop::screenRects();
 }
 
 void Form1::place(const QRect &pixels, QPoint shownAt, bool topmost)

@@ -85,8 +85,6 @@ public:
     [[nodiscard]] bool topmostChecked() const override;
     void setTopmostChecked(bool checked) override;
     void setPicture(const QString &path) override;
-    [[nodiscard]] QRect desktopRect() const override;
-    [[nodiscard]] QList<QRect> screenRects() const override;
     void place(const QRect &pixels, QPoint shownAt, bool topmost) override;
 
     // ClockWindow
