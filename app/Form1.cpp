@@ -9,6 +9,7 @@
 #include "platform/ui/OwnImage.h"
 #include "platform/system/SingleInstance.h"
 #include "settings/Module1.h"
+#include "settings/ScreenFit.h"
 #include "settings/SettingsStore.h"
 
 #include <QAction>
@@ -48,13 +49,15 @@ PictureBox *sizeButton(QWidget *form, const QString &name, const QString &imageP
 
 } // namespace
 
-Form1::Form1(Services services, QWidget *parent)
+Form1::Form1(MenuServices menus, Clock &clock, Pointer &pointer, SingleInstance &instance, const QString &mediaHelper,
+             QWidget *parent)
     // Not Qt::Tool: Qt restacks a tool window before its first map, which
     // weston's XWayland takes for a window that asks for no place. The
     // platform code gives it the utility type instead.
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_services(std::move(services)),
-      m_face(this, m_services.clock, m_services.sound, m_services.module, QPoint(kBorderPx, kBorderPx)),
-      m_pictures(m_services.mediaHelper)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_pointer(pointer), m_instance(instance),
+      m_menuServices(std::move(menus)),
+      m_face(this, clock, m_menuServices.sound, m_menuServices.module, QPoint(kBorderPx, kBorderPx)),
+      m_pictures(mediaHelper)
 {
     // Marked before anything asks screen readers' questions of the window.
     Accessibility::setWindowRole(this, QAccessible::Window);
@@ -91,16 +94,15 @@ void Form1::buildControls()
 
 bool Form1::Form_Load()
 {
-    if (!m_services.instance.tryAcquire()) {
+    if (!m_instance.tryAcquire()) {
         MessageBox::show(nullptr, u"既にピコラは起動しています！"_s, QMessageBox::Warning, u"確認"_s);
         return false;
     }
-    m_menus = std::make_unique<FrmMenus>(*this, MenuServices{m_services.module, m_services.store,
-                                                             m_services.sound, m_services.volumes,
-                                                             m_services.programFolder});
+    m_menus = std::make_unique<FrmMenus>(*this, m_menuServices);
     connect(&m_tray, &TrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason, QPoint) { Form_TrayMessage(reason); });
-    LoadSettings(*this, m_services.store, m_services.module, m_services.programFolder);
+    LoadSettings(*this, ScreenLayout{Desktop::desktopRect(), Desktop::screenRects()}, m_menuServices.store,
+                 m_menuServices.module, m_menuServices.programFolder);
     m_face.start();
     // The tray icon comes first thing in the event loop, before any input
     // can reach the program: its bus and tray host look-ups then run while
@@ -253,16 +255,6 @@ void Form1::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-QRect Form1::desktopRect() const
-{
-    return Desktop::desktopRect();
-}
-
-QList<QRect> Form1::screenRects() const
-{
-    return Desktop::screenRects();
-}
-
 void Form1::place(const QRect &pixels, QPoint shownAt, bool topmost)
 {
     m_left = Twips::fromPixels(pixels.x());
@@ -298,12 +290,12 @@ void Form1::setTopmost(bool topmost)
 
 void Form1::ApplySizePreset(SizePreset preset)
 {
-    ::ApplySizePreset(preset, *this, m_services.store);
+    ::ApplySizePreset(preset, *this, m_menuServices.store);
 }
 
 bool Form1::SaveSettings()
 {
-    return ::SaveSettings(*this, m_services.store).ok();
+    return ::SaveSettings(*this, m_menuServices.store).ok();
 }
 
 // ---- face -----------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "clock/MoveReports.h"
 #include "clock/WindowDrag.h"
 #include "menu/ClockWindow.h"
+#include "menu/MenuServices.h"
 #include "platform/media/HelperPictures.h"
 #include "platform/files/MediaHelper.h"
 #include "platform/desktop/TrayIcon.h"
@@ -24,37 +25,23 @@ class PictureBox;
 class Pointer;
 class QPushButton;
 class SingleInstance;
-class Sound;
-class Volumes;
-struct Module1;
-namespace Settings {
-class SettingsStore;
-}
 
 // The clock window: title-less, without a taskbar button, dragged by its face.
 class Form1 final : public QWidget, public ClockWindow {
     Q_OBJECT
 public:
-    struct Services {
-        Clock &clock;
-        Pointer &pointer;
-        Sound &sound;
-        Volumes &volumes;
-        Settings::SettingsStore &store;
-        SingleInstance &instance;
-        Module1 &module;
-        QString programFolder;
-        // The media helper that decodes the pictures.
-        QString mediaHelper;
-    };
-
     // The designed outer size and colours, before the settings apply.
     static constexpr Twips kDesignedWidth{4125};
     static constexpr Twips kDesignedHeight{1740};
     static constexpr QColor kDesignedBackColor{0xFF, 0x80, 0xFF};
     static constexpr int kBorderPx = 1;
 
-    explicit Form1(Services services, QWidget *parent = nullptr);
+    // The face ticks on clock and rings through menus.sound; the window reads
+    // the pointer for its drags, holds instance while it runs, decodes its
+    // pictures with mediaHelper, and loads and saves its settings through
+    // menus.store; Form_Load hands menus to the popup's commands.
+    Form1(MenuServices menus, Clock &clock, Pointer &pointer, SingleInstance &instance, const QString &mediaHelper,
+          QWidget *parent = nullptr);
     ~Form1() override;
 
     // Starts the clock. False when another instance runs: the user was told
@@ -62,20 +49,19 @@ public:
     [[nodiscard]] bool Form_Load();
     void Command2_Click() override;
 
-    // Pointer handlers; button is the ButtonState bit set.
-    void Form_MouseDown(int button);
-    void Form_MouseMove(int button);
-    void Form_MouseUp(int button);
-    void Label1_MouseDown(int button);
-    void Label1_MouseMove(int button);
-    void Label1_MouseUp(int button);
-    void Label2_MouseDown(int button);
-    void Label2_MouseMove(int button);
-    void Label2_MouseUp(int button);
-    // A click on the tray icon.
-    void Form_TrayMessage(QSystemTrayIcon::ActivationReason reason);
-    void Picture1_Click();
-    void Picture2_Click();
+    // Pointer handlers; button is the ButtonState bit set. A label's are the window's.
+    void Form_MouseDown(int button);   // anchors a drag; the right button opens the popup
+    void Form_MouseMove(int button);   // a left drag moves the window
+    void Form_MouseUp(int button);     // ends a drag and saves the settings
+    void Label1_MouseDown(int button); // as Form_MouseDown
+    void Label1_MouseMove(int button); // as Form_MouseMove
+    void Label1_MouseUp(int button);   // as Form_MouseUp
+    void Label2_MouseDown(int button); // as Form_MouseDown
+    void Label2_MouseMove(int button); // as Form_MouseMove
+    void Label2_MouseUp(int button);   // as Form_MouseUp
+    void Form_TrayMessage(QSystemTrayIcon::ActivationReason reason); // a click on the tray icon
+    void Picture1_Click();             // the big size
+    void Picture2_Click();             // the small size
 
     [[nodiscard]] ClockFace &face() { return m_face; }
     [[nodiscard]] FrmMenus *menus() const { return m_menus.get(); }
@@ -99,8 +85,6 @@ public:
     [[nodiscard]] bool topmostChecked() const override;
     void setTopmostChecked(bool checked) override;
     void setPicture(const QString &path) override;
-    [[nodiscard]] QRect desktopRect() const override;
-    [[nodiscard]] QList<QRect> screenRects() const override;
     void place(const QRect &pixels, QPoint shownAt, bool topmost) override;
 
     // ClockWindow
@@ -126,12 +110,9 @@ protected:
 
 private:
     void buildControls();
-    void press();
     // The pointer where the press being handled happened, else the live position.
     [[nodiscard]] QPoint pointerPosition() const;
     void handleMouse(QMouseEvent *event, void (Form1::*handler)(int), int button);
-    void dragStep(int button);
-    void openPopup(QPoint topLeft);
     // Asks for the window's own position and size, and for nothing else.
     void requestGeometry();
     [[nodiscard]] QSize ownSize() const;
@@ -152,7 +133,9 @@ private:
     // The drag goes on from where the window shows.
     void keepShownPosition();
 
-    Services m_services;
+    Pointer &m_pointer;
+    SingleInstance &m_instance;
+    MenuServices m_menuServices;
     ClockFace m_face;
     WindowDrag m_drag;
     TrayIcon m_tray;

@@ -33,7 +33,7 @@ int heldButtons(const QMouseEvent *event)
 
 QPoint Form1::pointerPosition() const
 {
-    return m_eventPointer ? *m_eventPointer : m_services.pointer.position();
+    return m_eventPointer ? *m_eventPointer : m_pointer.position();
 }
 
 void Form1::handleMouse(QMouseEvent *event, void (Form1::*handler)(int), int button)
@@ -49,27 +49,18 @@ void Form1::handleMouse(QMouseEvent *event, void (Form1::*handler)(int), int but
     m_eventPointer.reset();
 }
 
-void Form1::press()
+void Form1::Form_MouseDown(int button)
 {
     m_drag.anchorAt(pointerPosition());
     m_dragStart = DragStart{m_left, m_top, m_position, m_shownElsewhere, Desktop::windowPosition(this)};
     // A click gives the clock the keyboard, for the keys of its popup menu.
     activateWindow();
-}
-
-void Form1::openPopup(QPoint topLeft)
-{
-    if (m_menus)
-        m_menus->popup(topLeft);
-}
-
-void Form1::Form_MouseDown(int button)
-{
-    press();
-    if (button & ButtonState::kRight)
-        openPopup(pointerPosition());
-    else if (button & ButtonState::kLeft)
+    if (button & ButtonState::kRight) {
+        if (m_menus)
+            m_menus->popup(pointerPosition());
+    } else if (button & ButtonState::kLeft) {
         Desktop::startCompositorMove(this);
+    }
 }
 
 void Form1::Label1_MouseDown(int button)
@@ -82,7 +73,7 @@ void Form1::Label2_MouseDown(int button)
     Form_MouseDown(button);
 }
 
-void Form1::dragStep(int button)
+void Form1::Form_MouseMove(int button)
 {
     // Where the compositor moves the window, the clock has no say in where.
     if (button != ButtonState::kLeft || Desktop::compositorMoves())
@@ -93,19 +84,14 @@ void Form1::dragStep(int button)
     setLeftTwips(m_left + Twips::fromPixels(delta.x()));
 }
 
-void Form1::Form_MouseMove(int button)
-{
-    dragStep(button);
-}
-
 void Form1::Label1_MouseMove(int button)
 {
-    dragStep(button);
+    Form_MouseMove(button);
 }
 
 void Form1::Label2_MouseMove(int button)
 {
-    dragStep(button);
+    Form_MouseMove(button);
 }
 
 void Form1::Form_TrayMessage(QSystemTrayIcon::ActivationReason reason)
@@ -128,7 +114,8 @@ void Form1::Form_TrayMessage(QSystemTrayIcon::ActivationReason reason)
         break;
     case QSystemTrayIcon::Context: { // the right press
         const QPoint pos = pointerPosition();
-        openPopup(QPoint(pos.x(), pos.y() - kTrayPopupRaisePx));
+        if (m_menus)
+            m_menus->popup(QPoint(pos.x(), pos.y() - kTrayPopupRaisePx));
         break;
     }
     case QSystemTrayIcon::DoubleClick:
@@ -189,7 +176,8 @@ void Form1::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->accept();
-    openPopup(mapToGlobal(QPoint(0, 0)));
+    if (m_menus)
+        m_menus->popup(mapToGlobal(QPoint(0, 0)));
 }
 
 void Form1::mousePressEvent(QMouseEvent *event)

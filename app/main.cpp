@@ -56,8 +56,8 @@ int main(int argc, char *argv[])
     SingleInstance instance;
     Module1 module;
 
-    Form1 form(Form1::Services{clock, pointer, sound, volumes, store, instance, module,
-                                 Desktop::programFolder(), mediaHelper});
+    Form1 form(MenuServices{module, store, sound, volumes, Desktop::programFolder()}, clock, pointer, instance,
+               mediaHelper);
     store.setFailureNotifier([&form](const QString &reason) {
         // Told after the handler that failed has finished.
         QTimer::singleShot(0, &form, [&form, reason] {

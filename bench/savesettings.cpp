@@ -43,8 +43,6 @@ public:
     bool topmostChecked() const override { return false; }
     void setTopmostChecked(bool) override {}
     void setPicture(const QString &) override {}
-    QRect desktopRect() const override { return {0, 0, 1920, 1080}; }
-    QList<QRect> screenRects() const override { return {desktopRect()}; }
     void place(const QRect &, QPoint, bool) override {}
 
 private:

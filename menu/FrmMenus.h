@@ -1,5 +1,6 @@
 #pragma once
 
+#include "menu/MenuServices.h"
 #include "settings/ClockView.h"
 
 #include <QObject>
@@ -16,23 +17,10 @@ class HelpViewer;
 class PicFrm;
 class QAction;
 class QMenu;
-class Sound;
-class Volumes;
-struct Module1;
 namespace Settings {
-class SettingsStore;
 template <typename T>
 struct Key;
 } // namespace Settings
-
-// What the menu's commands and the dialogs they open work with.
-struct MenuServices {
-    Module1 &module;
-    Settings::SettingsStore &store;
-    Sound &sound;
-    Volumes &volumes;
-    QString programFolder;
-};
 
 // Owns the clock's popup menu and runs its commands. It is never shown.
 class FrmMenus final : public QObject {

@@ -4,7 +4,6 @@
 
 #include <QColor>
 #include <QFrame>
-#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -64,11 +63,6 @@ public:
     // wins. The empty path clears it; a file that cannot be loaded leaves the
     // window without a picture.
     virtual void setPicture(const QString &path) = 0;
-
-    // The bounding rectangle of all screens, in pixels.
-    [[nodiscard]] virtual QRect desktopRect() const = 0;
-    // Each screen's geometry, in pixels.
-    [[nodiscard]] virtual QList<QRect> screenRects() const = 0;
 
     // Sets the window's position and size (pixels) and shows it, topmost or
     // not, with its top-left corner at shownAt: where the position is kept

@@ -111,7 +111,8 @@ Outcome SaveSettings(const ClockView &clock, SettingsStore &store)
     return store.write(changes);
 }
 
-void LoadSettings(ClockView &clock, SettingsStore &store, Module1 &module, const QString &programFolder)
+void LoadSettings(ClockView &clock, const ScreenLayout &screens, SettingsStore &store, Module1 &module,
+                  const QString &programFolder)
 {
     // A value that does not convert or cannot be applied takes its key's
     // default, so every step runs and the window always gets a real size.
@@ -136,7 +137,7 @@ void LoadSettings(ClockView &clock, SettingsStore &store, Module1 &module, const
     clock.label(LabelId::Weekday).setBorderStyle(store.read(Keys::Label2BorderStyle));
 
     // Before the stored size is applied: the comparison uses the designed size.
-    const QRect desktop = clock.desktopRect();
+    const QRect &desktop = screens.desktop;
     module.StartLeft = keptOnDesktop(module.StartLeft, qint64{desktop.x()} + desktop.width(), clock.widthTwips());
     module.StartTop = keptOnDesktop(module.StartTop, qint64{desktop.y()} + desktop.height(), clock.heightTwips());
 
@@ -155,6 +156,6 @@ void LoadSettings(ClockView &clock, SettingsStore &store, Module1 &module, const
 
     const auto px = [](qint32 twips) { return Twips(twips).toPixelsTruncated(); };
     const QRect pixels(px(module.StartLeft), px(module.StartTop), px(module.StartWidth), px(module.StartHeight));
-    clock.place(pixels, fittedOnScreens(pixels, clock.screenRects()), module.StartTopmost);
+    clock.place(pixels, fittedOnScreens(pixels, screens.screens), module.StartTopmost);
     clock.setTopmostChecked(module.StartTopmost);
 }

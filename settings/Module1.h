@@ -5,6 +5,7 @@
 #include <QString>
 
 class ClockView;
+struct ScreenLayout;
 namespace Settings {
 class SettingsStore;
 }
@@ -30,6 +31,7 @@ struct Module1 {
 [[nodiscard]] Outcome SaveSettings(const ClockView &clock, Settings::SettingsStore &store);
 
 // Applies the stored settings to the clock and the shared variables, then
-// places and shows the window. A key that does not convert takes its default.
-void LoadSettings(ClockView &clock, Settings::SettingsStore &store, Module1 &module,
+// places and shows the window on screens. A key that does not convert takes
+// its default.
+void LoadSettings(ClockView &clock, const ScreenLayout &screens, Settings::SettingsStore &store, Module1 &module,
                   const QString &programFolder);

@@ -4,6 +4,12 @@
 #include <QPoint>
 #include <QRect>
 
+// The screens a window can show on, in pixels.
+struct ScreenLayout {
+    QRect desktop;        // the bounding rectangle of all screens
+    QList<QRect> screens; // each screen's geometry
+};
+
 // Where a window asked for at `window` shows on a desktop of several screens
 // of different sizes. A window that lies within the screens' bounding
 // rectangle but on no single screen moves to the nearest position that lies

@@ -149,7 +149,7 @@ void TestSettingsCorpus::everyKeyWithABadValue()
     // Start-up on it gives the designed window.
     FakeClockView clock;
     Module1 module;
-    LoadSettings(clock, store, module, m_dir->path());
+    LoadSettings(clock, clock.screenLayout(), store, module, m_dir->path());
     QCOMPARE(clock.placements.size(), size_t{1});
     QCOMPARE(clock.placements.front().pixels, QRect(0, 0, 275, 116));
 }
@@ -211,7 +211,7 @@ void TestSettingsCorpus::hostileFileThenWrites()
     SettingsStore store(file);
     FakeClockView clock;
     Module1 module;
-    LoadSettings(clock, store, module, m_dir->path());
+    LoadSettings(clock, clock.screenLayout(), store, module, m_dir->path());
     QCOMPARE(clock.placements.size(), size_t{1});
     const QRect placed = clock.placements.front().pixels;
     QVERIFY(placed.width() >= 1 && placed.width() <= clock.desktop.width());

@@ -389,7 +389,7 @@ void TestSettingsFile::binaryGarbage()
     SettingsStore store(file);
     FakeClockView clock;
     Module1 module;
-    LoadSettings(clock, store, module, m_dir->path());
+    LoadSettings(clock, clock.screenLayout(), store, module, m_dir->path());
     QCOMPARE(clock.placements.size(), size_t{1});
     const QRect placed = clock.placements.front().pixels;
     QVERIFY(placed.width() >= 1 && placed.width() <= 32767);

@@ -212,7 +212,7 @@ QStringList TestSettingsLoadSave::startFrom(const StoredSet &entries, FakeClockV
     IniSettingsFile file(writeStore(entries));
     SettingsStore store(file);
     Module1 module;
-    LoadSettings(clock, store, module, m_programFolder);
+    LoadSettings(clock, clock.screenLayout(), store, module, m_programFolder);
     return describe(clock, module);
 }
 
@@ -223,7 +223,7 @@ void TestSettingsLoadSave::firstStartUsesDefaults()
     SettingsStore store(file);
     FakeClockView clock = untouchedClock();
     Module1 module;
-    LoadSettings(clock, store, module, m_programFolder);
+    LoadSettings(clock, clock.screenLayout(), store, module, m_programFolder);
 
     FakeClockView expected;
     // The defaults 8454016 and 16711935.
@@ -255,7 +255,7 @@ void TestSettingsLoadSave::storedSettingsApply()
     FakeClockView clock = untouchedClock();
     clock.pictureLoads = true;
     Module1 module;
-    LoadSettings(clock, store, module, m_programFolder);
+    LoadSettings(clock, clock.screenLayout(), store, module, m_programFolder);
 
     FakeClockView expected;
     expected.left = 1500;
@@ -353,7 +353,7 @@ void TestSettingsLoadSave::picture()
     IniSettingsFile file(writeStore(entries));
     SettingsStore store(file);
     Module1 module;
-    LoadSettings(clock, store, module, m_programFolder);
+    LoadSettings(clock, clock.screenLayout(), store, module, m_programFolder);
 
     QCOMPARE(module.PicturePath, path);
     QCOMPARE(clock.pictureRequests, QStringList{path});
@@ -440,7 +440,7 @@ void TestSettingsLoadSave::placement()
     IniSettingsFile file(writeStore(entries));
     SettingsStore store(file);
     Module1 module;
-    LoadSettings(clock, store, module, m_programFolder);
+    LoadSettings(clock, clock.screenLayout(), store, module, m_programFolder);
 
     QCOMPARE(clock.placements, (std::vector<FakeClockView::Placement>{{placed, false}}));
     QVERIFY(!clock.topmostCheck);
@@ -526,7 +526,7 @@ void TestSettingsLoadSave::snapshotComesBackAtNextStart()
 
     FakeClockView clock = untouchedClock();
     Module1 module;
-    LoadSettings(clock, store, module, m_programFolder);
+    LoadSettings(clock, clock.screenLayout(), store, module, m_programFolder);
     for (const LabelId id : {LabelId::Time, LabelId::Weekday}) {
         QCOMPARE(clock.label(id).labelFont(), dragged.label(id).labelFont());
         QCOMPARE(clock.label(id).backColor(), dragged.label(id).backColor());

@@ -256,7 +256,7 @@ private slots:
         clock.desktop = QRect(0, 0, 2560, 1024);
         clock.screens = {QRect(0, 0, 1280, 800), QRect(1280, 0, 1280, 1024)};
         Module1 module;
-        LoadSettings(clock, store, module, dir.path());
+        LoadSettings(clock, clock.screenLayout(), store, module, dir.path());
         QCOMPARE(clock.placements.back().pixels.topLeft(), QPoint(100, 900));
         QCOMPARE(clock.shownAt, (std::vector<QPoint>{QPoint(100, 684)}));
         QCOMPARE(clock.leftTwips().count(), 1500.0);

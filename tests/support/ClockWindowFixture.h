@@ -25,6 +25,6 @@ struct ClockWindowFixture {
     Settings::SettingsStore store{file};
     SingleInstance instance;
     Module1 module;
-    Form1 form{Form1::Services{clock, pointer, sound, volumes, store, instance, module, dir.path(),
-                               QStringLiteral(PIKORA_MEDIA_HELPER)}};
+    Form1 form{MenuServices{module, store, sound, volumes, dir.path()}, clock, pointer, instance,
+               QStringLiteral(PIKORA_MEDIA_HELPER)};
 };

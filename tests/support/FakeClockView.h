@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/ClockView.h"
+#include "settings/ScreenFit.h"
 
 #include <QColor>
 #include <QFrame>
@@ -97,7 +98,6 @@ public:
 
     void setPicture(const QString &path) override;
 
-    [[nodiscard]] QRect desktopRect() const override { return desktop; }
-    [[nodiscard]] QList<QRect> screenRects() const override { return screens.isEmpty() ? QList{desktop} : screens; }
+    [[nodiscard]] ScreenLayout screenLayout() const { return {desktop, screens.isEmpty() ? QList{desktop} : screens}; }
     void place(const QRect &pixels, QPoint shown, bool topmost) override;
 };

@@ -52,8 +52,6 @@ public:
     [[nodiscard]] bool topmostChecked() const override;
     void setTopmostChecked(bool checked) override;
     void setPicture(const QString &path) override;
-    [[nodiscard]] QRect desktopRect() const override { return view.desktopRect(); }
-    [[nodiscard]] QList<QRect> screenRects() const override { return view.screenRects(); }
     void place(const QRect &pixels, QPoint shownAt, bool topmost) override;
 
 private:
