@@ -30,18 +30,28 @@ def screenshot(h: harness.Harness) -> PIL.Image.Image:
         return image.convert("RGB")
 
 
+def face_pixels(h: harness.Harness) -> list[tuple[int, int]]:
+    shot = screenshot(h)
+    return [(x, y) for y in range(0, shot.height) for x in range(0, shot.width)
+            if shot.getpixel((x, y)) == cd.FACE_RGB]
+
+
 def window_on_screen(h: harness.Harness) -> tuple[int, int]:
     """Where weston shows the clock's window: the top-left of its face, which
     starts inside the window's one-pixel border. weston reports no screen
     positions to X (the window stands at 32,32 there wherever it shows)."""
     def face():
-        shot = screenshot(h)
-        pixels = [(x, y) for y in range(0, shot.height) for x in range(0, shot.width)
-                  if shot.getpixel((x, y)) == cd.FACE_RGB]
+        pixels = face_pixels(h)
         # Most of the window's background.
         return pixels if len(pixels) > 0.5 * cd.BIG_SIZE[0] * cd.BIG_SIZE[1] else None
     pixels = harness.wait_for(face, timeout=15, interval=0.3, message="the face on weston's screen")
     return min(x for x, _ in pixels) - 1, min(y for _, y in pixels) - 1
+
+
+def wait_face_gone(h: harness.Harness) -> None:
+    """weston takes an ended clock's window off its screen a moment later."""
+    harness.wait_for(lambda: not face_pixels(h), timeout=15, interval=0.3,
+                     message="the ended clock's face to leave weston's screen")
 
 
 def sent_click_and_wait_saved(h: harness.Harness, wid: int) -> None:
@@ -87,6 +97,7 @@ class TestWestonXwayland:
                 assert cd.stored_place(h) == place
             finally:
                 clock.stop()
+                wait_face_gone(h)
 
         h.write_settings(desktopcases.stored_position(*STORED))
         for run in range(5):

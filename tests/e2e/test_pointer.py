@@ -148,11 +148,14 @@ class TestPointer:
         clock, wid = start_clock()
         label1 = cd.LABEL1_RECT
 
-        def time_drawn():
+        def time_drawn_on_picture():
+            # The picture comes from the media helper after the first time.
             x, y, width, height = label1
-            area = h.grab_window(wid).crop((x, y, x + width, y + height))
-            return harness.count_near(area, (0xFF, 0x00, 0xFF), 60) > 30
-        harness.wait_for(time_drawn, timeout=10, message="the time drawn on the picture")
+            shot = h.grab_window(wid)
+            area = shot.crop((x, y, x + width, y + height))
+            return (harness.count_near(area, (0xFF, 0x00, 0xFF), 60) > 30
+                    and shot.getpixel(cd.BACKGROUND_BIG) == blue)
+        harness.wait_for(time_drawn_on_picture, timeout=10, message="the time drawn on the picture")
         corners1 = cd.inset_corners(label1, 2)
         corners2 = cd.inset_corners(cd.LABEL2_RECT, 3)
         pixels = cd.window_pixels(h, wid, corners1 + corners2 + [cd.BACKGROUND_BIG])
