@@ -77,7 +77,17 @@ bool eventsDelivered(int timeoutMs)
 
 int threadCount()
 {
-    return int(QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    // Qt's global thread pool (image conversion and scaling while a dialog
+    // paints) starts its workers on first use and lets them expire after 30 s
+    // idle: they come and go whatever the program does, so they do not count.
+    const QDir tasks(u"/proc/self/task"_s);
+    int count = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + u"/comm"_s));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "Thread (pooled)")
+            ++count;
+    }
+    return count;
 }
 
 bool threadsEndedDownTo(int count, int timeoutMs)

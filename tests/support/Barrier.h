@@ -10,7 +10,8 @@ namespace Barrier {
 // been delivered. False when that did not happen within timeoutMs.
 [[nodiscard]] bool eventsDelivered(int timeoutMs = 5000);
 
-// The number of threads of this process.
+// The number of threads of this process, less the workers of Qt's global
+// thread pool.
 [[nodiscard]] int threadCount();
 
 // The process is down to `count` threads (the workers started since it had
