@@ -47,9 +47,17 @@ class DesktopCases:
             self.h.wait_tray_icons(1, pid=pid)
 
     def icon_center(self, pid: int) -> tuple[int, int]:
+        """A point of the tray icon to click.  On an XEmbed tray the clock's own
+        icon window takes the clicks, and Qt makes a second press within the
+        double-click time and distance (400 ms, 5 px) a double click, which a
+        right button reports to nobody: a test faster than a user would click
+        twice.  Each click here lands 3 px to the other side of the middle than
+        the one before, 6 px away from it."""
         if self.sni():
             return self.h.sni_icon_center()
-        return self.h.wait_tray_icons(1, pid=pid)[0].center
+        x, y = self.h.wait_tray_icons(1, pid=pid)[0].center
+        self._tray_side = -getattr(self, "_tray_side", 1)
+        return x + 3 * self._tray_side, y
 
     def choose_from_tray(self, pid: int, keys: list[str]) -> None:
         """Right click on the tray icon, wait for the menu and walk it."""
