@@ -86,10 +86,10 @@ bool isWayland(const QByteArray &platform)
 }
 
 // The platform's name without its options ("xcb:nograb" is "xcb").
-QByteArray platformName(const QByteArray &spec)
+QByteArray platformName(const QByteArray &choice)
 {
-    const qsizetype colon = spec.indexOf(':');
-    return colon < 0 ? spec : spec.left(colon);
+    const qsizetype colon = choice.indexOf(':');
+    return colon < 0 ? choice : choice.left(colon);
 }
 
 // The guard that is alive, for its message handler: Qt's handlers are
