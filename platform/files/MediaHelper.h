@@ -18,6 +18,11 @@ inline constexpr auto kExecutableName = "pikora-media";
 inline constexpr auto kPlayMode = "play";
 inline constexpr auto kPictureMode = "picture";
 
+// How a play ended, as the helper's exit status: heard to its end, a file that
+// cannot be decoded or played, or no sound output to play it on (neither a
+// sound server nor a sound device).
+enum class PlayEnd : int { Heard = 0, Unplayable = 1, NoOutput = 3 };
+
 // Nothing of a background picture beyond this part can ever show: it is the
 // client area of the biggest window.
 inline constexpr QSize kPictureKeep{275, 116};
