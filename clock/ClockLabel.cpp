@@ -77,7 +77,9 @@ void ClockLabel::setText(const QString &text)
             }
         }
         m_text = text;
-        m_places = std::move(after);
+        // Copied: Qt 6.4's move assignment of a QVarLengthArray leaks the
+        // heap buffer it replaces (a text of more than 16 characters).
+        m_places = after;
         m_inCells = afterInCells;
         // The changed cells are drawn at once: a tick posts no update request
         // to be handled on another pass of the event loop.
@@ -247,10 +249,10 @@ const ClockLabel::Glyph &ClockLabel::newOrOtherGlyph(QChar c) const
             ascii = std::make_unique<Glyph>(makeGlyph(c));
         return *ascii;
     }
-    const auto found = m_glyphs.constFind(code);
-    if (found != m_glyphs.cend())
-        return *found;
-    return *m_glyphs.insert(code, makeGlyph(c));
+    const auto found = m_glyphs.find(code);
+    if (found != m_glyphs.end())
+        return found->second;
+    return m_glyphs.emplace(code, makeGlyph(c)).first->second;
 }
 
 ClockLabel::Glyph ClockLabel::makeGlyph(QChar c) const
@@ -392,7 +394,8 @@ const ClockLabel::Places &ClockLabel::places() const
 {
     if (!m_placesValid) {
         m_inCells = drawnInCells(m_text);
-        m_places = layOut(m_text, m_inCells);
+        const Places placed = layOut(m_text, m_inCells);
+        m_places = placed; // copied, as in setText
         m_placesValid = true;
     }
     return m_places;

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <unordered_map>
 
 // A label of the clock face: centred text, an opaque or transparent
 // background and an optional one-pixel border. Setting the text it already
@@ -111,9 +112,11 @@ private:
     QFrame::Shape m_borderStyle = QFrame::Box;
     mutable int m_ascent = -1; // measured when first needed: not for a font replaced at start-up
     // The glyphs drawn so far: ASCII ones (every character of a time) by
-    // index, for the many look-ups of each tick, the others by hash.
+    // index, for the many look-ups of each tick, the others by hash. A node
+    // map, because a glyph is used while its neighbours' are made: its
+    // reference must outlive the inserts.
     mutable std::array<std::unique_ptr<Glyph>, 128> m_asciiGlyphs;
-    mutable QHash<char16_t, Glyph> m_glyphs;
+    mutable std::unordered_map<char16_t, Glyph> m_glyphs;
     // On an opaque background: a character's cell, its advance wide and the
     // text area high, with the character and the ink its neighbours reach
     // into it with already blended onto the background.

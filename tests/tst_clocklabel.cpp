@@ -78,6 +78,12 @@ private slots:
         QTest::newRow("transparent made opaque") << Qt::TransparentMode << QFrame::Box << false << u"01:10:10"_s << u"01:10:11"_s << Change::Opaque;
         QTest::newRow("opaque, moved") << Qt::OpaqueMode << QFrame::Box << false << u"01:10:10"_s << u"01:10:11"_s << Change::Moved;
         QTest::newRow("opaque, resized") << Qt::OpaqueMode << QFrame::Box << false << u"01:10:10"_s << u"01:10:11"_s << Change::Resized;
+        // Each new character's glyph is made while its neighbours' are in use.
+        QTest::newRow("opaque, many distinct characters")
+            << Qt::OpaqueMode << QFrame::Box << false
+            << u"一二三四五六七八九十百千万円年月日時分秒春夏秋冬東西南北上下左右前後内外天地山川海空花鳥風雲雨雪星光"_s
+            << u"一二三四五六七八九十百千万円年月日時分秒春夏秋冬東西南北上下左右前後内外天地山川海空花鳥風雲雨雪星火"_s
+            << none;
     }
     void tickLooksAsDrawnWhole()
     {
