@@ -18,8 +18,12 @@ constexpr char kDefaultZoneFile[] = "/etc/localtime";
 // The set timer never runs out in practice; it is re-armed if it does.
 constexpr time_t kSetTimerSpan = 365L * 24 * 3600;
 
-constexpr uint32_t kFolderEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_CLOSE_WRITE | IN_ATTRIB;
+// What changes a zone file: a rewrite in place, a replacement by rename
+// (its old inode loses its link), a removal. One mask for the link and its
+// data, which are one inode when the name is a plain file.
 constexpr uint32_t kFileEvents = IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+// While the name is missing: its return.
+constexpr uint32_t kFolderEvents = IN_CREATE | IN_MOVED_TO | IN_ONLYDIR;
 
 // The file glibc reads the local zone from: the one TZ names by an absolute
 // path (":/path" or "/path"), else the system's.
@@ -74,7 +78,6 @@ SystemClock::SystemClock(int clockSet) : m_setTimer(clockSet)
     m_zoneName = file.mid(slash + 1);
     m_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_inotify >= 0) {
-        m_folderWatch = inotify_add_watch(m_inotify, m_zoneFolder.constData(), kFolderEvents | IN_ONLYDIR);
         watchZoneFile();
         m_zoneNotifier = new QSocketNotifier(m_inotify, QSocketNotifier::Read, this);
         connect(m_zoneNotifier, &QSocketNotifier::activated, this, &SystemClock::onZoneEvent);
@@ -132,10 +135,18 @@ void SystemClock::onClockSet()
 
 void SystemClock::watchZoneFile()
 {
-    if (m_fileWatch >= 0)
-        inotify_rm_watch(m_inotify, m_fileWatch);
-    // Follows the link to the zone's data, which a tzdata update replaces.
-    m_fileWatch = inotify_add_watch(m_inotify, (m_zoneFolder + '/' + m_zoneName).constData(), kFileEvents);
+    // The folder (/etc) sees every write of every package; it is watched
+    // only while the zone's name is missing from it.
+    for (int *watch : {&m_linkWatch, &m_dataWatch, &m_folderWatch}) {
+        if (*watch >= 0)
+            inotify_rm_watch(m_inotify, *watch);
+        *watch = -1;
+    }
+    const QByteArray path = m_zoneFolder + '/' + m_zoneName;
+    m_linkWatch = inotify_add_watch(m_inotify, path.constData(), kFileEvents | IN_DONT_FOLLOW);
+    m_dataWatch = inotify_add_watch(m_inotify, path.constData(), kFileEvents);
+    if (m_linkWatch < 0)
+        m_folderWatch = inotify_add_watch(m_inotify, m_zoneFolder.constData(), kFolderEvents);
 }
 
 void SystemClock::onZoneEvent()
@@ -146,8 +157,10 @@ void SystemClock::onZoneEvent()
     while ((length = ::read(m_inotify, buffer, sizeof buffer)) > 0) {
         for (ssize_t at = 0; at < length;) {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-            if (event->wd == m_fileWatch ||
-                (event->wd == m_folderWatch && event->len > 0 && m_zoneName == event->name))
+            // IN_IGNORED ends a watch that is gone or was replaced here.
+            const bool watched = event->wd == m_linkWatch || event->wd == m_dataWatch ||
+                                 (event->wd == m_folderWatch && event->len > 0 && m_zoneName == event->name);
+            if (watched && !(event->mask & IN_IGNORED))
                 zoneChanged = true;
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }

@@ -33,9 +33,10 @@ private:
     bool m_ownTimer = false;
     QByteArray m_zoneFolder;
     QByteArray m_zoneName;
-    int m_inotify = -1;   // watches the zone file and its folder
-    int m_folderWatch = -1;
-    int m_fileWatch = -1;
+    int m_inotify = -1;   // watches the zone file, never its whole folder for long
+    int m_linkWatch = -1; // the name itself: a replaced link or file
+    int m_dataWatch = -1; // what it leads to: zone data rewritten or replaced
+    int m_folderWatch = -1; // only while the name is missing, for its return
     QSocketNotifier *m_setNotifier = nullptr;
     QSocketNotifier *m_zoneNotifier = nullptr;
 };
