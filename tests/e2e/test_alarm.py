@@ -16,7 +16,7 @@ import pytest
 import clockdriver as cd
 import harness
 
-MEDIA_LIBRARIES = re.compile(r"gstreamer|libpulse")
+MEDIA_LIBRARIES = re.compile(r"libsndfile|libpulse|libasound|gstreamer")
 
 ALARM = datetime.datetime(2026, 12, 20, 8, 0, 1)   # over the turn of the hour
 
