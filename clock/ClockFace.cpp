@@ -1,6 +1,7 @@
 #include "clock/ClockFace.h"
 
 #include "clock/ClockLabel.h"
+#include "clock/DateButton.h"
 #include "platform/ports/Clock.h"
 #include "platform/ports/Sound.h"
 #include "settings/Module1.h"
@@ -57,7 +58,7 @@ void setUpLabel(ClockLabel *label, TwipsRect place, QPoint clientOrigin, const Q
 } // namespace
 
 ClockFace::ClockFace(QWidget *form, Clock &clock, Sound &sound, const Module1 &module, QPoint clientOrigin)
-    : QObject(form), Label1(new ClockLabel(form)), Label2(new ClockLabel(form)), Command1(new QPushButton(form)),
+    : QObject(form), Label1(new ClockLabel(form)), Label2(new ClockLabel(form)), Command1(new DateButton(form)),
       m_clock(clock), m_sound(sound), m_module(module)
 {
     Label1->setObjectName(u"Label1"_s);
