@@ -7,6 +7,7 @@
 #include "settings/Module1.h"
 #include "settings/Twips.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -149,7 +150,12 @@ void ClockFace::ring(const QDate &day)
         return;
     m_rangOn = day;
     m_rangAt = m_module.AlarmTime;
-    m_sound.play(m_module.AlarmFile);
+    m_sound.play(m_module.AlarmFile, [face = QPointer<ClockFace>(this), time = m_rangAt](const QString &reason) {
+        if (!face)
+            return;
+        qWarning("pikora: the alarm of %s cannot be heard: %s", qPrintable(time), qPrintable(reason));
+        emit face->alarmUnheard(time, reason);
+    });
 }
 
 void ClockFace::Timer2_Timer()
