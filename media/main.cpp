@@ -81,5 +81,5 @@ int main(int argc, char *argv[])
         const std::optional<QImage> image = PictureFile::load(path, MediaHelper::kPictureKeep);
         return image && writeAll(MediaHelper::encodePicture(*image)) ? 0 : 1;
     }
-    return Player::play(path) ? 0 : 1;
+    return int(Player::play(path));
 }

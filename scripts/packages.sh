@@ -2,20 +2,20 @@
 # Debian 12 packages and build steps shared by scripts/run and scripts/test.
 # Source this file; it defines lists and functions only.
 
-# Compiler, build tools and the libraries pikora is built against (GStreamer
-# and libpng: the media helper plays sounds on GStreamer and reads only the
-# rows of a PNG that show; libxkbcommon-dev: Qt6Gui's CMake files look for XKB;
+# Compiler, build tools and the libraries pikora is built against (libsndfile,
+# libpulse, ALSA and libpng: the media helper decodes sounds with libsndfile,
+# plays them through the sound server or ALSA, and reads only the rows of a
+# PNG that show; libxkbcommon-dev: Qt6Gui's CMake files look for XKB;
 # python3: the configuration of the end-to-end tests looks for it).
-PIKORA_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev libgstreamer1.0-dev libpng-dev
-                       libxkbcommon-dev python3)
+PIKORA_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev libsndfile1-dev libpulse-dev
+                       libasound2-dev libpng-dev libxkbcommon-dev python3)
 
 # cpack -G DEB: dpkg-shlibdeps computes the dependencies, file finds the binaries.
 PIKORA_PACKAGE_PACKAGES=(dpkg-dev file)
 
-# What the program needs at run time: Qt's Japanese translations, a Japanese
-# font, and GStreamer with PulseAudio output for the alarm sound.
-PIKORA_RUN_PACKAGES=(qt6-translations-l10n fonts-ipafont-gothic gstreamer1.0-plugins-base
-                     gstreamer1.0-plugins-good gstreamer1.0-pulseaudio)
+# What the program needs at run time beside the libraries it links: Qt's
+# Japanese translations and a Japanese font.
+PIKORA_RUN_PACKAGES=(qt6-translations-l10n fonts-ipafont-gothic)
 
 # scripts/run without a display: a virtual X server, window manager, tray host
 # and the screenshot tool.

@@ -83,6 +83,33 @@ bool near(QColor a, QColor b)
         && std::abs(a.blue() - b.blue()) <= kTolerance && std::abs(a.alpha() - b.alpha()) <= kTolerance;
 }
 
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// A WAV file of 16-bit mono samples, little-endian as on the machines this runs on.
+QByteArray monoWav(quint32 rate, const QByteArray &samples)
+{
+    QByteArray wav;
+    const auto add32 = [&wav](quint32 value) { wav.append(reinterpret_cast<const char *>(&value), 4); };
+    const auto add16 = [&wav](quint16 value) { wav.append(reinterpret_cast<const char *>(&value), 2); };
+    wav.append("RIFF");
+    add32(quint32(36 + samples.size()));
+    wav.append("WAVEfmt ");
+    add32(16);
+    add16(1); // PCM
+    add16(1); // channels
+    add32(rate);
+    add32(rate * 2); // bytes per second
+    add16(2);        // bytes per frame
+    add16(16);       // bits per sample
+    wav.append("data");
+    add32(quint32(samples.size()));
+    return wav + samples;
+}
+
 QStringList lines(const QString &path)
 {
     QFile file(path);
@@ -406,39 +433,68 @@ private slots:
         QTRY_VERIFY2(!QFileInfo::exists(proc), "the helper runs on, or waits to be reaped");
     }
 
-    // The real player on its own, without a sound server: it ends by itself
-    // after the sound, also for a file that is no sound at all.
-    void realPlayerEndsByItself_data()
+    // The real player without a sound server, on ALSA's default device as a
+    // private ALSA configuration defines it: a file that receives the samples,
+    // or a card that does not exist. It ends by itself and says how.
+    void realPlayerWithoutServer_data()
     {
-        QTest::addColumn<QString>("file"); // in the temporary folder unless absolute
+        QTest::addColumn<QString>("file"); // in the temporary folder
+        QTest::addColumn<bool>("device");  // a file device, or none
         QTest::addColumn<int>("exitCode");
-        const QString alarm = QFileInfo(QStringLiteral(PIKORA_MEDIA_HELPER)).dir().filePath(u"pikora-alarm.wav"_s);
-        QTest::newRow("WAV") << alarm << 0;
-        QTest::newRow("not a sound") << u"noise.wav"_s << 0;
-        QTest::newRow("missing") << u"missing.wav"_s << 1;
+        QTest::addColumn<bool>("heard"); // the device file holds the sound's samples
+        const auto heard = int(MediaHelper::PlayEnd::Heard);
+        const auto unplayable = int(MediaHelper::PlayEnd::Unplayable);
+        QTest::newRow("WAV to ALSA") << u"ramp.wav"_s << true << heard << true;
+        QTest::newRow("WAV, no device") << u"ramp.wav"_s << false << int(MediaHelper::PlayEnd::NoOutput) << false;
+        QTest::newRow("WAV without frames") << u"empty.wav"_s << true << unplayable << false;
+        QTest::newRow("not a sound") << u"noise.wav"_s << true << unplayable << false;
+        QTest::newRow("missing") << u"missing.wav"_s << true << unplayable << false;
+        QTest::newRow("FIFO") << u"fifo.wav"_s << true << unplayable << false;
     }
-    void realPlayerEndsByItself()
+    void realPlayerWithoutServer()
     {
         QFETCH(QString, file);
+        QFETCH(bool, device);
         QFETCH(int, exitCode);
+        QFETCH(bool, heard);
         QTemporaryDir dir;
-        QFile noise(dir.filePath(u"noise.wav"_s));
-        QVERIFY(noise.open(QIODevice::WriteOnly) && noise.write(QByteArray(5000, '\x5a')) == 5000);
-        noise.close();
         const QDir folder(dir.path());
+        // A ramp of 16-bit samples, which the player hands on as floats.
+        constexpr int kFrames = 4000;
+        QByteArray samples;
+        QByteArray floats;
+        for (int i = 0; i < kFrames; ++i) {
+            const auto sample = qint16(i * 16 - 32000);
+            samples.append(reinterpret_cast<const char *>(&sample), sizeof sample);
+            const float value = float(sample) / 32768.0f;
+            floats.append(reinterpret_cast<const char *>(&value), sizeof value);
+        }
+        QVERIFY(writeFile(folder.filePath(u"ramp.wav"_s), monoWav(8000, samples)));
+        QVERIFY(writeFile(folder.filePath(u"empty.wav"_s), monoWav(8000, {})));
+        QVERIFY(writeFile(folder.filePath(u"noise.wav"_s), QByteArray(5000, '\x5a')));
+        QCOMPARE(::mkfifo(QFile::encodeName(folder.filePath(u"fifo.wav"_s)).constData(), 0600), 0);
+        const QString output = folder.filePath(u"device.raw"_s);
+        const QByteArray pcm = device
+            ? "{ type file slave.pcm \"null\" format \"raw\" file \"" + QFile::encodeName(output) + "\" }"
+            : QByteArray("{ type hw card \"NoSuchCard\" }");
+        QVERIFY(writeFile(folder.filePath(u"alsa.conf"_s), "</usr/share/alsa/alsa.conf>\npcm.!default " + pcm + '\n'));
+        QVERIFY(writeFile(folder.filePath(u"no-autospawn.conf"_s), "autospawn = no\n"));
+
         QProcess player;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"PULSE_SERVER"_s, u"unix:"_s + folder.filePath(u"no-server"_s));
         environment.insert(u"PULSE_CLIENTCONFIG"_s, folder.filePath(u"no-autospawn.conf"_s));
+        environment.insert(u"ALSA_CONFIG_PATH"_s, folder.filePath(u"alsa.conf"_s));
         environment.insert(u"XDG_CACHE_HOME"_s, folder.filePath(u"cache"_s));
-        QFile config(folder.filePath(u"no-autospawn.conf"_s));
-        QVERIFY(config.open(QIODevice::WriteOnly) && config.write("autospawn = no\n") > 0);
-        config.close();
         player.setProcessEnvironment(environment);
         player.start(QStringLiteral(PIKORA_MEDIA_HELPER), {u"play"_s, folder.filePath(file)});
         QVERIFY2(player.waitForFinished(30000), "the player still runs");
         QCOMPARE(player.exitStatus(), QProcess::NormalExit);
         QCOMPARE(player.exitCode(), exitCode);
+        QFile written(output);
+        const QByteArray received = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+        QCOMPARE(received.size(), heard ? floats.size() : 0);
+        QVERIFY(received == (heard ? floats : QByteArray()));
     }
 
     void crashingPlayerIsForgotten()

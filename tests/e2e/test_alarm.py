@@ -2,11 +2,13 @@
 clock's time from libfaketime (moved on by the test where it would only wait
 for seconds to pass) or the real time, and the alarm dialog that arms it."""
 
+import array
 import datetime
 import math
 import re
 import signal
 import time
+import wave
 from pathlib import Path
 
 import psutil
@@ -16,7 +18,7 @@ import pytest
 import clockdriver as cd
 import harness
 
-MEDIA_LIBRARIES = re.compile(r"gstreamer|libpulse")
+MEDIA_LIBRARIES = re.compile(r"libsndfile|libpulse|libasound|gstreamer")
 
 ALARM = datetime.datetime(2026, 12, 20, 8, 0, 1)   # over the turn of the hour
 
@@ -160,6 +162,40 @@ class TestLateSoundServer:
         assert h.sound_events() == []
         fake.jump_to(ALARM - datetime.timedelta(seconds=1))
         h.wait_for_sound(0, timeout=10)
+        assert media_libraries(clock.pid) == set()
+
+
+class TestAlarmWithoutSoundServer:
+
+    def test_alarm_reaches_alsa_without_a_sound_server(self, desktop, start_clock):
+        """Nothing answers at the sound server's address: the alarm goes to
+        ALSA's default device, here one of a private configuration that writes
+        what it gets to a file."""
+        h = desktop
+        seconds, rate = 0.5, 44100
+        tone = cd.make_tone(h.tmp / "sounds" / "alsa.wav", seconds=seconds)
+        device = h.tmp / "alsa-device.raw"
+        config = h.tmp / "alsa.conf"
+        config.write_text("</usr/share/alsa/alsa.conf>\n"
+                          f'pcm.!default {{ type file slave.pcm "null" format "raw" file "{device}" }}\n')
+        h.write_settings(f"[Alarm]\nTime={hms(ALARM)}\nFileName={tone}\nAlmSwitch=1\n")
+        fake = h.fake_clock(ALARM - datetime.timedelta(minutes=1))
+        clock, _ = start_clock(faketime=fake, extra_env={"PULSE_SERVER": f"unix:{h.tmp}/no-sound-server",
+                                                         "ALSA_CONFIG_PATH": str(config)})
+        cd.label_time(h, clock.pid)
+        assert not device.exists(), "the alarm sounded early"
+        fake.jump_to(ALARM - datetime.timedelta(seconds=1))
+        frames = round(seconds * rate)
+        # The device gets 32-bit floats, one a frame of the mono tone.
+        harness.wait_for(lambda: device.exists() and device.stat().st_size >= frames * 4, timeout=10,
+                         message="the tone on the ALSA device")
+        harness.wait_for(lambda: not psutil.Process(clock.pid).children(), timeout=10,
+                         message="the player to end")
+        with wave.open(str(tone)) as wav:
+            tone_samples = array.array("h", wav.readframes(wav.getnframes()))
+        received = array.array("f", device.read_bytes())
+        assert len(received) == frames, "only part of the file, or more, reached the device"
+        assert received.tolist() == [sample / 32768 for sample in tone_samples]
         assert media_libraries(clock.pid) == set()
 
 
