@@ -21,14 +21,14 @@ from typing import Optional
 
 SUITE = "bookworm"
 MIRROR = "http://deb.debian.org/debian"
-# What the sound used to pull in: Qt Multimedia and FFmpeg's libraries.
+# What the sound used to pull in: Qt Multimedia, FFmpeg's libraries and GStreamer.
 MEDIA_STACK = re.compile(r"^(libqt6multimedia|libavcodec|libavformat|libavutil|libavfilter|libswresample|"
-                         r"libswscale|libpostproc)")
+                         r"libswscale|libpostproc|libgstreamer|gstreamer1\.0-)")
 SOUND_SERVERS = ("pipewire-pulse", "pulseaudio")
-# Targets: the size without recommends measured when the sound moved to GStreamer
-# (188 packages, 409 MB), with some room.
-PACKAGES_MAX = 200
-MB_MAX = 420
+# Targets: the size without recommends measured when the sound moved from
+# GStreamer to libsndfile, libpulse and ALSA (105 packages, 307 MB), with some room.
+PACKAGES_MAX = 115
+MB_MAX = 320
 
 
 class InstallSizeError(RuntimeError):
@@ -114,7 +114,7 @@ def measure(binary: Path, tmp: Path, root: Optional[Path], log) -> dict:
 def report(install: dict) -> bool:
     """Print the figures and the targets; whether every target is met."""
     print(f"\ninstall size of {install['deb']} in a clean Debian 12 system ({install['root']}):")
-    print(f"  {'':22}{'packages':>10}{'MB':>8}  {'sound server':16}Qt Multimedia, FFmpeg")
+    print(f"  {'':22}{'packages':>10}{'MB':>8}  {'sound server':16}Qt Multimedia, FFmpeg, GStreamer")
     for mode in ("without recommends", "with recommends"):
         m = install[mode]
         print(f"  {mode:22}{m['packages']:>10}{m['mb']:>8.0f}  {', '.join(m['sound_servers']) or '-':16}"
@@ -125,7 +125,7 @@ def report(install: dict) -> bool:
          f"install without recommends: {bare['packages']} packages <= {PACKAGES_MAX}, "
          f"{bare['mb']:.0f} MB <= {MB_MAX}"),
         (not bare["media_stack"],
-         f"no Qt Multimedia nor FFmpeg without recommends: {', '.join(bare['media_stack']) or 'none'}"),
+         f"no Qt Multimedia, FFmpeg nor GStreamer without recommends: {', '.join(bare['media_stack']) or 'none'}"),
         (bool(full["sound_servers"]),
          f"a sound server comes with the recommends: {', '.join(full['sound_servers']) or 'none'}"),
     ]

@@ -1212,11 +1212,6 @@ class Harness:
                 env["FAKETIME"] = faketime if faketime[:1] in "@+-" else "@" + faketime
             env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
             env["FAKETIME_NO_CACHE"] = "1"
-            if runtime:
-                # GStreamer's plugin scanner helper would inherit the preloaded
-                # sanitizer runtime and libfaketime and hang, and the first sound
-                # with it: scan the plugins inside the media helper instead.
-                env["GST_REGISTRY_FORK"] = "no"
         if preload:
             env["LD_PRELOAD"] = " ".join(preload)
         if extra_env:

@@ -21,8 +21,7 @@ SOURCE = Path(__file__).resolve().parents[2]
 VERSION = re.search(r"project\(pikora VERSION (\S+)", (SOURCE / "CMakeLists.txt").read_text()).group(1)
 PROGRAM_DIR = "usr/libexec/pikora"
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
-DECLARED = ("fonts-ipafont-gothic", "gstreamer1.0-plugins-base", "gstreamer1.0-plugins-good",
-            "gstreamer1.0-pulseaudio", "qt6-translations-l10n")
+DECLARED = ("fonts-ipafont-gothic", "qt6-translations-l10n")
 
 
 def run(argv, **kwargs):
@@ -93,10 +92,12 @@ class TestPackage:
         summary, *long_lines = field("Description").splitlines()
         assert (summary and len(long_lines) >= 2), field("Description")
         depends = [d.strip().split(" ")[0] for d in field("Depends").split(",")]
-        for package in DECLARED + ("libqt6widgets6", "libxcb1", "libc6", "libgstreamer1.0-0", "libpng16-16"):
+        for package in DECLARED + ("libqt6widgets6", "libxcb1", "libc6", "libsndfile1", "libpulse0", "libasound2",
+                                   "libpng16-16"):
             assert package in depends
-        # Sound goes through GStreamer alone: neither Qt Multimedia nor FFmpeg.
-        assert [d for d in depends if re.match(r"libqt6multimedia|libav|libsw", d)] == []
+        # Sound goes through libsndfile, libpulse and ALSA alone: no Qt Multimedia,
+        # FFmpeg nor GStreamer.
+        assert [d for d in depends if re.match(r"libqt6multimedia|libav|libsw|libgst|gstreamer", d)] == []
         assert field("Recommends") == "pipewire-pulse | pulseaudio, qt6-wayland"
 
     def test_binaries_are_stripped(self):
