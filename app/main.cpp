@@ -66,9 +66,10 @@ int main(int argc, char *argv[])
                              u"ピコラ"_s);
         });
     });
-    QObject::connect(&form.face(), &ClockFace::alarmUnheard, &form, [&form](const QString &time, const QString &reason) {
-        DesktopNotice::show(&form, u"アラーム %1 を鳴らせませんでした"_s.arg(time), reason);
-    });
+    QObject::connect(&form.face(), &ClockFace::alarmUnheard, &form,
+                     [&form](const QString &time, const QString &reason) {
+                         DesktopNotice::show(&form, u"アラーム %1 を鳴らせませんでした"_s.arg(time), reason);
+                     });
     if (!form.Form_Load())
         return 0;
     // A close request ends the program at once, also while

@@ -81,5 +81,6 @@ void HelperSound::startPlayer(const QString &path, const Unheard &unheard)
         return;
     if (!std::exchange(m_missingTold, true))
         qWarning("pikora: no sound: %s", qPrintable(started.reason()));
-    tell(unheard, u"再生プログラム %1 がないか、実行できません。"_s.arg(QString::fromLatin1(MediaHelper::kExecutableName)));
+    tell(unheard,
+         u"再生プログラム %1 がないか、実行できません。"_s.arg(QString::fromLatin1(MediaHelper::kExecutableName)));
 }
