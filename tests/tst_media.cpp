@@ -4,6 +4,7 @@
 
 #include "platform/media/HelperPictures.h"
 #include "platform/media/HelperSound.h"
+#include "platform/media/MediaProcess.h"
 #include "platform/files/MediaHelper.h"
 
 #include <QBuffer>
@@ -166,6 +167,7 @@ void countNoSound(QtMsgType type, const QMessageLogContext &, const QString &mes
 } // namespace
 
 Q_DECLARE_METATYPE(PictureKind)
+Q_DECLARE_METATYPE(MediaProcess::End::How)
 
 // The clock's side of the media helper: what comes back from a helper that
 // works, crashes, hangs or babbles, and which files never reach it.
@@ -500,6 +502,46 @@ private slots:
         const QByteArray received = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
         QCOMPARE(received.size(), heard ? floats.size() : 0);
         QVERIFY(received == (heard ? floats : QByteArray()));
+    }
+
+    // How a run of the helper ended, as MediaProcess reports it.
+    void runEnds_data()
+    {
+        using How = MediaProcess::End::How;
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<How>("how");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("exits 0 with its output") << QByteArray("#!/bin/sh\necho out") << How::Exited << 0;
+        QTest::newRow("exits 3") << QByteArray("#!/bin/sh\nexit 3") << How::Exited << 3;
+        QTest::newRow("crashes") << QByteArray("#!/bin/sh\nulimit -c 0\nkill -SEGV $$") << How::Crashed << 0;
+        QTest::newRow("hangs past its limit") << QByteArray("#!/bin/sh\nexec sleep 60") << How::TimedOut << 0;
+        QTest::newRow("writes too much") << QByteArray("#!/bin/sh\nexec head -c 5000 /dev/zero") << How::TooMuchOutput
+                                         << 0;
+        QTest::newRow("cannot start") << QByteArray("#!/nonexistent/interpreter\n") << How::NotStarted << 0;
+    }
+    void runEnds()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(MediaProcess::End::How, how);
+        QFETCH(int, exitCode);
+        QTemporaryDir dir;
+        const QString helper = dir.filePath(u"helper"_s);
+        QFile file(helper);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(script + '\n') > 0);
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        MediaProcess process(helper);
+        std::vector<MediaProcess::End> ends;
+        // Only the hanging run meets its limit; the others have time to spare.
+        const auto limit = how == MediaProcess::End::How::TimedOut ? std::chrono::milliseconds(500)
+                                                                   : std::chrono::milliseconds(60000);
+        QVERIFY(process.start({}, limit, 100,
+                              [&ends](const MediaProcess::End &end) { ends.push_back(end); }));
+        QTRY_VERIFY(!process.running());
+        QCOMPARE(ends.size(), size_t{1});
+        QCOMPARE(ends.front().how, how);
+        QCOMPARE(ends.front().exitCode, exitCode);
+        QCOMPARE(ends.front().output, QByteArray(exitCode == 0 && how == MediaProcess::End::How::Exited ? "out\n" : ""));
     }
 
     // How the helper's play ended, from its exit status: only a play heard
