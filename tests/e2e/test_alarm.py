@@ -272,6 +272,33 @@ class TestAlarmThatCannotBeHeard:
                 assert h.windows(pid=clock.pid, name="ピコラ") == []
                 clock.stop()
 
+    def test_preview_in_the_alarm_dialog_stays_silent(self, desktop, start_clock):
+        """A click on an undecodable file in the dialog's list plays it as the
+        user's own test: nothing is told of it. The alarm told after it, on the
+        same bus connection, is the barrier: its notification is the only one."""
+        h = desktop
+        server = h.start(h.probe_argv("notification_server"), env=h.probe_env(), name="notification-server")
+        harness.wait_for(lambda: "ready" in server.log().split(), timeout=10,
+                         message="the notification server on the bus")
+        h.write_settings(f"[Alarm]\nTime={hms(ALARM)}\nFileName={h.tmp / 'ない.wav'}\nAlmSwitch=1\n")
+        fake = h.fake_clock(ALARM - datetime.timedelta(minutes=1))
+        clock, wid = start_clock(faketime=fake, program_dir_copy=True)
+        write_undecodable_wav(clock.program_dir / "壊れた.wav")
+        focus = cd.FocusWatcher(h)
+        cd.choose(h, focus, clock.pid, wid, "アラームの設定")
+        h.find_window(pid=clock.pid, name="アラームの設定")
+        cd.click_accessible(h, cd.accessible(h, clock.pid, "list item", name="壊れた.wav"))
+        harness.wait_for(lambda: str(clock.program_dir / "壊れた.wav") in clock.log(), timeout=10,
+                         message="the player's word on the file")
+        harness.wait_for(lambda: not psutil.Process(clock.pid).children(), timeout=10,
+                         message="the player to end")
+        fake.jump_to(ALARM - datetime.timedelta(seconds=1))
+        harness.wait_for(lambda: len(server.log().splitlines()) > 1, timeout=10 + 3 * harness.timeout_scale(),
+                         message="the alarm's notification")
+        shown = [json.loads(line)["summary"] for line in server.log().splitlines()[1:]]
+        assert shown == [self.SUMMARY]
+        assert len(unheard_lines(clock)) == 1, clock.log_tail()
+
     def test_box_where_no_notification_server_answers(self, desktop, start_clock):
         h = desktop
         names = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
