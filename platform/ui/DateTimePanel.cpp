@@ -1,6 +1,7 @@
 #include "platform/ui/DateTimePanel.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -123,7 +124,7 @@ public:
         : QObject(QCoreApplication::instance()), m_pid(pid), m_path(std::move(path)), m_context(context),
           m_failed(std::move(failed)), m_pidfd(pidfdOpen(pid))
     {
-        QTimer::singleShot(kStartWatchMs, this, [this] { m_failed = nullptr; });
+        m_started.start();
         if (m_pidfd >= 0) {
             auto *ended = new QSocketNotifier(m_pidfd, QSocketNotifier::Read, this);
             connect(ended, &QSocketNotifier::activated, this, &StartWatch::reap);
@@ -151,7 +152,7 @@ private:
             return;
         const FailedStart failed = std::exchange(m_failed, nullptr);
         deleteLater();
-        if (reaped != m_pid || !failed || !m_context)
+        if (reaped != m_pid || !failed || !m_context || m_started.hasExpired(kStartWatchMs))
             return;
         if (const std::optional<QString> how = failure(status))
             failed(failedStart(m_path) + u'\n' + *how);
@@ -162,6 +163,7 @@ private:
     const QPointer<QObject> m_context;
     FailedStart m_failed;
     const int m_pidfd;
+    QElapsedTimer m_started;
 };
 
 // Starts path with the arguments as a child in a session of its own, with the
