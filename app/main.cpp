@@ -7,6 +7,7 @@
 #include "platform/media/HelperSound.h"
 #include "platform/files/MediaHelper.h"
 #include "platform/system/Memory.h"
+#include "platform/ui/DesktopNotice.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/system/MountedVolumes.h"
 #include "platform/ports/Pointer.h"
@@ -65,6 +66,10 @@ int main(int argc, char *argv[])
                              u"ピコラ"_s);
         });
     });
+    QObject::connect(&form.face(), &ClockFace::alarmUnheard, &form,
+                     [&form](const QString &time, const QString &reason) {
+                         DesktopNotice::show(&form, u"アラーム %1 を鳴らせませんでした"_s.arg(time), reason);
+                     });
     if (!form.Form_Load())
         return 0;
     // A close request ends the program at once, also while

@@ -1,11 +1,13 @@
 #include "clock/ClockFace.h"
 
 #include "clock/ClockLabel.h"
+#include "clock/DateButton.h"
 #include "platform/ports/Clock.h"
 #include "platform/ports/Sound.h"
 #include "settings/Module1.h"
 #include "settings/Twips.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -57,7 +59,7 @@ void setUpLabel(ClockLabel *label, TwipsRect place, QPoint clientOrigin, const Q
 } // namespace
 
 ClockFace::ClockFace(QWidget *form, Clock &clock, Sound &sound, const Module1 &module, QPoint clientOrigin)
-    : QObject(form), Label1(new ClockLabel(form)), Label2(new ClockLabel(form)), Command1(new QPushButton(form)),
+    : QObject(form), Label1(new ClockLabel(form)), Label2(new ClockLabel(form)), Command1(new DateButton(form)),
       m_clock(clock), m_sound(sound), m_module(module)
 {
     Label1->setObjectName(u"Label1"_s);
@@ -148,7 +150,12 @@ void ClockFace::ring(const QDate &day)
         return;
     m_rangOn = day;
     m_rangAt = m_module.AlarmTime;
-    m_sound.play(m_module.AlarmFile);
+    m_sound.play(m_module.AlarmFile, [face = QPointer<ClockFace>(this), time = m_rangAt](const QString &reason) {
+        if (!face)
+            return;
+        qWarning("pikora: the alarm of %s cannot be heard: %s", qPrintable(time), qPrintable(reason));
+        emit face->alarmUnheard(time, reason);
+    });
 }
 
 void ClockFace::Timer2_Timer()

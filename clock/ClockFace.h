@@ -54,6 +54,11 @@ public:
     // passed over; a larger jump is the system clock being set.
     static constexpr int kCatchUpSeconds = 60;
 
+signals:
+    // The alarm of alarmTime rang but cannot be heard, for the reason given
+    // in words for the user; once for each ring, and said on stderr too.
+    void alarmUnheard(const QString &alarmTime, const QString &reason);
+
 private:
     void onTimer1();
     void armTimer1();

@@ -229,8 +229,10 @@ void FrmMenus::mnuPic_Click()
 
 void FrmMenus::mnuDayTime_Click()
 {
-    if (const Outcome opened = DateTimePanel::open(); !opened)
-        tell(m_form1.widget(), opened.reason());
+    QWidget *form = m_form1.widget();
+    const auto failed = [form](const QString &reason) { tell(form, reason); };
+    if (const Outcome opened = DateTimePanel::open(form, failed); !opened)
+        failed(opened.reason());
 }
 
 void FrmMenus::mnuHlp_Click(qint16 /*index*/)

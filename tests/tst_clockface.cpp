@@ -9,7 +9,10 @@
 #include "settings/Module1.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QWidget>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -305,6 +308,27 @@ private slots:
         f.clock.set(kSunday.addDays(1));
         f.face.Timer1_Timer();
         QCOMPARE(f.sound.played.size(), 2);
+    }
+
+    // A ring that cannot be heard is told with the time of its alarm, also
+    // when the alarm time changed meanwhile; once the face is gone, not at all.
+    void alarmThatCannotBeHeardIsTold()
+    {
+        auto f = std::make_unique<Face>();
+        QSignalSpy told(&f->face, &ClockFace::alarmUnheard);
+        f->armAlarm(u"07:05:09"_s);
+        f->face.Timer1_Timer();
+        QCOMPARE(f->sound.unheard.size(), size_t{1});
+        QVERIFY(f->sound.unheard.front());
+        f->module.AlarmTime = u"08:00:00"_s;
+        QTest::ignoreMessage(QtWarningMsg, "pikora: the alarm of 07:05:09 cannot be heard: no output");
+        f->sound.unheard.front()(u"no output"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.front(), (QVariantList{u"07:05:09"_s, u"no output"_s}));
+
+        const Sound::Unheard late = f->sound.unheard.front();
+        f.reset();
+        late(u"no output"_s);
     }
 
     void alarmSeesChangedVariablesAtNextTick()

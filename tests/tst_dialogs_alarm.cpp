@@ -161,6 +161,8 @@ private slots:
         // File names are case-sensitive: the path stays as composed.
         const QString path = a.program.filePath(u"Alarm.WAV"_s);
         QCOMPARE(a.sound.played, QStringList{path});
+        // The preview is the user's own test: it stays silent when it cannot be heard.
+        QVERIFY(!a.sound.unheard.front());
         QCOMPARE(a.form->Text1->text(), path);
         QCOMPARE(a.module.AlarmFile, a.program.filePath(u"old.wav"_s));
 

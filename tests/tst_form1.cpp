@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QSettings>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -289,13 +291,67 @@ private slots:
         QCOMPARE(c.stored(u"DspPoint/Width"_s), width);
     }
 
-    void dateButtonDoesNotDrag()
+    void buttonPressesAreTheButtonsOwn_data()
     {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("releasedOutside");
+        const std::pair<const char *, Qt::MouseButton> buttons[]{
+            {"left", Qt::LeftButton}, {"right", Qt::RightButton}, {"middle", Qt::MiddleButton}};
+        for (const QString &control : {u"Command1"_s, u"Picture1"_s, u"Picture2"_s}) {
+            for (const auto &[name, button] : buttons) {
+                for (const bool outside : {false, true}) {
+                    QTest::addRow("%s %s, released %s", qPrintable(control), name, outside ? "outside" : "on it")
+                        << control << int(button) << outside;
+                }
+            }
+        }
+    }
+    void buttonPressesAreTheButtonsOwn()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, button);
+        QFETCH(bool, releasedOutside);
         Clock1 c;
         QVERIFY(c.form.Form_Load());
-        QTest::mouseClick(c.form.face().command1(), Qt::LeftButton);
-        QCOMPARE(c.form.face().displayMode(), 1);
-        QVERIFY(!QFile::exists(c.file.path()));
+        // A drag of the face before leaves its anchor behind.
+        c.pointer.moveTo({100, 60});
+        sendMouse(c, &c.form, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        c.pointer.moveTo({130, 80});
+        sendMouse(c, &c.form, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        sendMouse(c, &c.form, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        const QPoint place(30, 20);
+        QCOMPARE(c.form.pos(), place);
+        QVERIFY(QFile::remove(c.file.path()));
+
+        QWidget *pressed = control == u"Command1"_s ? c.form.face().command1() : c.form.findChild<QWidget *>(control);
+        QVERIFY(pressed);
+        const auto mouseButton = Qt::MouseButton(button);
+        ModalAnswer answer;
+        c.pointer.moveTo(pressed->mapToGlobal(pressed->rect().center()));
+        sendMouse(c, pressed, QEvent::MouseButtonPress, mouseButton, mouseButton);
+        // The pointer slides off the button (the button keeps the mouse).
+        for (const QPoint step : {QPoint(0, 10), QPoint(60, 40)}) {
+            if (!releasedOutside)
+                break;
+            c.pointer.moveTo(c.pointer.position() + step);
+            sendMouse(c, pressed, QEvent::MouseMove, Qt::NoButton, mouseButton);
+        }
+        sendMouse(c, pressed, QEvent::MouseButtonRelease, mouseButton, Qt::NoButton);
+        QVERIFY(Barrier::eventsDelivered());
+
+        QCOMPARE(c.form.pos(), place);
+        QCOMPARE(c.form.leftTwips().count(), place.x() * 15.0);
+        QCOMPARE(c.form.topTwips().count(), place.y() * 15.0);
+        QVERIFY2(!answer.seen, "the popup menu opened");
+        const bool click = mouseButton == Qt::LeftButton && !releasedOutside;
+        if (control == u"Command1"_s) {
+            QVERIFY2(!QFile::exists(c.file.path()), "the settings file was written");
+            QCOMPARE(c.form.face().displayMode(), click ? 1 : 0);
+        } else {
+            // A click of a size button stores its two keys, nothing else does.
+            QCOMPARE(c.storedKeys(), click ? (QStringList{u"DspPoint/Height"_s, u"DspPoint/Width"_s}) : QStringList());
+        }
     }
 
     void transparentLabelShowsPictureThrough()

@@ -4,6 +4,7 @@
 
 #include "platform/media/HelperPictures.h"
 #include "platform/media/HelperSound.h"
+#include "platform/media/MediaProcess.h"
 #include "platform/files/MediaHelper.h"
 
 #include <QBuffer>
@@ -166,6 +167,7 @@ void countNoSound(QtMsgType type, const QMessageLogContext &, const QString &mes
 } // namespace
 
 Q_DECLARE_METATYPE(PictureKind)
+Q_DECLARE_METATYPE(MediaProcess::End::How)
 
 // The clock's side of the media helper: what comes back from a helper that
 // works, crashes, hangs or babbles, and which files never reach it.
@@ -368,15 +370,20 @@ private slots:
         }
 
         const QString path = dir.filePath(file);
-        s.sound.play(path);
+        QStringList told;
+        s.sound.play(path, [&told](const QString &reason) { told << reason; });
         // Playing from the check on, while the player runs.
         QVERIFY(s.sound.playing());
         QTRY_COMPARE(s.sound.playing(), starts);
         if (starts) {
             QTRY_VERIFY(!s.sound.playing());
             QCOMPARE(lines(s.log), QStringList{u"play|"_s + path});
+            QCOMPARE(told, QStringList{});
         } else {
             QVERIFY(!QFile::exists(s.log));
+            // A refused file cannot be heard: told once, naming it.
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(told.front().contains(path), qPrintable(told.front()));
         }
     }
 
@@ -497,6 +504,87 @@ private slots:
         QVERIFY(received == (heard ? floats : QByteArray()));
     }
 
+    // How a run of the helper ended, as MediaProcess reports it.
+    void runEnds_data()
+    {
+        using How = MediaProcess::End::How;
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<How>("how");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("exits 0 with its output") << QByteArray("#!/bin/sh\necho out") << How::Exited << 0;
+        QTest::newRow("exits 3") << QByteArray("#!/bin/sh\nexit 3") << How::Exited << 3;
+        QTest::newRow("crashes") << QByteArray("#!/bin/sh\nulimit -c 0\nkill -SEGV $$") << How::Crashed << 0;
+        QTest::newRow("hangs past its limit") << QByteArray("#!/bin/sh\nexec sleep 60") << How::TimedOut << 0;
+        QTest::newRow("writes too much") << QByteArray("#!/bin/sh\nexec head -c 5000 /dev/zero") << How::TooMuchOutput
+                                         << 0;
+        QTest::newRow("cannot start") << QByteArray("#!/nonexistent/interpreter\n") << How::NotStarted << 0;
+    }
+    void runEnds()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(MediaProcess::End::How, how);
+        QFETCH(int, exitCode);
+        QTemporaryDir dir;
+        const QString helper = dir.filePath(u"helper"_s);
+        QFile file(helper);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(script + '\n') > 0);
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        MediaProcess process(helper);
+        std::vector<MediaProcess::End> ends;
+        // Only the hanging run meets its limit; the others have time to spare.
+        const auto limit = how == MediaProcess::End::How::TimedOut ? std::chrono::milliseconds(500)
+                                                                   : std::chrono::milliseconds(60000);
+        QVERIFY(process.start({}, limit, 100,
+                              [&ends](const MediaProcess::End &end) { ends.push_back(end); }));
+        QTRY_VERIFY(!process.running());
+        QCOMPARE(ends.size(), size_t{1});
+        QCOMPARE(ends.front().how, how);
+        QCOMPARE(ends.front().exitCode, exitCode);
+        QCOMPARE(ends.front().output, QByteArray(exitCode == 0 && how == MediaProcess::End::How::Exited ? "out\n" : ""));
+    }
+
+    // How the helper's play ended, from its exit status: only a play heard
+    // to its end passes in silence.
+    void unheardPlayIsTold_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("reason"); // a part of the reason told, empty for none
+        QTest::newRow("heard") << QByteArray("exit 0") << QString();
+        QTest::newRow("cannot be played") << QByteArray("exit 1") << u"再生できません"_s;
+        QTest::newRow("no sound output") << QByteArray("exit 3") << u"サウンドサーバーもサウンドデバイスも"_s;
+        QTest::newRow("another failure") << QByteArray("exit 2") << u"終了ステータス 2"_s;
+        QTest::newRow("crash") << QByteArray("kill -SEGV $$") << u"異常終了"_s;
+    }
+    void unheardPlayIsTold()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, reason);
+        ScriptedSound s("ulimit -c 0\n" + body);
+        QStringList told;
+        s.sound.play(s.wav, [&told](const QString &text) { told << text; });
+        QTRY_VERIFY(!s.sound.playing());
+        QCOMPARE(told.size(), reason.isEmpty() ? 0 : 1);
+        if (!reason.isEmpty())
+            QVERIFY2(told.front().contains(reason), qPrintable(told.front()));
+    }
+
+    // A play that a newer one ends was not failed by anything: nothing is
+    // told of it, while the newer play's end is.
+    void playEndedByANewerOneIsNotTold()
+    {
+        ScriptedSound s("if [ ! -e \"$LOG\" ]; then echo $$ > \"$LOG\"; exec sleep 60; fi; exit 1");
+        QStringList first;
+        QStringList second;
+        s.sound.play(s.wav, [&first](const QString &text) { first << text; });
+        QTRY_COMPARE(lines(s.log).size(), 1);
+        s.sound.play(s.wav, [&second](const QString &text) { second << text; });
+        QTRY_COMPARE(second.size(), 1);
+        QTRY_VERIFY(ended(lines(s.log).constFirst()));
+        QVERIFY(Barrier::eventsDelivered());
+        QCOMPARE(first, QStringList{});
+    }
+
     void crashingPlayerIsForgotten()
     {
         ScriptedSound s("echo run >> \"$LOG\"; kill -SEGV $$");
@@ -517,10 +605,14 @@ private slots:
         const QtMessageHandler previous = qInstallMessageHandler(countNoSound);
         sound.play(wav);
         QTRY_VERIFY(!sound.playing());
-        sound.play(wav);
+        QStringList told;
+        sound.play(wav, [&told](const QString &text) { told << text; });
         QTRY_VERIFY(!sound.playing());
         qInstallMessageHandler(previous);
         QCOMPARE(g_noSoundWarnings, 1);
+        // An alarm is told each time, whether stderr said it before or not.
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.front().contains(u"pikora-media"_s), qPrintable(told.front()));
     }
 };
 

@@ -114,6 +114,8 @@ private slots:
     void dateTimeStartsTheFirstToolOnPath();
     void dateTimeTellsWhenNoToolStarts_data();
     void dateTimeTellsWhenNoToolStarts();
+    void dateTimeTellsWhenTheToolEndsAtOnce_data();
+    void dateTimeTellsWhenTheToolEndsAtOnce();
 
     void helpOpensOnTheTopicsAndCloses();
     void helpTellsWhenTheFileCannotBeRead_data();
@@ -394,6 +396,45 @@ void TestMenuCommands::dateTimeTellsWhenNoToolStarts()
     // A tool started by then has ended, and written its record.
     QVERIFY(Barrier::processesEnded(bin.filePath(u"time-admin"_s)));
     QVERIFY(!QFile::exists(bin.filePath(u"time-admin.ran"_s)));
+    QCOMPARE(f.form.calls, QStringList{});
+}
+
+void TestMenuCommands::dateTimeTellsWhenTheToolEndsAtOnce_data()
+{
+    QTest::addColumn<QString>("body"); // of the tool's script; record is the file it may write
+    QTest::addColumn<QString>("how");  // the end that the message names, empty for none
+    QTest::newRow("exits 1 at once") << u"exit 1"_s << u"終了ステータス 1"_s;
+    QTest::newRow("kills itself with SIGSEGV") << u"kill -SEGV $$"_s << u"シグナル SIGSEGV"_s;
+    // As a tool that hands its window to a running instance does.
+    QTest::newRow("exits 0 at once") << u"exit 0"_s << QString();
+    QTest::newRow("runs on, fails later") << u"/bin/sleep 3; : > \"$record\"; exit 1"_s << QString();
+}
+
+void TestMenuCommands::dateTimeTellsWhenTheToolEndsAtOnce()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, how);
+    MenuFixture f;
+    const QDir bin(f.dir.filePath(u"bin"_s));
+    QVERIFY(bin.mkpath(u"."_s));
+    const QString tool = bin.filePath(u"lxqt-admin-time"_s);
+    const QString record = tool + u".ran"_s;
+    QVERIFY(writeFile(tool, u"#!/bin/sh\nulimit -c 0\nrecord='%1'\n%2\n"_s.arg(record, body).toUtf8(), true));
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    qputenv("XDG_CURRENT_DESKTOP", "LXQt");
+
+    ModalAnswer answer;
+    QVERIFY(f.trigger(u"mnuDayTime"_s));
+    if (how.isEmpty()) {
+        QVERIFY(Barrier::processesEnded(tool));
+        QVERIFY2(!answer.seen, qPrintable(answer.text));
+        QCOMPARE(QFile::exists(record), body.contains(u"record"_s));
+    } else {
+        QTRY_VERIFY(answer.seen);
+        QCOMPARE(answer.icon, QMessageBox::Warning);
+        QVERIFY2(answer.text.contains(tool) && answer.text.contains(how), qPrintable(answer.text));
+        QVERIFY(Barrier::processesEnded(tool));
+    }
     QCOMPARE(f.form.calls, QStringList{});
 }
 

@@ -9,8 +9,9 @@
 // Plays each sound in its own run of the media helper, so the clock process
 // never loads the sound libraries and a player that crashes or hangs costs it
 // nothing. The file is checked before the helper starts, on a worker thread
-// (a file on a drive that hangs is silent after PathCheck::kAnswerWithin);
-// without the helper the clock stays silent and says so once on stderr.
+// (a file on a drive that hangs is refused after PathCheck::kAnswerWithin);
+// without the helper the clock stays silent and says so once on stderr. The
+// helper's exit status tells how the play ended (MediaHelper::PlayEnd).
 class HelperSound final : public Sound {
 public:
     // Past this the player is killed, whatever it is doing.
@@ -20,11 +21,12 @@ public:
     explicit HelperSound(QString executable);
 
     void play(const QString &path) override;
+    void play(const QString &path, Unheard unheard) override;
     // True while the file is checked or a player runs.
     [[nodiscard]] bool playing() const { return m_check.busy() || m_process.running(); }
 
 private:
-    void startPlayer(const QString &path);
+    void startPlayer(const QString &path, const Unheard &unheard);
 
     PathCheck m_check;
     MediaProcess m_process;

@@ -51,11 +51,22 @@ QString MediaProcess::filePath(const QString &path) const
 Outcome MediaProcess::start(const QStringList &arguments, std::chrono::milliseconds limit, qsizetype maxOutput,
                             Done done)
 {
+    return start(arguments, limit, maxOutput, [done = std::move(done)](const End &end) {
+        if (end.how == End::How::Exited)
+            done(end.output);
+        else
+            done(std::nullopt);
+    });
+}
+
+Outcome MediaProcess::start(const QStringList &arguments, std::chrono::milliseconds limit, qsizetype maxOutput,
+                            Ended ended)
+{
     stop();
     const QFileInfo executable(m_executable);
     if (!executable.isFile() || !executable.isExecutable())
         return Failure{QStringLiteral("%1 is missing or not executable").arg(m_executable)};
-    m_done = std::move(done);
+    m_ended = std::move(ended);
     m_maxOutput = maxOutput;
     m_output.clear();
 
@@ -70,23 +81,25 @@ Outcome MediaProcess::start(const QStringList &arguments, std::chrono::milliseco
     connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
         m_output += process->readAllStandardOutput();
         if (m_output.size() > m_maxOutput)
-            end(std::nullopt);
+            end({End::How::TooMuchOutput, 0, {}});
     });
-    connect(process, &QProcess::finished, this, [this, process](int, QProcess::ExitStatus status) {
+    connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
         m_output += process->readAllStandardOutput();
-        if (status == QProcess::NormalExit && m_output.size() <= m_maxOutput)
-            end(std::move(m_output));
+        if (status != QProcess::NormalExit)
+            end({End::How::Crashed, 0, {}});
+        else if (m_output.size() > m_maxOutput)
+            end({End::How::TooMuchOutput, 0, {}});
         else
-            end(std::nullopt);
+            end({End::How::Exited, exitCode, std::move(m_output)});
     });
     connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
-            end(std::nullopt);
+            end({End::How::NotStarted, 0, {}});
     });
 
     m_limit = new QTimer(this);
     m_limit->setSingleShot(true);
-    connect(m_limit, &QTimer::timeout, this, [this] { end(std::nullopt); });
+    connect(m_limit, &QTimer::timeout, this, [this] { end({End::How::TimedOut, 0, {}}); });
     m_limit->start(limit);
     process->start(QIODevice::ReadOnly);
     return {};
@@ -94,7 +107,7 @@ Outcome MediaProcess::start(const QStringList &arguments, std::chrono::milliseco
 
 void MediaProcess::stop()
 {
-    m_done = nullptr;
+    m_ended = nullptr;
     if (!m_process)
         return;
     QProcess *process = std::exchange(m_process, nullptr);
@@ -106,10 +119,10 @@ void MediaProcess::stop()
         process->deleteLater();
 }
 
-void MediaProcess::end(std::optional<QByteArray> output)
+void MediaProcess::end(End end)
 {
-    Done done = std::move(m_done);
+    Ended ended = std::move(m_ended);
     stop();
-    if (done)
-        done(std::move(output));
+    if (ended)
+        ended(end);
 }

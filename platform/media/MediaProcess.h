@@ -20,6 +20,20 @@ class QTimer;
 class MediaProcess final : public QObject {
     Q_OBJECT
 public:
+    // How a run ended, when it ended by itself or past its limit.
+    struct End {
+        enum class How {
+            Exited,        // by itself: exitCode and output hold what it gave
+            Crashed,       // by a signal
+            TimedOut,      // killed past its limit
+            NotStarted,    // the executable could not be run
+            TooMuchOutput, // killed when it wrote more than allowed
+        };
+        How how = How::Exited;
+        int exitCode = 0;
+        QByteArray output;
+    };
+    using Ended = std::function<void(const End &end)>;
     // The helper's standard output when it exited by itself; nullopt when it
     // crashed, was killed past its limit, could not start or wrote more than
     // allowed.
@@ -28,8 +42,10 @@ public:
     explicit MediaProcess(QString executable, QObject *parent = nullptr);
     ~MediaProcess() override;
 
-    // Fails when the executable is not there to run. done is not called for a
-    // run that a later start or stop() ended.
+    // Fails when the executable is not there to run. ended (done) is not
+    // called for a run that a later start or stop() ended.
+    [[nodiscard]] Outcome start(const QStringList &arguments, std::chrono::milliseconds limit, qsizetype maxOutput,
+                                Ended ended);
     [[nodiscard]] Outcome start(const QStringList &arguments, std::chrono::milliseconds limit, qsizetype maxOutput,
                                 Done done);
     void stop();
@@ -40,12 +56,12 @@ public:
     [[nodiscard]] QString filePath(const QString &path) const;
 
 private:
-    void end(std::optional<QByteArray> output);
+    void end(End end);
 
     const QString m_executable;
     QProcess *m_process = nullptr;
     QTimer *m_limit = nullptr;
     QByteArray m_output;
     qsizetype m_maxOutput = 0;
-    Done m_done;
+    Ended m_ended;
 };

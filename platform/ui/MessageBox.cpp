@@ -12,4 +12,12 @@ void show(QWidget *parent, const QString &text, QMessageBox::Icon icon, const QS
     box.exec();
 }
 
+void showModeless(QWidget *parent, const QString &text, QMessageBox::Icon icon, const QString &title)
+{
+    auto *box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 } // namespace MessageBox

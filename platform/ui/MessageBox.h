@@ -17,5 +17,7 @@ inline constexpr auto kAppTitle = u"NUVARI";
 
 // Shows a box with one OK button and waits until it is closed.
 void show(QWidget *parent, const QString &text, QMessageBox::Icon icon, const QString &title);
+// Shows such a box and returns at once; the box deletes itself when closed.
+void showModeless(QWidget *parent, const QString &text, QMessageBox::Icon icon, const QString &title);
 
 } // namespace MessageBox

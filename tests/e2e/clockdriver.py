@@ -37,6 +37,7 @@ LABEL1_RECT = (14, 7, 137, 34)  # x, y, width, height
 LABEL2_RECT = (150, 7, 33, 34)
 PICTURE1_CENTER = (9, 37)       # "大" at (5, 33), 9 x 9
 PICTURE2_CENTER = (9, 11)       # "小" at (5, 7), 9 x 9
+COMMAND1_CENTER = (9, 24)       # the date button at (5, 16), 9 x 17
 # Points of the bare background, inside both window sizes.
 BACKGROUND_POINTS = ((100, 44), (190, 20))
 BACKGROUND_BIG = (200, 80)      # only inside the big size

@@ -4,9 +4,11 @@ for seconds to pass) or the real time, and the alarm dialog that arms it."""
 
 import array
 import datetime
+import json
 import math
 import re
 import signal
+import subprocess
 import time
 import wave
 from pathlib import Path
@@ -197,6 +199,122 @@ class TestAlarmWithoutSoundServer:
         assert len(received) == frames, "only part of the file, or more, reached the device"
         assert received.tolist() == [sample / 32768 for sample in tone_samples]
         assert media_libraries(clock.pid) == set()
+
+
+def write_undecodable_wav(path: Path) -> Path:
+    """A WAV header whose format chunk and samples are garbage."""
+    path.parent.mkdir(parents=True, exist_ok=True)
+    garbage = bytes(range(256)) * 8
+    path.write_bytes(b"RIFF" + (4 + 8 + 16 + 8 + len(garbage)).to_bytes(4, "little") + b"WAVE"
+                     + b"fmt " + (16).to_bytes(4, "little") + b"\xff" * 16
+                     + b"data" + len(garbage).to_bytes(4, "little") + garbage)
+    return path
+
+
+def no_sound_output(h: harness.Harness) -> dict[str, str]:
+    """The environment of a machine with neither a sound server nor a sound
+    device: nothing answers at the server's address, and ALSA's default device
+    is a card that is not there."""
+    config = h.tmp / "alsa-no-card.conf"
+    config.write_text('</usr/share/alsa/alsa.conf>\npcm.!default { type hw card "NoSuchCard" }\n')
+    return {"PULSE_SERVER": f"unix:{h.tmp}/no-sound-server", "ALSA_CONFIG_PATH": str(config)}
+
+
+def unheard_lines(clock) -> list[str]:
+    return [line for line in clock.log().splitlines() if "cannot be heard" in line]
+
+
+def ring_alarm(h: harness.Harness, start_clock, sound_file: Path, extra_env: dict[str, str]):
+    """Start a clock whose alarm plays sound_file and bring its time to the alarm."""
+    h.write_settings(f"[Alarm]\nTime={hms(ALARM)}\nFileName={sound_file}\nAlmSwitch=1\n")
+    fake = h.fake_clock(ALARM - datetime.timedelta(minutes=1))
+    clock, wid = start_clock(faketime=fake, extra_env=extra_env)
+    cd.label_time(h, clock.pid)
+    fake.jump_to(ALARM - datetime.timedelta(seconds=1))
+    return clock, wid
+
+
+class TestAlarmThatCannotBeHeard:
+    """Told once at the alarm second: a notification where a notification
+    server answers on the session bus, else a box that leaves the clock usable;
+    and one line on stderr."""
+
+    pytestmark = pytest.mark.usefixtures("sound_sink")
+    SUMMARY = f"アラーム {hms(ALARM)} を鳴らせませんでした"
+
+    def test_notification_tells_why(self, desktop, subtests, start_clock):
+        h = desktop
+        server = h.start(h.probe_argv("notification_server"), env=h.probe_env(), name="notification-server")
+        harness.wait_for(lambda: "ready" in server.log().split(), timeout=10,
+                         message="the notification server on the bus")
+        cases = [
+            ("a file the player cannot decode", write_undecodable_wav(h.tmp / "sounds" / "壊れた.wav"), {},
+             "再生できません"),
+            ("no sound server and no device", cd.make_tone(h.tmp / "sounds" / "tone.wav"), no_sound_output(h),
+             "サウンドサーバーもサウンドデバイスも"),
+            ("a missing file", h.tmp / "sounds" / "ない.wav", {}, "開けません"),
+        ]
+        for what, sound_file, env, reason in cases:
+            with subtests.test(what=what):
+                before = len(server.log().splitlines())
+                clock, _ = ring_alarm(h, start_clock, sound_file, env)
+
+                def notified():
+                    return [json.loads(line) for line in server.log().splitlines()[before:]]
+                shown = harness.wait_for(notified, timeout=10 + 3 * harness.timeout_scale(),
+                                         message="the notification")
+                assert [n["summary"] for n in shown] == [self.SUMMARY]
+                assert reason in shown[0]["body"], shown[0]["body"]
+                if what == "a missing file":
+                    assert str(sound_file) in shown[0]["body"]
+                assert (shown[0]["app"], shown[0]["urgency"]) == ("ピコラ", 2)
+                assert len(unheard_lines(clock)) == 1, clock.log_tail()
+                assert h.windows(pid=clock.pid, name="ピコラ") == []
+                clock.stop()
+
+    def test_preview_in_the_alarm_dialog_stays_silent(self, desktop, start_clock):
+        """A click on an undecodable file in the dialog's list plays it as the
+        user's own test: nothing is told of it. The alarm told after it, on the
+        same bus connection, is the barrier: its notification is the only one."""
+        h = desktop
+        server = h.start(h.probe_argv("notification_server"), env=h.probe_env(), name="notification-server")
+        harness.wait_for(lambda: "ready" in server.log().split(), timeout=10,
+                         message="the notification server on the bus")
+        h.write_settings(f"[Alarm]\nTime={hms(ALARM)}\nFileName={h.tmp / 'ない.wav'}\nAlmSwitch=1\n")
+        fake = h.fake_clock(ALARM - datetime.timedelta(minutes=1))
+        clock, wid = start_clock(faketime=fake, program_dir_copy=True)
+        write_undecodable_wav(clock.program_dir / "壊れた.wav")
+        focus = cd.FocusWatcher(h)
+        cd.choose(h, focus, clock.pid, wid, "アラームの設定")
+        h.find_window(pid=clock.pid, name="アラームの設定")
+        cd.click_accessible(h, cd.accessible(h, clock.pid, "list item", name="壊れた.wav"))
+        harness.wait_for(lambda: str(clock.program_dir / "壊れた.wav") in clock.log(), timeout=10,
+                         message="the player's word on the file")
+        harness.wait_for(lambda: not psutil.Process(clock.pid).children(), timeout=10,
+                         message="the player to end")
+        fake.jump_to(ALARM - datetime.timedelta(seconds=1))
+        harness.wait_for(lambda: len(server.log().splitlines()) > 1, timeout=10 + 3 * harness.timeout_scale(),
+                         message="the alarm's notification")
+        shown = [json.loads(line)["summary"] for line in server.log().splitlines()[1:]]
+        assert shown == [self.SUMMARY]
+        assert len(unheard_lines(clock)) == 1, clock.log_tail()
+
+    def test_box_where_no_notification_server_answers(self, desktop, start_clock):
+        h = desktop
+        names = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                "/org/freedesktop/DBus", "org.freedesktop.DBus.ListActivatableNames"],
+                               env=h.env, capture_output=True, text=True, check=True).stdout
+        if "org.freedesktop.Notifications" in names:
+            pytest.skip("a notification server is installed and starts on demand on this session bus")
+        clock, wid = ring_alarm(h, start_clock, cd.make_tone(h.tmp / "sounds" / "tone.wav"), no_sound_output(h))
+        box = h.find_window(pid=clock.pid, name="ピコラ", timeout=10 + 3 * harness.timeout_scale())
+        h.find_accessible(clock.pid, role="label", name_regex="^" + re.escape(self.SUMMARY))
+        assert len(unheard_lines(clock)) == 1, clock.log_tail()
+        # Not modal: moved off the clock, the box leaves the clock's menu to open on its face.
+        h.x(["xdotool", "windowmove", "--sync", str(box), "400", "300"])
+        cd.open_menu(h, clock.pid, *cd.at(h, wid, *cd.BACKGROUND_BIG))
+        h.key("Escape")
+        cd.wait_no_popup(h, clock.pid)
 
 
 class TestAlarmDialog:

@@ -115,6 +115,43 @@ class TestPointer:
                 assert g.pos == (200, 100)
                 assert cd.stored_keys(h.settings()) == {"DspPoint": {"Left": "3000", "Top": "1500", **stored}}
 
+    def test_date_button_press_moves_nothing_opens_nothing_stores_nothing(self, desktop, subtests, start_clock):
+        h = desktop
+        h.write_settings("[DspPoint]\nLeft=4500\nTop=3000\n")
+        clock, wid = start_clock()
+        cd.wait_geometry(h, wid, pos=(300, 200), size=cd.BIG_SIZE)
+        # A drag of the face first, whose anchor a press on the button must not take up.
+        cd.left_drag(h, wid, cd.BACKGROUND_BIG, (40, 30))
+        cd.settle(h, clock.pid, wid)
+        g = h.window_geometry(wid)
+        left, top = str(g.x * cd.TWIPS_PER_PIXEL), str(g.y * cd.TWIPS_PER_PIXEL)
+        # Only the place: a snapshot would add the other sixteen keys. The clock
+        # reads the file anew at each write.
+        staged = h.settings_path.with_name("staged.ini")
+        staged.write_text(f"[DspPoint]\nLeft={left}\nTop={top}\n", encoding="utf-8")
+        staged.replace(h.settings_path)
+        # Where the button is released: on it, on the face beside it, off the window.
+        places = [("on the button", (0, 0)), ("on the face", (120, 50)), ("off the window", (-60, -40))]
+        sizes = [(cd.PICTURE2_CENTER, cd.SMALL_SIZE, cd.SMALL_TWIPS), (cd.PICTURE1_CENTER, cd.BIG_SIZE, cd.BIG_TWIPS)]
+        round_ = 0
+        for button in (1, 2, 3):
+            for where, offset in places:
+                with subtests.test(button=button, released=where):
+                    x0, y0 = cd.at(h, wid, *cd.COMMAND1_CENTER)
+                    if offset == (0, 0):
+                        cd.click(h, x0, y0, button=button)
+                    else:
+                        cd.drag(h, x0, y0, x0 + offset[0], y0 + offset[1], button=button)
+                    # A size button's click comes after the press: once the window has its
+                    # size, the press has been handled. An open menu would take that click.
+                    center, size, stored = sizes[round_ % 2]
+                    round_ += 1
+                    cd.click(h, *cd.at(h, wid, *center))
+                    cd.wait_geometry(h, wid, size=size)
+                    assert not cd.popups(h, clock.pid), "a menu opened"
+                    assert h.window_geometry(wid).pos == g.pos
+                    assert cd.stored_keys(h.settings()) == {"DspPoint": {"Left": left, "Top": top, **stored}}
+
     def test_always_on_top_toggles_on_the_same_window(self, desktop, subtests, start_clock):
         h = desktop
         focus = cd.FocusWatcher(h)

@@ -80,6 +80,7 @@ private:
 class NoSound final : public Sound {
 public:
     void play(const QString & /*path*/) override {}
+    void play(const QString & /*path*/, Unheard /*unheard*/) override {}
 };
 
 class RootVolume final : public Volumes {
