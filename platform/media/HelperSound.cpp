@@ -3,9 +3,9 @@
 #include "platform/files/FileCheck.h"
 #include "platform/files/MediaHelper.h"
 
-HelperSound::HelperSound(QString executable)
+HelperSound::HelperSound(QString executable, QString programFolder)
     : m_check([](const QString &path) { return FileCheck::opensAsRegularFileWithin(path, FileCheck::kMaxMediaBytes); }),
-      m_process(std::move(executable))
+      m_process(std::move(executable), std::move(programFolder))
 {
 }
 
