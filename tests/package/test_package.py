@@ -149,7 +149,7 @@ class TestPackage:
 class TestUnpackedProgram:
     pytestmark = pytest.mark.desktop(accessibility=True)
 
-    def test_runs_from_another_folder_and_finds_its_help(self, desktop):
+    def test_runs_from_another_folder_and_finds_its_data_folder(self, desktop):
         h = desktop
         elsewhere = h.tmp / "elsewhere"
         elsewhere.mkdir()
@@ -167,4 +167,8 @@ class TestUnpackedProgram:
         help_window = h.find_window(pid=clock.pid, name_regex="ヘルプ")
         assert sorted(h.windows(pid=clock.pid)) == sorted([wid, help_window]), \
             "a message box came instead of the help alone"
+        # The alarm dialog opens in the program folder, the data folder, with the alarm sound.
+        cd.choose(h, focus, clock.pid, wid, "アラームの設定")
+        h.find_window(pid=clock.pid, name_regex="アラームの設定")
+        assert cd.accessible(h, clock.pid, "list item", name="pikora-alarm.wav")
         assert clock.alive()
