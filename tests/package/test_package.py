@@ -65,7 +65,7 @@ class TestPackage:
         share = self.root / "usr/share"
         entry = run(["desktop-file-validate", str(share / "applications/pikora.desktop")])
         assert (entry.returncode, entry.stdout) == (0, "")
-        # Offline: the homepage and the screenshot's URL cannot be fetched here.
+        # Offline: the validator fetches nothing.
         for metainfo in (share / "metainfo").glob("*.metainfo.xml"):
             r = run(["appstreamcli", "validate", "--no-net", "--pedantic", str(metainfo)])
             assert r.returncode == 0, r.stdout + r.stderr
