@@ -92,12 +92,14 @@ QString entryText(const QString &program, bool hidden)
            u"%3"_s.arg(execArgument(program), escapeValue(program), hidden ? u"Hidden=true\n"_s : QString());
 }
 
-// The keys of an entry's [Desktop Entry] group, unlocalised ones only, the
-// first of a key counting; nullopt when the file cannot be read.
+// The keys of an entry's [Desktop Entry] group, the first of a key
+// counting; nullopt when the entry is no regular file (a FIFO would block
+// the read) or cannot be read.
 std::optional<QHash<QString, QString>> readEntry(const QString &path)
 {
+    const QFileInfo info(path);
     QFile file(path);
-    if (QFileInfo(path).size() > kMaxEntryBytes || !file.open(QIODevice::ReadOnly))
+    if (!info.isFile() || info.size() > kMaxEntryBytes || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     QHash<QString, QString> keys;
     bool inGroup = false;

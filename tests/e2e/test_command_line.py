@@ -358,6 +358,15 @@ class TestAutostartAsSessionsReadIt(Folders):
                 expected = str(user) if started else None
                 assert (self.pikora_starts(), self.openbox_starts()) == (expected, expected)
 
+    def test_fifo_as_the_entry_is_not_read(self):
+        """A FIFO where the user's entry belongs would block a reader: the
+        state is told at once, as an entry that does not start."""
+        user = self.config / ENTRY
+        user.parent.mkdir(parents=True)
+        os.mkfifo(user)
+        self.place(self.system[0] / ENTRY, entry_text(STARTS))
+        assert self.pikora_starts() is None
+
     def test_entry_of_the_program_on_path_runs_it_by_name(self):
         """The pikora found on PATH is this program (as the installed one is):
         the entry runs "pikora" from PATH, so that it outlives a move of the
@@ -367,7 +376,7 @@ class TestAutostartAsSessionsReadIt(Folders):
         assert r.returncode == 0, r.stderr
         entry = self.read_entry(self.config / ENTRY)
         assert (exec_argv(entry["Exec"]), entry["TryExec"]) == (["pikora"], "pikora")
-        assert self.openbox_starts() == str(self.config / ENTRY)
+        assert self.pikora_starts() == self.openbox_starts() == str(self.config / ENTRY)
         self.env["PATH"] = f"{self.bin}:/usr/bin:/bin"
         assert self.openbox_starts() is None, "started although no pikora is on PATH"
         assert self.pikora_starts() is None
