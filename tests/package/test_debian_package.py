@@ -1,12 +1,8 @@
-"""The debian/ source package: `dpkg-buildpackage -b` in a copy of the
+"""The debian/ source package: `dpkg-buildpackage -b` in copies of the
 source outside the tree builds pikora and pikora-dbgsym lintian-clean, with
-hardened binaries and no build folder in them, the same files as the CPack
-package, and the autopkgtest's script runs the unpacked clock.
-
-Builds in two folders give byte-identical packages (SOURCE_DATE_EPOCH comes
-from debian/changelog; -ffile-prefix-map maps the build folder away); that
-takes a second build, so this file checks the cause on one build: no build
-folder in any binary or debug file.
+hardened binaries and no build folder in them, byte for byte the same from
+two folders (SOURCE_DATE_EPOCH comes from debian/changelog), the same files
+as the CPack package, and the autopkgtest's script runs the unpacked clock.
 
 Needs PIKORA_BUILD_DIR (a built, configured tree, for CPack's package)."""
 
@@ -38,26 +34,53 @@ def copy_source(dest: Path):
 
 
 class Built:
-    """The packages, built once for every test of this file, and unpacked:
-    pikora in root, pikora-dbgsym in debug_root."""
-    tmp = source = debs = root = debug_root = None
+    """The packages, built once for every test of this file in two folders,
+    and the first folder's unpacked: pikora in root, pikora-dbgsym in
+    debug_root."""
+    tmp = source = debs = other_debs = root = debug_root = None
+
+
+def dpkg_buildpackage(sources: list[Path]) -> None:
+    """Builds the packages of each source folder, side by side."""
+    env = {**os.environ, "DEB_BUILD_OPTIONS": "parallel=3", "LC_ALL": "C.UTF-8"}
+    env.pop("MAKEFLAGS", None)
+    builds = []
+    for source in sources:
+        log = (source.parent / "build.log").open("w")
+        builds.append((subprocess.Popen(["dpkg-buildpackage", "-b", "-us", "-uc"], cwd=source, env=env,
+                                        stdout=log, stderr=subprocess.STDOUT), log, source))
+    for process, log, source in builds:
+        status = process.wait(timeout=500)
+        log.close()
+        assert status == 0, f"dpkg-buildpackage failed in {source}:\n" + \
+            (source.parent / "build.log").read_text()[-8000:]
+
+
+def debs(folder: Path) -> dict[str, Path]:
+    return {p.name.split("_")[0]: p for p in folder.glob("*.deb")}
 
 
 @pytest.fixture(scope="module", autouse=True)
 def built(tmp_path_factory):
     Built.tmp = tmp_path_factory.mktemp("pikora-debian")
     Built.source = Built.tmp / "pikora-1.0"
-    copy_source(Built.source)
-    env = {**os.environ, "DEB_BUILD_OPTIONS": "parallel=4", "LC_ALL": "C.UTF-8"}
-    env.pop("MAKEFLAGS", None)
-    made = run(["dpkg-buildpackage", "-b", "-us", "-uc"], cwd=Built.source, env=env)
-    assert made.returncode == 0, f"dpkg-buildpackage failed:\n{made.stdout[-6000:]}\n{made.stderr[-3000:]}"
-    Built.debs = {p.name.split("_")[0]: p for p in Built.tmp.glob("*.deb")}
+    # Another name and depth: every build folder path differs.
+    other = Built.tmp / "second" / "folder" / "pikora-source"
+    for source in (Built.source, other):
+        copy_source(source)
+    dpkg_buildpackage([Built.source, other])
+    Built.debs, Built.other_debs = debs(Built.tmp), debs(other.parent)
     Built.root, Built.debug_root = Built.tmp / "unpacked", Built.tmp / "unpacked-dbgsym"
     for package, root in (("pikora", Built.root), ("pikora-dbgsym", Built.debug_root)):
         subprocess.run(["dpkg-deb", "-x", str(Built.debs[package]), str(root)], check=True)
     yield Built
     shutil.rmtree(Built.tmp, ignore_errors=True)
+
+
+def test_builds_in_two_folders_give_the_same_packages():
+    assert sorted(Built.other_debs) == sorted(Built.debs)
+    for package, deb in Built.debs.items():
+        assert deb.read_bytes() == Built.other_debs[package].read_bytes(), package
 
 
 def field(package, name):
