@@ -69,11 +69,10 @@ Request usage(std::string problem)
     return {Action::Usage, std::move(problem)};
 }
 
-void printState(bool enabled)
+void printState()
 {
-    if (enabled)
-        std::printf("ログイン時に起動します / Pikora starts at login (%s)\n",
-                    Autostart::entryPath().toStdString().c_str());
+    if (const Autostart::State state = Autostart::state(); state.starts)
+        std::printf("ログイン時に起動します / Pikora starts at login (%s)\n", state.entry.toStdString().c_str());
     else
         std::puts("ログイン時に起動しません / Pikora does not start at login");
 }
@@ -133,17 +132,17 @@ int execute(const Request &request)
         std::puts("pikora " PIKORA_VERSION);
         return 0;
     case Action::AutostartOn:
-        if (const Outcome enabled = Autostart::enable(Autostart::runningProgram()); !enabled)
+        if (const Outcome enabled = Autostart::enable(Autostart::launchName()); !enabled)
             return fail("自動起動の項目を書けませんでした / could not write the autostart entry", enabled.reason());
-        printState(true);
+        printState();
         return 0;
     case Action::AutostartOff:
-        if (const Outcome disabled = Autostart::disable(); !disabled)
+        if (const Outcome disabled = Autostart::disable(Autostart::launchName()); !disabled)
             return fail("自動起動の項目を消せませんでした / could not remove the autostart entry", disabled.reason());
-        printState(false);
+        printState();
         return 0;
     case Action::AutostartStatus:
-        printState(Autostart::isEnabled());
+        printState();
         return 0;
     case Action::Usage:
         std::fprintf(stderr,

@@ -57,7 +57,7 @@ Form1::Form1(MenuServices menus, Clock &clock, Pointer &pointer, SingleInstance 
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_pointer(pointer), m_instance(instance),
       m_menuServices(std::move(menus)),
       m_face(this, clock, m_menuServices.sound, m_menuServices.module, QPoint(kBorderPx, kBorderPx)),
-      m_pictures(mediaHelper)
+      m_pictures(mediaHelper, m_menuServices.programFolder)
 {
     // Marked before anything asks screen readers' questions of the window.
     Accessibility::setWindowRole(this, QAccessible::Window);

@@ -48,8 +48,8 @@ int main(int argc, char *argv[])
 
     SystemClock clock;
     CursorPointer pointer;
-    const QString mediaHelper = MediaHelper::executablePath(Desktop::programFolder());
-    HelperSound sound(mediaHelper);
+    const QString mediaHelper = MediaHelper::executablePath(Desktop::executableFolder());
+    HelperSound sound(mediaHelper, Desktop::programFolder());
     MountedVolumes volumes;
     IniSettingsFile settingsFile(IniSettingsFile::defaultPath());
     settingsFile.removeLeftovers();

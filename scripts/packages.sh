@@ -10,8 +10,10 @@
 PIKORA_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev libsndfile1-dev libpulse-dev
                        libasound2-dev libpng-dev libxkbcommon-dev python3)
 
-# cpack -G DEB: dpkg-shlibdeps computes the dependencies, file finds the binaries.
-PIKORA_PACKAGE_PACKAGES=(dpkg-dev file)
+# cpack -G DEB: dpkg-shlibdeps computes the dependencies, file finds the binaries;
+# dpkg-buildpackage builds the debian/ package with debhelper; hardening-check
+# (devscripts) checks both.
+PIKORA_PACKAGE_PACKAGES=(dpkg-dev file debhelper devscripts)
 
 # What the program needs at run time beside the libraries it links: Qt's
 # Japanese translations and a Japanese font.
@@ -30,14 +32,15 @@ PIKORA_HEADLESS_PACKAGES=(xvfb xauth openbox tint2 imagemagick x11-utils)
 # Clang for the second compiler's build, and the other desktops the clock is tried
 # on (StatusNotifierItem panels of LXQt and XFCE, weston with XWayland, RandR monitors,
 # Qt's Wayland platform for weston without XWayland, i3 with i3bar, icewm and
-# fluxbox with their own trays, sway headless with XWayland).
+# fluxbox with their own trays, sway headless with XWayland), and PyXDG for
+# openbox's xdg-autostart, which the autostart entries are checked against.
 PIKORA_TEST_PACKAGES=(xvfb xauth openbox tint2 xdotool x11-utils wmctrl imagemagick x11-apps
                       dbus-x11 at-spi2-core python3 python3-pytest python3-pytest-subtests python3-pyatspi
                       python3-psutil python3-xlib python3-pyqt6 python3-png
                       pulseaudio pulseaudio-utils sox alsa-utils faketime strace libclang-rt-14-dev valgrind python3-pil
                       "${PIKORA_PACKAGE_PACKAGES[@]}" lintian appstream desktop-file-utils man-db clang
                       lxqt-panel xfce4-panel xfwm4 xfconf weston xwayland x11-xserver-utils qt6-wayland
-                      i3-wm icewm fluxbox sway)
+                      i3-wm icewm fluxbox sway python3-xdg)
 
 PIKORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 

@@ -390,12 +390,21 @@ private slots:
     void relativeSoundLiesInTheProgramFolder()
     {
         // The working folder is elsewhere: a relative name still names the
-        // file beside the helper, in the program folder.
+        // file in the program folder, beside the helper in the build tree,
+        // in the data folder when installed.
         ScriptedSound s("printf '%s|%s\\n' \"$1\" \"$2\" >> \"$LOG\"");
         QVERIFY(QDir::current() != QDir(s.dir.path()));
         s.sound.play(QFileInfo(s.wav).fileName());
         QTRY_VERIFY(!s.sound.playing());
         QCOMPARE(lines(s.log), QStringList{u"play|"_s + s.wav});
+
+        const QTemporaryDir data;
+        const QString installedWav = QDir(data.path()).filePath(QFileInfo(s.wav).fileName());
+        QVERIFY(QFile::copy(s.wav, installedWav));
+        HelperSound installed(s.dir.filePath(u"helper"_s), data.path());
+        installed.play(QFileInfo(s.wav).fileName());
+        QTRY_VERIFY(!installed.playing());
+        QCOMPARE(lines(s.log), (QStringList{u"play|"_s + s.wav, u"play|"_s + installedWav}));
     }
 
     void newPlayEndsThePreviousPlayer()

@@ -79,7 +79,13 @@ void requestFrameExtents(QWidget *window);
 // The geometry of each screen, in pixels.
 [[nodiscard]] QList<QRect> screenRects();
 
-// The folder that holds the executable.
+// The folder that holds the executables (the clock and its media helper).
+[[nodiscard]] QString executableFolder();
+
+// The program folder: where the help and the alarm sound lie, where the
+// dialogs open and relative names resolve. The installed program's data
+// folder (<prefix>/share/pikora), else the executables' folder, as in the
+// build tree.
 [[nodiscard]] QString programFolder();
 
 } // namespace Desktop

@@ -13,9 +13,9 @@ constexpr quint32 kPictureMagic = 0x314b5050; // "PPK1" in memory on little-endi
 
 } // namespace
 
-QString executablePath(const QString &programFolder)
+QString executablePath(const QString &executableFolder)
 {
-    return QDir(programFolder).filePath(QString::fromLatin1(kExecutableName));
+    return QDir(executableFolder).filePath(QString::fromLatin1(kExecutableName));
 }
 
 QByteArray encodePicture(const QImage &image)

@@ -33,7 +33,8 @@ inline constexpr qsizetype kPictureHeaderBytes = 12;
 inline constexpr qsizetype kMaxPictureBytes =
     kPictureHeaderBytes + qsizetype{kPictureKeep.width()} * kPictureKeep.height() * 4;
 
-[[nodiscard]] QString executablePath(const QString &programFolder);
+// The helper in the folder of the clock's executables.
+[[nodiscard]] QString executablePath(const QString &executableFolder);
 
 // image is at most kPictureKeep.
 [[nodiscard]] QByteArray encodePicture(const QImage &image);

@@ -3,9 +3,9 @@
 #include "platform/files/FileCheck.h"
 #include "platform/files/MediaHelper.h"
 
-HelperPictures::HelperPictures(QString executable)
+HelperPictures::HelperPictures(QString executable, QString programFolder)
     : m_check([](const QString &path) { return FileCheck::isRegularFileWithin(path, FileCheck::kMaxMediaBytes); }),
-      m_process(std::move(executable))
+      m_process(std::move(executable), std::move(programFolder))
 {
 }
 

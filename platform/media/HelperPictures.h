@@ -20,8 +20,9 @@ public:
     // The part of the picture that can show, or nullopt when it cannot be loaded.
     using Done = std::function<void(std::optional<QImage> picture)>;
 
-    // executable: the media helper's path.
-    explicit HelperPictures(QString executable);
+    // executable: the media helper's path; programFolder: where a relative
+    // name lies (the helper's folder when empty).
+    explicit HelperPictures(QString executable, QString programFolder = {});
 
     // done runs once, unless a later decode() or cancel() comes first: when
     // the file is refused unopened (the check runs on a worker thread; a file

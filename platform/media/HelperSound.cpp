@@ -43,9 +43,9 @@ void tell(const Sound::Unheard &unheard, const QString &reason)
 
 } // namespace
 
-HelperSound::HelperSound(QString executable)
+HelperSound::HelperSound(QString executable, QString programFolder)
     : m_check([](const QString &path) { return FileCheck::opensAsRegularFileWithin(path, FileCheck::kMaxMediaBytes); }),
-      m_process(std::move(executable))
+      m_process(std::move(executable), std::move(programFolder))
 {
 }
 

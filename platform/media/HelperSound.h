@@ -17,8 +17,9 @@ public:
     // Past this the player is killed, whatever it is doing.
     static constexpr std::chrono::milliseconds kPlayLimit = std::chrono::minutes(10) + std::chrono::seconds(5);
 
-    // executable: the media helper's path.
-    explicit HelperSound(QString executable);
+    // executable: the media helper's path; programFolder: where a relative
+    // name lies (the helper's folder when empty).
+    explicit HelperSound(QString executable, QString programFolder = {});
 
     void play(const QString &path) override;
     void play(const QString &path, Unheard unheard) override;

@@ -31,8 +31,9 @@ void reapLater(QProcess *process)
 
 } // namespace
 
-MediaProcess::MediaProcess(QString executable, QObject *parent)
-    : QObject(parent), m_executable(std::move(executable))
+MediaProcess::MediaProcess(QString executable, QString programFolder, QObject *parent)
+    : QObject(parent), m_executable(std::move(executable)),
+      m_programFolder(programFolder.isEmpty() ? QFileInfo(m_executable).absolutePath() : std::move(programFolder))
 {
 }
 
@@ -45,7 +46,7 @@ QString MediaProcess::filePath(const QString &path) const
 {
     if (path.isEmpty() || QDir::isAbsolutePath(path))
         return path;
-    return QFileInfo(m_executable).dir().absoluteFilePath(path);
+    return QDir(m_programFolder).absoluteFilePath(path);
 }
 
 Outcome MediaProcess::start(const QStringList &arguments, std::chrono::milliseconds limit, qsizetype maxOutput,

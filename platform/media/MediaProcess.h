@@ -39,7 +39,9 @@ public:
     // allowed.
     using Done = std::function<void(std::optional<QByteArray> output)>;
 
-    explicit MediaProcess(QString executable, QObject *parent = nullptr);
+    // programFolder: where relative names lie; the helper's own folder when
+    // empty, as in the build tree.
+    explicit MediaProcess(QString executable, QString programFolder = {}, QObject *parent = nullptr);
     ~MediaProcess() override;
 
     // Fails when the executable is not there to run. ended (done) is not
@@ -51,14 +53,15 @@ public:
     void stop();
     [[nodiscard]] bool running() const { return m_process != nullptr; }
 
-    // The file that path names: a relative path lies in the helper's folder,
-    // the program folder, whatever the working folder is.
+    // The file that path names: a relative path lies in the program folder,
+    // whatever the working folder is.
     [[nodiscard]] QString filePath(const QString &path) const;
 
 private:
     void end(End end);
 
     const QString m_executable;
+    const QString m_programFolder;
     QProcess *m_process = nullptr;
     QTimer *m_limit = nullptr;
     QByteArray m_output;

@@ -17,6 +17,9 @@ SOURCE = Path(__file__).resolve().parents[2]
 VERSION = re.search(r"project\(pikora VERSION (\S+)", (SOURCE / "CMakeLists.txt").read_text()).group(1)
 SCREEN_LINES, SCREEN_COLUMNS = 24, 80
 ENTRY = Path("autostart") / "pikora.desktop"
+OPENBOX_AUTOSTART = next((p for p in ("/usr/lib/x86_64-linux-gnu/openbox-xdg-autostart",
+                                      shutil.which("openbox-xdg-autostart") or "") if p and os.access(p, os.X_OK)),
+                         None)
 
 
 def columns(line: str) -> int:
@@ -55,7 +58,9 @@ def exec_argv(raw: str) -> list[str]:
     return args
 
 
-class TestCommandLine:
+class Folders:
+    """A test's own folders and environment, and the program run in them."""
+
     @pytest.fixture(autouse=True)
     def _folders(self, tmp_path):
         """A home, a configuration folder and a working folder of the test's own."""
@@ -67,7 +72,10 @@ class TestCommandLine:
             folder.mkdir()
         self.env = {k: v for k, v in os.environ.items()
                     if not k.startswith(("DISPLAY", "WAYLAND_", "QT_", "XDG_"))}
+        # System-wide folders of the test's own: never the host's /etc/xdg.
+        self.system = [self.tmp / "system1", self.tmp / "system2"]
         self.env.update({"HOME": str(self.home), "XDG_CONFIG_HOME": str(self.config),
+                         "XDG_CONFIG_DIRS": ":".join(map(str, self.system)),
                          "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
 
     def run_pikora(self, *args, program=PROGRAM, **env):
@@ -89,6 +97,8 @@ class TestCommandLine:
         parser.read(path, encoding="utf-8")
         return parser["Desktop Entry"]
 
+
+class TestCommandLine(Folders):
     def test_options_that_end_at_once(self, subtests):
         on_one_screen = re.compile(r"Usage: pikora.*--autostart on.*--autostart off.*--help.*--version",
                                    re.S)
@@ -208,3 +218,165 @@ class TestCommandLine:
         assert "HOME" in r.stderr
         assert self.files() == []
 
+
+
+def entry_text(*lines: str) -> str:
+    return "\n".join(["[Desktop Entry]", "Type=Application", "Name=Pikora", *lines, ""])
+
+
+STARTS = "Exec=/bin/true"
+
+
+class TestAutostartAsSessionsReadIt(Folders):
+    """The state --autostart reports, and what --autostart on/off leave,
+    against what openbox's xdg-autostart (the XDG autostart rules as PyXDG
+    reads them) starts from the same folders."""
+
+    @pytest.fixture(autouse=True)
+    def _tools(self, _folders):
+        if OPENBOX_AUTOSTART is None:
+            pytest.skip("openbox-xdg-autostart (openbox, python3-xdg) is not installed")
+        self.bin = self.tmp / "bin"
+        self.bin.mkdir()
+        (self.bin / "tool").write_text("#!/bin/sh\n")
+        (self.bin / "tool").chmod(0o755)
+        (self.bin / "plain-file").write_text("not a program\n")
+        self.env["PATH"] = f"{self.bin}:/usr/bin:/bin"
+
+    def place(self, where: Path, text: str):
+        where.parent.mkdir(parents=True, exist_ok=True)
+        where.write_text(text)
+
+    def clear(self):
+        for folder in (self.config, *self.system):
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def openbox_starts(self, desktops=()) -> str | None:
+        """The pikora entry openbox's xdg-autostart starts, or None."""
+        r = subprocess.run(["/usr/bin/python3", OPENBOX_AUTOSTART, "--list", *desktops], env=self.env,
+                           capture_output=True, text=True, timeout=60)
+        assert r.returncode == 0, r.stderr
+        for block in r.stdout.split("\n\n"):
+            found = re.search(r"^\t  File: (.*/pikora\.desktop)$", block, re.M)
+            if found:
+                return found.group(1) if block.startswith("[*]") else None
+        return None
+
+    def pikora_starts(self, desktops=()) -> str | None:
+        """The entry --autostart says the clock starts from, or None."""
+        r = self.run_pikora("--autostart", XDG_CURRENT_DESKTOP=":".join(desktops) or None)
+        assert (r.returncode, r.stderr) == (0, "")
+        found = re.search(r"Pikora starts at login \((.*)\)$", r.stdout.strip())
+        assert found or "Pikora does not start at login" in r.stdout, r.stdout
+        return found.group(1) if found else None
+
+    def test_state_of_entries(self, subtests):
+        user = self.config / ENTRY
+        first, second = (folder / ENTRY for folder in self.system)
+        # (case, {file: text}, session's desktops, entry pikora reports starting, openbox differs)
+        cases = [
+            ("no entry", {}, (), None, False),
+            ("the user's entry", {user: entry_text(STARTS)}, (), user, False),
+            ("Hidden=true", {user: entry_text(STARTS, "Hidden=true")}, (), None, False),
+            ("Hidden=True", {user: entry_text(STARTS, "Hidden=True")}, (), None, False),
+            ("Hidden=false", {user: entry_text(STARTS, "Hidden=false")}, (), user, False),
+            ("Hidden in another group", {user: entry_text(STARTS) + "[Desktop Action x]\nHidden=true\n"},
+             (), user, False),
+            ("no Exec", {user: entry_text()}, (), None, False),
+            ("TryExec missing", {user: entry_text(STARTS, f"TryExec={self.tmp}/missing")}, (), None, False),
+            ("TryExec not executable", {user: entry_text(STARTS, f"TryExec={self.bin}/plain-file")}, (), None,
+             False),
+            ("TryExec absolute", {user: entry_text(STARTS, f"TryExec={self.bin}/tool")}, (), user, False),
+            ("TryExec on PATH", {user: entry_text(STARTS, "TryExec=tool")}, (), user, False),
+            ("TryExec not on PATH", {user: entry_text(STARTS, "TryExec=no-such-tool")}, (), None, False),
+            ("system-wide only", {first: entry_text(STARTS)}, (), first, False),
+            ("in the second system folder", {second: entry_text(STARTS)}, (), second, False),
+            ("the first system folder wins", {first: entry_text(STARTS, "Hidden=true"), second: entry_text(STARTS)},
+             (), None, False),
+            ("the user's hiding entry over a system-wide one",
+             {user: entry_text(STARTS, "Hidden=true"), first: entry_text(STARTS)}, (), None, False),
+            ("the user's entry over a hidden system-wide one",
+             {user: entry_text(STARTS), first: entry_text(STARTS, "Hidden=true")}, (), user, False),
+            # GNOME's own key, which gnome-session and xfce4-session honour and openbox does not.
+            ("X-GNOME-Autostart-enabled=false", {user: entry_text(STARTS, "X-GNOME-Autostart-enabled=false")},
+             (), None, True),
+            ("OnlyShowIn another desktop", {user: entry_text(STARTS, "OnlyShowIn=GNOME;")}, ("LXDE",), None, False),
+            ("OnlyShowIn this desktop", {user: entry_text(STARTS, "OnlyShowIn=GNOME;LXDE;")}, ("LXDE",), user,
+             False),
+            ("OnlyShowIn, no desktop named", {user: entry_text(STARTS, "OnlyShowIn=LXDE;")}, (), None, False),
+            ("NotShowIn this desktop", {user: entry_text(STARTS, "NotShowIn=LXDE;")}, ("LXDE",), None, False),
+            ("NotShowIn another desktop", {user: entry_text(STARTS, "NotShowIn=KDE;")}, ("LXDE",), user, False),
+        ]
+        for case, files, desktops, starts, openbox_differs in cases:
+            with subtests.test(case=case):
+                self.clear()
+                for path, text in files.items():
+                    self.place(path, text)
+                said = self.pikora_starts(desktops)
+                assert said == (str(starts) if starts else None)
+                if openbox_differs:
+                    assert self.openbox_starts(desktops) == str(user)
+                else:
+                    assert self.openbox_starts(desktops) == said
+
+    def test_on_and_off_over_other_entries(self, subtests):
+        user = self.config / ENTRY
+        system = self.system[0] / ENTRY
+        # (case, {file: text} before, option, the user's entry afterwards: None, "starts" or "hides",
+        #  started afterwards)
+        cases = [
+            ("off over a system-wide entry", {system: entry_text(STARTS)}, "off", "hides", False),
+            ("off over the user's and a system-wide entry",
+             {user: entry_text(STARTS), system: entry_text(STARTS)}, "off", "hides", False),
+            ("off over a hidden system-wide entry", {user: entry_text(STARTS),
+                                                     system: entry_text(STARTS, "Hidden=true")}, "off", None, False),
+            ("off over the user's entry alone", {user: entry_text(STARTS)}, "off", None, False),
+            ("on over the user's hiding entry", {user: entry_text(STARTS, "Hidden=true")}, "on", "starts", True),
+            ("on over a disabled entry", {user: entry_text(STARTS, "X-GNOME-Autostart-enabled=false")}, "on",
+             "starts", True),
+            ("on over a hidden system-wide entry", {system: entry_text(STARTS, "Hidden=true")}, "on", "starts",
+             True),
+        ]
+        for case, files, option, left, started in cases:
+            with subtests.test(case=case):
+                self.clear()
+                for path, text in files.items():
+                    self.place(path, text)
+                r = self.run_pikora("--autostart", option)
+                assert (r.returncode, r.stderr) == (0, "")
+                if left is None:
+                    assert not user.exists()
+                else:
+                    entry = self.read_entry(user)
+                    assert entry.get("Hidden", "false") == ("true" if left == "hides" else "false")
+                    assert exec_argv(entry["Exec"]) == [str(Path(PROGRAM).resolve())]
+                    check = subprocess.run(["desktop-file-validate", str(user)], capture_output=True, text=True)
+                    assert (check.returncode, check.stdout) == (0, ""), check.stdout
+                for path, text in files.items():
+                    if path != user:
+                        assert path.read_text() == text, "a system-wide entry was changed"
+                expected = str(user) if started else None
+                assert (self.pikora_starts(), self.openbox_starts()) == (expected, expected)
+
+    def test_fifo_as_the_entry_is_not_read(self):
+        """A FIFO where the user's entry belongs would block a reader: the
+        state is told at once, as an entry that does not start."""
+        user = self.config / ENTRY
+        user.parent.mkdir(parents=True)
+        os.mkfifo(user)
+        self.place(self.system[0] / ENTRY, entry_text(STARTS))
+        assert self.pikora_starts() is None
+
+    def test_entry_of_the_program_on_path_runs_it_by_name(self):
+        """The pikora found on PATH is this program (as the installed one is):
+        the entry runs "pikora" from PATH, so that it outlives a move of the
+        executable; sessions find it through TryExec."""
+        self.env["PATH"] = f"{Path(PROGRAM).resolve().parent}:/usr/bin:/bin"
+        r = self.run_pikora("--autostart", "on", program="pikora")
+        assert r.returncode == 0, r.stderr
+        entry = self.read_entry(self.config / ENTRY)
+        assert (exec_argv(entry["Exec"]), entry["TryExec"]) == (["pikora"], "pikora")
+        assert self.pikora_starts() == self.openbox_starts() == str(self.config / ENTRY)
+        self.env["PATH"] = f"{self.bin}:/usr/bin:/bin"
+        assert self.openbox_starts() is None, "started although no pikora is on PATH"
+        assert self.pikora_starts() is None

@@ -1,6 +1,7 @@
 """The Debian package made by `cpack -G DEB`: lintian, the desktop entry and
-AppStream checks, the same files as `cmake --install`, and the unpacked
-program running on a private desktop from another working folder.
+AppStream checks, the install layout, hardened binaries, the same files as
+`cmake --install --strip`, and the unpacked program running on a private
+desktop from another working folder.
 
 Needs PIKORA_BUILD_DIR (a built, configured tree) and PIKORA_BIN (its program,
 for the harness)."""
@@ -15,29 +16,15 @@ import PIL.Image
 import pytest
 
 import clockdriver as cd
+from packagecheck import DATA_DIR, PROGRAM_DIR, check_binaries, elves, run, tree
 
 BUILD = Path(os.environ.get("PIKORA_BUILD_DIR", "build")).resolve()
 SOURCE = Path(__file__).resolve().parents[2]
 VERSION = re.search(r"project\(pikora VERSION (\S+)", (SOURCE / "CMakeLists.txt").read_text()).group(1)
-PROGRAM_DIR = "usr/libexec/pikora"
+# The folders only pikora puts files in, which the README's uninstall removes.
+OWN_FOLDERS = (PROGRAM_DIR, DATA_DIR, "usr/share/doc/pikora")
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 DECLARED = ("fonts-ipafont-gothic", "qt6-translations-l10n")
-
-
-def run(argv, **kwargs):
-    return subprocess.run(argv, capture_output=True, text=True, timeout=300, **kwargs)
-
-
-def tree(root: Path) -> dict[str, str]:
-    """Every file and link below root: relative path -> kind (and link target)."""
-    found = {}
-    for path in root.rglob("*"):
-        rel = str(path.relative_to(root))
-        if path.is_symlink():
-            found[rel] = "link " + os.readlink(path)
-        elif path.is_file():
-            found[rel] = "file"
-    return found
 
 
 class Package:
@@ -77,7 +64,7 @@ class TestPackage:
         share = self.root / "usr/share"
         entry = run(["desktop-file-validate", str(share / "applications/pikora.desktop")])
         assert (entry.returncode, entry.stdout) == (0, "")
-        # Offline: the homepage and the screenshot's URL cannot be fetched here.
+        # Offline: the validator fetches nothing.
         for metainfo in (share / "metainfo").glob("*.metainfo.xml"):
             r = run(["appstreamcli", "validate", "--no-net", "--pedantic", str(metainfo)])
             assert r.returncode == 0, r.stdout + r.stderr
@@ -100,17 +87,30 @@ class TestPackage:
         assert [d for d in depends if re.match(r"libqt6multimedia|libav|libsw|libgst|gstreamer", d)] == []
         assert field("Recommends") == "pipewire-pulse | pulseaudio, qt6-wayland"
 
-    def test_binaries_are_stripped(self):
-        elves = [p for p in (self.root / PROGRAM_DIR).iterdir() if p.read_bytes()[:4] == b"\x7fELF"]
-        assert elves
-        for path in elves:
-            assert ", stripped" in run(["file", str(path)]).stdout, path.name
+    def test_install_layout(self):
+        """The executables in the program folder, the files they read in the
+        data folder."""
+        assert sorted(p.name for p in (self.root / PROGRAM_DIR).iterdir()) == ["pikora", "pikora-media"]
+        assert [p.name for p in elves(self.root / PROGRAM_DIR)] == ["pikora", "pikora-media"]
+        data = self.root / DATA_DIR
+        assert sorted(p.name for p in data.iterdir()) == ["NUVARI.HLP", "pikora-alarm.wav"]
+        assert (data / "pikora-alarm.wav").read_bytes()[:4] == b"RIFF"
+        assert (data / "NUVARI.HLP").read_bytes() == (SOURCE / "resources/NUVARI.HLP").read_bytes()
+
+    def test_binaries_are_hardened_stripped_and_free_of_build_paths(self):
+        check_binaries(elves(self.root / PROGRAM_DIR), [BUILD, SOURCE])
+
+    def test_compressed_with_xz(self):
+        members = run(["ar", "t", str(self.deb)]).stdout.split()
+        assert "data.tar.xz" in members, members
 
     def test_documents_where_debian_puts_them(self):
         doc = self.root / "usr/share/doc/pikora"
         assert "SPDX-License-Identifier: MIT" in (doc / "copyright").read_text()
         changelog = run(["zcat", str(doc / "changelog.Debian.gz")]).stdout
         assert changelog.startswith(f"pikora ({field('Version')}) "), changelog
+        upstream = run(["zcat", str(doc / "changelog.gz")]).stdout
+        assert upstream.startswith(f"Pikora {VERSION} "), upstream
         page = run(["man", "--warnings", "-l", "-Tutf8", str(self.root / "usr/share/man/man1/pikora.1.gz")],
                    env={**os.environ, "MANWIDTH": "80", "LC_ALL": "C.UTF-8"})
         assert page.stderr == ""
@@ -128,20 +128,29 @@ class TestPackage:
 
     def test_cmake_install_puts_the_same_files_and_lists_them_all(self):
         dest = self.tmp / "installed"
-        r = run(["cmake", "--install", str(BUILD), "--prefix", "/usr"], env={**os.environ, "DESTDIR": str(dest)})
+        r = run(["cmake", "--install", str(BUILD), "--prefix", "/usr", "--strip"],
+                env={**os.environ, "DESTDIR": str(dest)})
         assert r.returncode == 0, r.stderr
         installed = tree(dest)
         assert installed == tree(self.root)
         assert installed.get("usr/bin/pikora") == f"link ../{PROGRAM_DIR.split('/', 1)[1]}/pikora"
+        for path in elves(dest / PROGRAM_DIR):
+            assert ", stripped" in run(["file", str(path)]).stdout, path.name
         manifest = {str(Path(line).relative_to("/")) for line in
                     (BUILD / "install_manifest.txt").read_text().splitlines() if line}
         assert manifest == set(installed)
+        # The README's uninstall: the listed files, then pikora's own folders.
+        for name in manifest:
+            (dest / name).unlink()
+        for folder in OWN_FOLDERS:
+            (dest / folder).rmdir()
+        assert [str(p) for p in dest.rglob("*") if not p.is_dir() or "pikora" in p.name] == []
 
 
 class TestUnpackedProgram:
     pytestmark = pytest.mark.desktop(accessibility=True)
 
-    def test_runs_from_another_folder_and_finds_its_help(self, desktop):
+    def test_runs_from_another_folder_and_finds_its_data_folder(self, desktop):
         h = desktop
         elsewhere = h.tmp / "elsewhere"
         elsewhere.mkdir()
@@ -159,4 +168,8 @@ class TestUnpackedProgram:
         help_window = h.find_window(pid=clock.pid, name_regex="ヘルプ")
         assert sorted(h.windows(pid=clock.pid)) == sorted([wid, help_window]), \
             "a message box came instead of the help alone"
+        # The alarm dialog opens in the program folder, the data folder, with the alarm sound.
+        cd.choose(h, focus, clock.pid, wid, "アラームの設定")
+        h.find_window(pid=clock.pid, name_regex="アラームの設定")
+        assert cd.accessible(h, clock.pid, "list item", name="pikora-alarm.wav")
         assert clock.alive()
