@@ -174,7 +174,8 @@ private slots:
 
         Decoded decoded;
         pictures.decode(writePicture(dir, {400, 300}), recordInto(decoded));
-        QTRY_COMPARE_WITH_TIMEOUT(decoded.calls, 1, 10000);
+        // A helper that hangs without working is ended by the wall-clock bound.
+        QTRY_COMPARE_WITH_TIMEOUT(decoded.calls, 1, int(HelperPictures::kTimeLimit.count()) + 5000);
         QVERIFY(!pictures.busy());
         QCOMPARE(decoded.picture.has_value(), loads);
         if (loads) {

@@ -11,11 +11,14 @@
 #include <optional>
 
 // Decodes background pictures in the media helper, one at a time and without
-// blocking: the latest request wins, a decoder that crashes or runs past the
-// time limit costs only the helper, and the picture then counts as unloadable.
+// blocking: the latest request wins, a decoder that crashes or runs past its
+// time limits costs only the helper, and the picture then counts as unloadable.
 class HelperPictures final {
 public:
-    static constexpr std::chrono::milliseconds kTimeLimit{2000};
+    // The helper limits its own processor time to a few seconds; this bound
+    // on the time that passes is generous, so that a big photo still shows
+    // on a slow machine or one busy with other work.
+    static constexpr std::chrono::milliseconds kTimeLimit{15000};
 
     // The part of the picture that can show, or nullopt when it cannot be loaded.
     using Done = std::function<void(std::optional<QImage> picture)>;
