@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/FileCheck.h"
 #include "platform/media/MediaProcess.h"
 #include "platform/system/PathCheck.h"
 
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Decodes background pictures in the media helper, one at a time and without
@@ -27,14 +29,15 @@ public:
     explicit HelperPictures(QString executable);
 
     // done runs once, unless a later decode() or cancel() comes first: when
-    // the file is refused unopened (the check runs on a worker thread; a file
-    // on a drive that hangs is refused after PathCheck::kAnswerWithin), else
-    // when the helper has answered.
+    // the file is refused or cannot be opened (the open runs on a worker
+    // thread; a file on a drive that hangs is refused after
+    // PathCheck::kAnswerWithin), else when the helper, handed the opened
+    // file, has answered.
     void decode(const QString &path, Done done);
     void cancel();
     [[nodiscard]] bool busy() const { return m_check.busy() || m_process.running(); }
 
 private:
-    PathCheck m_check;
+    PathProbe<std::shared_ptr<FileCheck::OpenFile>> m_check;
     MediaProcess m_process;
 };
