@@ -239,3 +239,27 @@ class TestHostilePicture:
                          timeout=10, interval=0.02, message="the picture to show")
         print(f"picture shown {time.monotonic() - launched:.3f} s after the start")
         self.assert_ticks_every_second(clock, wid, seconds=1)
+
+    def test_picture_whose_name_is_not_utf8_shows_and_is_not_stored(self, desktop, start_clock):
+        """The Shift_JIS name of "テスト.bmp", listed with U+FFFD for each byte
+        that is not UTF-8: a click shows it; the settings file cannot hold it."""
+        h = desktop
+        focus = cd.FocusWatcher(h)
+        clock, wid = start_clock(program_dir_copy=True, wait_tray=False)
+        name = "テスト".encode("shift_jis")
+        cd.write_bmp(clock.program_dir / os.fsdecode(name + b".bmp"), 400, 300, (255, 0, 0))
+        cd.choose(h, focus, clock.pid, wid, "変更", "背景の選択", "画像選択")
+        dialog = h.find_window(pid=clock.pid, name="画像ファイルの選択")
+        shown = name.decode("utf-8", errors="replace") + ".bmp"
+        cd.click_accessible(h, cd.file_item(h, clock.pid, shown))
+        harness.wait_for(lambda: cd.window_pixels(h, wid, [FACE])[FACE] == (255, 0, 0),
+                         timeout=10, interval=0.05, message="the picture to show")
+
+        cd.click_accessible(h, cd.accessible(h, clock.pid, "push button", name="ＯＫ"))
+        box = h.find_window(pid=clock.pid, name="ピコラ")
+        h.find_accessible(clock.pid, role="label",
+                          name="このファイル名は設定に保存できない文字を含んでいます。名前を変えてから選んでください。")
+        h.key("Return", wid=box)
+        h.wait_window_gone(box)
+        assert h.windows(pid=clock.pid, name="画像ファイルの選択") == [dialog]
+        assert "Pic" not in h.settings().get("Form", {})
