@@ -261,9 +261,9 @@ private slots:
         c.clickFile(shown + u".wav"_s);
         QCOMPARE(FileName::encode(c.panel->SelectedFilePath()), file);
 
-        QListWidgetItem *sub = folderItem(c.panel->Dir1, FileName::decode(folder));
-        QVERIFY(sub);
-        QCOMPARE(sub->text(), shown);
+        // The subfolders come in a listing of their own.
+        QTRY_VERIFY(folderItem(c.panel->Dir1, FileName::decode(folder)));
+        QCOMPARE(folderItem(c.panel->Dir1, FileName::decode(folder))->text(), shown);
         QVERIFY(c.open(FileName::decode(folder)));
         QCOMPARE(texts(c.panel->File1), QStringList{u"x.wav"_s});
         c.clickFile(u"x.wav"_s);
