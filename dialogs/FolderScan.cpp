@@ -112,7 +112,8 @@ QStringList listNames(const Listing &listing, FolderScan::Progress &progress, co
         if (entry->d_name[0] == '.') // hidden, or "." and ".."
             continue;
         const QString name = FileName::decode(QByteArray(entry->d_name));
-        if ((listing.entries == FolderScan::Entries::Files && !matches(name, patterns)) || listing.leftOut.contains(name))
+        const bool unwanted = listing.entries == FolderScan::Entries::Files && !matches(name, patterns);
+        if (unwanted || listing.leftOut.contains(name))
             continue;
         std::optional<mode_t> type;
         if (entry->d_type == DT_DIR)

@@ -13,7 +13,7 @@ HelperPictures::HelperPictures(QString executable)
 void HelperPictures::decode(const QString &path, Done done)
 {
     m_process.stop();
-    m_check.start(m_process.filePath(path), [this, done = std::move(done)](const std::shared_ptr<FileCheck::OpenFile> &file) {
+    const auto opened = [this, done = std::move(done)](const std::shared_ptr<FileCheck::OpenFile> &file) {
         const QStringList arguments{QString::fromLatin1(MediaHelper::kPictureMode),
                                     QString::fromLatin1(MediaHelper::kOpenedFile)};
         const auto decoded = [done](std::optional<QByteArray> output) {
@@ -23,7 +23,8 @@ void HelperPictures::decode(const QString &path, Done done)
             && m_process.start(arguments, kTimeLimit, MediaHelper::kMaxPictureBytes, decoded, file->fd()).ok();
         if (!started)
             done(std::nullopt);
-    });
+    };
+    m_check.start(m_process.filePath(path), opened);
 }
 
 void HelperPictures::cancel()
