@@ -19,9 +19,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Listings overtaken while stuck on a hung volume may hold this many threads
-// before the latest one has to wait for one.
-constexpr int kThreads = 4;
+// Listings overtaken while stuck on a hung volume, or on an entry that does
+// not answer, may hold this many threads before the latest one has to wait
+// for one: a folder with more links into hung drives than this lists empty.
+constexpr int kThreads = 16;
 
 } // namespace
 
@@ -183,7 +184,7 @@ void FolderScan::checkProgress()
         run();
         return;
     }
-    // The folder itself does not answer, or every worker is stuck on it.
+    // The folder itself does not answer, or every worker is stuck in it.
     m_jobs->cancel();
     emit listed(m_folder, {});
 }

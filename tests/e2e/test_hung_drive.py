@@ -80,7 +80,9 @@ class TestHungDrive:
         program = h._copy_program_dir()
         for name in ("朝.wav", "夜.wav"):
             cd.make_tone(program / name)
-        (program / "hung.wav").symlink_to(self.drive / "アラーム.wav")
+        # Each is left out after the time limit, one after the other.
+        for name in ("hung.wav", "hung 2.wav"):
+            (program / name).symlink_to(self.drive / "アラーム.wav")
         (program / "hung folder").symlink_to(self.drive)
         clock, wid = self.start("", program_dir=program)
         cd.choose(h, focus, clock.pid, wid, "アラームの設定")
