@@ -2,6 +2,7 @@
 
 #include "dialogs/ChooserPanel.h"
 #include "dialogs/DateTimeText.h"
+#include "platform/files/FileName.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ports/Sound.h"
 #include "settings/Module1.h"
@@ -103,7 +104,7 @@ AlmFrm::AlmFrm(Module1 &module, Settings::SettingsStore &store, Sound &sound, Vo
 void AlmFrm::Form_Load()
 {
     m_alarmSwitch = m_module.AlarmSwitch;
-    Text1->setText(m_module.AlarmFile);
+    setFile(m_module.AlarmFile);
     Text2->setText(m_module.AlarmTime);
     // A switch value that the check box cannot take ends the load step here.
     const std::optional<Qt::CheckState> state = checkStateOf(m_module.AlarmSwitch);
@@ -126,7 +127,13 @@ void AlmFrm::File1_Click()
     m_sound.play(path);
     // File names are case-sensitive here: the path is kept as composed, as an
     // upper-case form would name another file or none.
-    Text1->setText(path);
+    setFile(path);
+}
+
+void AlmFrm::setFile(const QString &path)
+{
+    m_file = path;
+    Text1->setText(FileName::shown(path));
 }
 
 void AlmFrm::Command1_Click()
@@ -144,6 +151,8 @@ void AlmFrm::Command1_Click()
         showTimeMessage(this);
         return;
     }
+    if (!ChooserPanel::isStorable(this, m_file))
+        return;
     // "7:30:00" becomes the clock's eight-character "07:30:00".
     if (const Outcome stored = storeAlarm(time->size() == 7 ? u'0' + *time : *time); !stored) {
         showWriteFailure(u"アラームの設定"_s, stored.reason());
@@ -161,9 +170,9 @@ Outcome AlmFrm::storeAlarm(const QString &time)
     if (Outcome written = m_store.write(Keys::AlarmTime, time, Report::ByCaller); !written)
         return written;
     m_module.AlarmTime = time;
-    if (Outcome written = m_store.write(Keys::AlarmFileName, Text1->text(), Report::ByCaller); !written)
+    if (Outcome written = m_store.write(Keys::AlarmFileName, m_file, Report::ByCaller); !written)
         return written;
-    m_module.AlarmFile = Text1->text();
+    m_module.AlarmFile = m_file;
     if (Outcome written = m_store.write(Keys::AlarmSwitch, m_alarmSwitch, Report::ByCaller); !written)
         return written;
     m_module.AlarmSwitch = m_alarmSwitch;

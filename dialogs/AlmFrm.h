@@ -39,7 +39,7 @@ public:
     // Drive1, Dir1 and File1, with their handlers.
     ChooserPanel *const chooser;
     QLabel *const Label3;        // caption of Text1
-    QLineEdit *const Text1;      // the alarm sound's path
+    QLineEdit *const Text1;      // the alarm sound's path, as shown
     QLabel *const Label2;        // caption of Text2
     QLineEdit *const Text2;      // the alarm time as typed
     QCheckBox *const Check1;     // the alarm switch
@@ -49,10 +49,14 @@ public:
 
 private:
     [[nodiscard]] Outcome storeAlarm(const QString &time);
+    void setFile(const QString &path);
 
     Module1 &m_module;
     Settings::SettingsStore &m_store;
     Sound &m_sound;
+    // The alarm sound's path that Text1 shows (FileName's: a name that is not
+    // UTF-8 keeps its bytes).
+    QString m_file;
     // The switch as the check box last set it; a value that the box cannot
     // show stays as found at opening.
     qint16 m_alarmSwitch = 0;

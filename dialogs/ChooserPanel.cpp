@@ -1,6 +1,7 @@
 #include "dialogs/ChooserPanel.h"
 
 #include "dialogs/FolderScan.h"
+#include "platform/files/FileName.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/system/VolumeCheck.h"
@@ -63,7 +64,7 @@ bool isOnDrive(const QString &path, const QString &root)
 
 QListWidgetItem *folderItem(const QString &path, int depth, const QIcon &icon)
 {
-    auto *item = new QListWidgetItem(icon, leafName(path));
+    auto *item = new QListWidgetItem(icon, FileName::shown(leafName(path)));
     item->setData(ChooserPanel::kPathRole, path);
     item->setData(ChooserPanel::kDepthRole, depth);
     return item;
@@ -249,7 +250,10 @@ void ChooserPanel::showFiles(const QStringList &names)
     {
         const QSignalBlocker blocker(File1);
         File1->clear();
-        File1->addItems(names);
+        for (const QString &name : names) {
+            auto *item = new QListWidgetItem(FileName::shown(name), File1);
+            item->setData(kNameRole, name);
+        }
     }
     emit filesListed();
 }
@@ -259,12 +263,21 @@ QString ChooserPanel::joinPath(const QString &folder, const QString &name)
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
+bool ChooserPanel::isStorable(QWidget *dialog, const QString &path)
+{
+    if (FileName::isText(path))
+        return true;
+    MessageBox::show(dialog, u"このファイル名は設定に保存できない文字を含んでいます。名前を変えてから選んでください。"_s,
+                     QMessageBox::Warning, u"ピコラ"_s);
+    return false;
+}
+
 QString ChooserPanel::SelectedFilePath() const
 {
     const QList<QListWidgetItem *> selected = File1->selectedItems();
     if (selected.isEmpty())
         return {};
-    return joinPath(m_path, selected.first()->text());
+    return joinPath(m_path, selected.first()->data(kNameRole).toString());
 }
 
 #include "ChooserPanel.moc"

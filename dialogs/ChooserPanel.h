@@ -46,9 +46,15 @@ public:
     void setDir1Path(const QString &path);
 
     // The folder list's folder and the selected file's name, with exactly one
-    // "/" between them. Empty when no file is selected.
+    // "/" between them. Empty when no file is selected. Paths here are
+    // FileName's: a name that is not UTF-8 keeps its bytes, and the lists
+    // show it with U+FFFD for each byte that cannot be shown.
     [[nodiscard]] QString SelectedFilePath() const;
     [[nodiscard]] static QString joinPath(const QString &folder, const QString &name);
+    // True when the settings file can hold path so that it reads back as the
+    // same file; else says so in a message box over dialog. The file holds
+    // text, so a name that is not UTF-8 cannot be stored.
+    [[nodiscard]] static bool isStorable(QWidget *dialog, const QString &path);
 
     // The mounted volumes.
     QComboBox *const Drive1;
@@ -56,11 +62,13 @@ public:
     // then its subfolders; a flat list, so that screen readers meet no
     // column header. Items hold their path and depth (kPathRole, kDepthRole).
     QListWidget *const Dir1;
-    // The files of Dir1's folder that match the pattern.
+    // The files of Dir1's folder that match the pattern. Items hold their
+    // name (kNameRole).
     QListWidget *const File1;
 
     static constexpr int kPathRole = Qt::UserRole;
     static constexpr int kDepthRole = Qt::UserRole + 1;
+    static constexpr int kNameRole = Qt::UserRole;
 
 signals:
     // The user selected a file in the file list.

@@ -1,6 +1,7 @@
 #include "dialogs/PicFrm.h"
 
 #include "dialogs/ChooserPanel.h"
+#include "platform/files/FileName.h"
 #include "settings/ClockView.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
@@ -42,7 +43,7 @@ PicFrm::PicFrm(Module1 &module, Settings::SettingsStore &store, ClockView &clock
 
 void PicFrm::Form_Load()
 {
-    Text1->setText(m_module.PicturePath);
+    Text1->setText(FileName::shown(m_module.PicturePath));
 }
 
 void PicFrm::File1_Click()
@@ -52,13 +53,16 @@ void PicFrm::File1_Click()
         return;
     // File names are case-sensitive here: the path is kept as composed, as an
     // upper-case form would name another file or none.
-    Text1->setText(path);
+    Text1->setText(FileName::shown(path));
     m_module.PicturePath = path;
     showPicture();
 }
 
 void PicFrm::Command1_Click()
 {
+    // The dialog stays, the picture still on show, until another is chosen.
+    if (!ChooserPanel::isStorable(this, m_module.PicturePath))
+        return;
     if (const Outcome written = m_store.write(Settings::Keys::Pic, m_module.PicturePath, Settings::Report::ByCaller);
         !written) {
         showWriteFailure(u"背景の画像"_s, written.reason());

@@ -7,13 +7,29 @@
 
 #include <QFile>
 
+#include <array>
+#include <climits>
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
+// The file's own name, also for the one the clock handed over as our
+// standard input, so that the message names what the user chose.
+QByteArray shownName(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (name != MediaHelper::kOpenedFile)
+        return name;
+    std::array<char, PATH_MAX> target{};
+    const ssize_t length = ::readlink("/proc/self/fd/0", target.data(), target.size() - 1);
+    return length > 0 ? QByteArray(target.data(), length) : name;
+}
+
 void tell(const QString &path, const char *reason)
 {
-    std::fprintf(stderr, "%s: cannot play %s: %s\n", MediaHelper::kExecutableName, QFile::encodeName(path).constData(),
+    std::fprintf(stderr, "%s: cannot play %s: %s\n", MediaHelper::kExecutableName, shownName(path).constData(),
                  reason);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QImageReader>
 
 #include <csignal>
 #include <cstring>
@@ -23,10 +24,17 @@
 
 namespace {
 
-// Enough for the largest picture Qt's allocation limit lets through, with the
-// file itself beside it, for libjpeg's buffers of a progressive JPEG of
-// 12000 x 9000 pixels (about 330 MB), and for the sound libraries.
+// Enough for the largest picture decoded whole, with the file itself beside
+// it, for libjpeg's buffers of a progressive JPEG of 12000 x 9000 pixels
+// (about 330 MB), and for the sound libraries.
 constexpr rlim_t kDataLimitBytes = rlim_t{768} * 1024 * 1024;
+// A picture decoded whole (GIF, BMP, an interlaced PNG) may take this much:
+// the data limit less the largest file and the decoders' own buffers.
+constexpr int kWholePictureMegabytes = 640;
+// The processor time a picture may take: a 12000 x 9000 progressive JPEG of
+// a photo's detail takes under 2 s. Counted as CPU time, so that a slow or
+// busy machine still shows it; the clock's wall-clock bound is far longer.
+constexpr rlim_t kPictureSeconds = 5;
 
 void limitResources()
 {
@@ -40,6 +48,16 @@ void limitResources()
     const rlimit data{kDataLimitBytes, kDataLimitBytes};
     ::setrlimit(RLIMIT_DATA, &data);
 #endif
+}
+
+// Past the limit the kernel ends the decoder with SIGXCPU (no core file).
+void limitPictureTime()
+{
+    const rlimit cpu{kPictureSeconds, kPictureSeconds + 1};
+    ::setrlimit(RLIMIT_CPU, &cpu);
+    // Qt's own limit is far below the data limit: it would refuse a GIF of
+    // 8000 x 6000 pixels that fits.
+    QImageReader::setAllocationLimit(kWholePictureMegabytes);
 }
 
 bool writeAll(const QByteArray &data)
@@ -78,6 +96,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(appArgc, argv);
 
     if (picture) {
+        limitPictureTime();
         const std::optional<QImage> image = PictureFile::load(path, MediaHelper::kPictureKeep);
         return image && writeAll(MediaHelper::encodePicture(*image)) ? 0 : 1;
     }

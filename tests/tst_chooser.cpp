@@ -5,12 +5,18 @@
 #include "support/TestEnvironment.h"
 
 #include "dialogs/ChooserPanel.h"
+#include "platform/files/FileName.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -19,12 +25,16 @@ namespace {
 const QString kWav = u"*.wav"_s;
 const QString kPictures = u"*.bmp;*.jpg;*.gif"_s;
 
-// Names ending in "/" are folders, the others empty files.
+// Names ending in "/" are folders, "name -> target" symbolic links, the
+// others empty files.
 bool makeEntries(const QString &folder, const QStringList &names)
 {
     for (const QString &name : names) {
-        const QString path = QDir(folder).filePath(name);
-        if (name.endsWith(u'/')) {
+        const QString path = QDir(folder).filePath(name.section(u" -> "_s, 0, 0));
+        if (name.contains(u" -> "_s)) {
+            if (!QFile::link(name.section(u" -> "_s, 1), path))
+                return false;
+        } else if (name.endsWith(u'/')) {
             if (!QDir().mkpath(path))
                 return false;
         } else if (!QDir().mkpath(QFileInfo(path).path()) || !QFile(path).open(QIODevice::WriteOnly)) {
@@ -128,6 +138,11 @@ private slots:
                 << QStringList{u"x.BMP"_s, u"y.jpg"_s, u"z.Gif"_s, u"w.png"_s, u"v.jpeg"_s, u"u.jpg.bak"_s,
                                u"ü 写真.JPG"_s}
                 << QStringList{u"x.BMP"_s, u"y.jpg"_s, u"z.Gif"_s, u"ü 写真.JPG"_s};
+        QTest::newRow("links")
+                << kWav
+                << QStringList{u"real.wav"_s, u"link.wav -> real.wav"_s, u"dangling.wav -> missing.wav"_s,
+                               u"folder.wav/"_s, u"folder link.wav -> folder.wav"_s, u"zero.wav -> /dev/zero"_s}
+                << QStringList{u"link.wav"_s, u"real.wav"_s};
     }
     void filesMatchingPattern()
     {
@@ -210,6 +225,49 @@ private slots:
         c.clickFile(u"Root.wav"_s);
         QCOMPARE(c.panel->SelectedFilePath(), c.usb + u"/Root.wav"_s);
         QCOMPARE(clicked.size(), 3);
+    }
+
+    // Names from old archives and disks: listed with U+FFFD for each byte
+    // that UTF-8 cannot read, chosen as the very file, and opened as folders.
+    void namesThatAreNotUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Shift_JIS") << QByteArray("\x83\x65\x83\x58\x83\x67") << u"\uFFFDe\uFFFDX\uFFFDg"_s;
+        // C6 A5 happens to be UTF-8 for U+01A5.
+        QTest::newRow("EUC-JP") << QByteArray("\xa5\xc6\xa5\xb9\xa5\xc8") << u"\uFFFD\u01A5\uFFFD\uFFFD\uFFFD"_s;
+    }
+    void namesThatAreNotUtf8()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        Chooser c({u"other.wav"_s});
+        const QByteArray program = QFile::encodeName(c.program);
+        const QByteArray file = program + '/' + name + ".wav";
+        const QByteArray folder = program + '/' + name;
+        const QByteArray nested = folder + "/x.wav";
+        // QTemporaryDir removes only what Qt can name.
+        const auto removed = qScopeGuard([&] {
+            ::unlink(nested.constData());
+            ::rmdir(folder.constData());
+            ::unlink(file.constData());
+        });
+        QCOMPARE(::close(::open(file.constData(), O_WRONLY | O_CREAT, 0600)), 0);
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        QCOMPARE(::close(::open(nested.constData(), O_WRONLY | O_CREAT, 0600)), 0);
+
+        QVERIFY(c.open(c.program));
+        QCOMPARE(sorted(texts(c.panel->File1)), sorted({u"other.wav"_s, shown + u".wav"_s}));
+        c.clickFile(shown + u".wav"_s);
+        QCOMPARE(FileName::encode(c.panel->SelectedFilePath()), file);
+
+        // The subfolders come in a listing of their own.
+        QTRY_VERIFY(folderItem(c.panel->Dir1, FileName::decode(folder)));
+        QCOMPARE(folderItem(c.panel->Dir1, FileName::decode(folder))->text(), shown);
+        QVERIFY(c.open(FileName::decode(folder)));
+        QCOMPARE(texts(c.panel->File1), QStringList{u"x.wav"_s});
+        c.clickFile(u"x.wav"_s);
+        QCOMPARE(FileName::encode(c.panel->SelectedFilePath()), nested);
     }
 
     void joinPath_data()

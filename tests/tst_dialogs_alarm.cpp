@@ -3,11 +3,13 @@
 #include "support/FileListClick.h"
 #include "support/FakeVolumes.h"
 #include "support/ModalAnswer.h"
+#include "support/NativeFile.h"
 #include "support/RecordingSound.h"
 #include "support/TestEnvironment.h"
 
 #include "dialogs/AlmFrm.h"
 #include "dialogs/ChooserPanel.h"
+#include "platform/files/FileName.h"
 #include "platform/settingsfile/IniSettingsFile.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
@@ -30,6 +32,7 @@ namespace {
 const QString kTimeMessage = u"時刻の指定が正しくありません。"_s;
 const QString kWaveMessage = u"WAVEﾌｧｲﾙの指定が正しくありません｡ "_s;
 const QString kUsb = u"/media/usb"_s;
+const QString kUnstorableMessage = u"このファイル名は設定に保存できない文字を含んでいます。名前を変えてから選んでください。"_s;
 
 // Remembers every write; the write of failingKey fails.
 class RecordingBackend final : public SettingsBackend {
@@ -78,15 +81,15 @@ struct Alarm {
 
     ~Alarm() { delete form.data(); }
 
-    void open(Settings::SettingsStore &with)
+    void open(Settings::SettingsStore &with, int listed = 2)
     {
         form = new AlmFrm(module, with, sound, volumes, program.path());
         form->Form_Load();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
-        QTRY_COMPARE(form->chooser->File1->count(), 2);
+        QTRY_COMPARE(form->chooser->File1->count(), listed);
     }
-    void open() { open(store); }
+    void open(int listed = 2) { open(store, listed); }
 
     void clickFile(const QString &name) const { clickFileEntry(form->chooser->File1, name); }
 
@@ -357,6 +360,38 @@ private slots:
         QCOMPARE(box.title, u"ピコラ"_s);
         QVERIFY(a.form->isVisible());
         QCOMPARE(a.module.AlarmTime, u"12:00:00"_s);
+    }
+
+    // "テスト.wav" in Shift_JIS plays on a click, but the settings file, which
+    // holds text, cannot store it: "ＯＫ" says so and stores nothing.
+    void nameThatIsNotUtf8()
+    {
+        Alarm a;
+        const QByteArray native = QFile::encodeName(a.program.path()) + "/\x83\x65\x83\x58\x83\x67.wav";
+        const NativeFile wav(native);
+        QVERIFY(wav.made());
+        a.open(3);
+        const QString shown = u"\uFFFDe\uFFFDX\uFFFDg.wav"_s;
+        a.clickFile(shown);
+        QCOMPARE(a.sound.played.size(), 1);
+        QCOMPARE(FileName::encode(a.sound.played.first()), native);
+        QCOMPARE(a.form->Text1->text(), a.program.filePath(shown));
+
+        a.form->Text2->setText(u"7:30"_s);
+        const ModalAnswer box;
+        a.form->Command1->click();
+        QVERIFY(box.seen);
+        QCOMPARE(box.text, kUnstorableMessage);
+        QVERIFY(a.form->isVisible());
+        QCOMPARE(a.module.AlarmFile, a.program.filePath(u"old.wav"_s));
+        QCOMPARE(a.module.AlarmTime, u"12:00:00"_s);
+        QCOMPARE(a.storedAlarm(), QStringList());
+
+        // Another file is stored as ever.
+        a.clickFile(u"Alarm.WAV"_s);
+        a.form->Command1->click();
+        QVERIFY(a.closes());
+        QCOMPARE(a.module.AlarmFile, a.program.filePath(u"Alarm.WAV"_s));
     }
 
     void closedWhileADriveCheckRuns()

@@ -4,10 +4,12 @@
 #include "support/FakeVolumes.h"
 #include "support/FileListClick.h"
 #include "support/ModalAnswer.h"
+#include "support/NativeFile.h"
 #include "support/TestEnvironment.h"
 
 #include "dialogs/ChooserPanel.h"
 #include "dialogs/PicFrm.h"
+#include "platform/files/FileName.h"
 #include "platform/settingsfile/IniSettingsFile.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
@@ -178,6 +180,30 @@ private slots:
         QCOMPARE(p.form->Text1->text(), path);
         QCOMPARE(p.clock.picture, QString());
         QVERIFY(p.form->isVisible());
+    }
+
+    // "テスト.bmp" in Shift_JIS shows on a click, but the settings file, which
+    // holds text, cannot store it: "ＯＫ" says so and stores nothing.
+    void nameThatIsNotUtf8()
+    {
+        Picture p;
+        const QByteArray native = QFile::encodeName(p.program.path()) + "/\x83\x65\x83\x58\x83\x67.bmp";
+        const NativeFile picture(native);
+        QVERIFY(picture.made());
+        p.open(3);
+        const QString shown = u"\uFFFDe\uFFFDX\uFFFDg.bmp"_s;
+        p.clickFile(shown);
+        QCOMPARE(p.form->Text1->text(), p.program.filePath(shown));
+        QCOMPARE(p.clock.pictureRequests.size(), 1);
+        QCOMPARE(FileName::encode(p.clock.picture), native);
+
+        const ModalAnswer box;
+        p.form->Command1->click();
+        QVERIFY(box.seen);
+        QCOMPARE(box.text, u"このファイル名は設定に保存できない文字を含んでいます。名前を変えてから選んでください。"_s);
+        QCOMPARE(box.title, u"ピコラ"_s);
+        QVERIFY(p.form->isVisible());
+        QVERIFY(p.storedPic().isNull());
     }
 
     void okTellsWhenTheFileCannotBeWritten()

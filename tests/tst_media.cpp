@@ -5,6 +5,7 @@
 #include "platform/media/HelperPictures.h"
 #include "platform/media/HelperSound.h"
 #include "platform/media/MediaProcess.h"
+#include "platform/files/FileName.h"
 #include "platform/files/MediaHelper.h"
 
 #include <QBuffer>
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -22,7 +24,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -109,6 +113,20 @@ QByteArray monoWav(quint32 rate, const QByteArray &samples)
     wav.append("data");
     add32(quint32(samples.size()));
     return wav + samples;
+}
+
+// The helper's arguments and the file behind its standard input, one line per run.
+constexpr char kLogRun[] = "printf '%s|%s|%s\\n' \"$1\" \"$2\" \"$(readlink /proc/$$/fd/0)\" >> \"$LOG\"";
+
+QByteArray loggedRun(const QString &mode, const QString &file)
+{
+    return mode.toLatin1() + '|' + MediaHelper::kOpenedFile + '|' + FileName::encode(file) + '\n';
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList lines(const QString &path)
@@ -203,7 +221,8 @@ private slots:
 
         Decoded decoded;
         pictures.decode(writePicture(dir, {400, 300}), recordInto(decoded));
-        QTRY_COMPARE_WITH_TIMEOUT(decoded.calls, 1, 10000);
+        // A helper that hangs without working is ended by the wall-clock bound.
+        QTRY_COMPARE_WITH_TIMEOUT(decoded.calls, 1, int(HelperPictures::kTimeLimit.count()) + 5000);
         QVERIFY(!pictures.busy());
         QCOMPARE(decoded.picture.has_value(), loads);
         if (loads) {
@@ -271,6 +290,32 @@ private slots:
         const QColor last = decoded.picture->pixelColor(shown.width() - 1, shown.height() - 1);
         QVERIFY2(near(first, corner), qPrintable(first.name(QColor::HexArgb)));
         QVERIFY2(near(last, rest), qPrintable(last.name(QColor::HexArgb)));
+    }
+
+    // The helper gets the file the clock opened, whatever bytes its name holds.
+    void pictureOfAnyName_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("UTF-8") << QByteArray("テスト.bmp");
+        QTest::newRow("Shift_JIS") << QByteArray("\x83\x65\x83\x58\x83\x67.bmp");
+        QTest::newRow("EUC-JP") << QByteArray("\xa5\xc6\xa5\xb9\xa5\xc8.bmp");
+    }
+    void pictureOfAnyName()
+    {
+        QFETCH(QByteArray, name);
+        QTemporaryDir dir;
+        const QByteArray native = QFile::encodeName(dir.path()) + '/' + name;
+        const QString path = FileName::decode(native);
+        QCOMPARE(FileName::encode(path), native);
+        QCOMPARE(::rename(QFile::encodeName(writePicture(dir, {20, 10})).constData(), native.constData()), 0);
+        // QTemporaryDir removes only what Qt can name.
+        const auto removed = qScopeGuard([&native] { ::unlink(native.constData()); });
+        HelperPictures pictures(QStringLiteral(PIKORA_MEDIA_HELPER));
+        Decoded decoded;
+        pictures.decode(path, recordInto(decoded));
+        QTRY_COMPARE_WITH_TIMEOUT(decoded.calls, 1, 10000);
+        QVERIFY(decoded.picture.has_value());
+        QCOMPARE(decoded.picture->pixelColor(0, 0), QColor(Qt::green));
     }
 
     void brokenPngIsRefused_data()
@@ -342,6 +387,8 @@ private slots:
         QTest::addColumn<QString>("file"); // in the temporary folder, made by the test
         QTest::addColumn<bool>("starts");
         QTest::newRow("WAV") << u"アラーム.wav"_s << true;
+        // "テスト.wav" in Shift_JIS: no UTF-8.
+        QTest::newRow("Shift_JIS name") << FileName::decode("\x83\x65\x83\x58\x83\x67.wav") << true;
         QTest::newRow("missing") << u"missing.wav"_s << false;
         QTest::newRow("folder") << u"folder.wav"_s << false;
         QTest::newRow("FIFO") << u"fifo.wav"_s << false;
@@ -353,8 +400,19 @@ private slots:
     {
         QFETCH(QString, file);
         QFETCH(bool, starts);
-        ScriptedSound s("printf '%s|%s\\n' \"$1\" \"$2\" >> \"$LOG\"");
+        ScriptedSound s(kLogRun);
         const QDir dir(s.dir.path());
+        // A name that is not UTF-8, which QTemporaryDir cannot remove.
+        const QByteArray native = FileName::isText(file) ? QByteArray() : FileName::encode(dir.filePath(file));
+        const auto removed = qScopeGuard([&native] {
+            if (!native.isEmpty())
+                ::unlink(native.constData());
+        });
+        if (!native.isEmpty()) {
+            const int fd = ::open(native.constData(), O_WRONLY | O_CREAT, 0600);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
         dir.mkdir(u"folder.wav"_s);
         ::mkfifo(QFile::encodeName(dir.filePath(u"fifo.wav"_s)).constData(), 0600);
         QFile huge(dir.filePath(u"huge.wav"_s));
@@ -377,7 +435,7 @@ private slots:
         QTRY_COMPARE(s.sound.playing(), starts);
         if (starts) {
             QTRY_VERIFY(!s.sound.playing());
-            QCOMPARE(lines(s.log), QStringList{u"play|"_s + path});
+            QCOMPARE(contents(s.log), loggedRun(u"play"_s, path));
             QCOMPARE(told, QStringList{});
         } else {
             QVERIFY(!QFile::exists(s.log));
@@ -392,11 +450,11 @@ private slots:
         // The working folder is elsewhere: a relative name still names the
         // file in the program folder, beside the helper in the build tree,
         // in the data folder when installed.
-        ScriptedSound s("printf '%s|%s\\n' \"$1\" \"$2\" >> \"$LOG\"");
+        ScriptedSound s(kLogRun);
         QVERIFY(QDir::current() != QDir(s.dir.path()));
         s.sound.play(QFileInfo(s.wav).fileName());
         QTRY_VERIFY(!s.sound.playing());
-        QCOMPARE(lines(s.log), QStringList{u"play|"_s + s.wav});
+        QCOMPARE(contents(s.log), loggedRun(u"play"_s, s.wav));
 
         const QTemporaryDir data;
         const QString installedWav = QDir(data.path()).filePath(QFileInfo(s.wav).fileName());
@@ -404,7 +462,7 @@ private slots:
         HelperSound installed(s.dir.filePath(u"helper"_s), data.path());
         installed.play(QFileInfo(s.wav).fileName());
         QTRY_VERIFY(!installed.playing());
-        QCOMPARE(lines(s.log), (QStringList{u"play|"_s + s.wav, u"play|"_s + installedWav}));
+        QCOMPARE(contents(s.log), loggedRun(u"play"_s, s.wav) + loggedRun(u"play"_s, installedWav));
     }
 
     void newPlayEndsThePreviousPlayer()

@@ -4,7 +4,9 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
+// Paths here are FileName's: a name that is not UTF-8 keeps its bytes.
 namespace FileCheck {
 
 // Pictures and sounds larger than this are refused.
@@ -14,9 +16,35 @@ inline constexpr qint64 kMaxMediaBytes = 64LL * 1024 * 1024;
 // Folders, devices, FIFOs and sockets are refused without being opened.
 [[nodiscard]] bool isRegularFileWithin(const QString &path, qint64 maxBytes);
 
+// A regular file of at most maxBytes opened for reading, closed when it goes;
+// not valid() when path names no such file or it cannot be opened. The open
+// never blocks on a FIFO or a device that replaced the file after the check.
+class OpenFile {
+public:
+    OpenFile() = default;
+    OpenFile(const QString &path, qint64 maxBytes);
+    OpenFile(OpenFile &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size) {}
+    OpenFile &operator=(OpenFile &&other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        std::swap(m_size, other.m_size);
+        return *this;
+    }
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+    ~OpenFile();
+
+    [[nodiscard]] bool valid() const { return m_fd >= 0; }
+    [[nodiscard]] int fd() const { return m_fd; }
+    [[nodiscard]] qint64 size() const { return m_size; }
+
+private:
+    int m_fd = -1;
+    qint64 m_size = 0;
+};
+
 // True when path names a regular file of at most maxBytes that this process
-// can open for reading; the open never blocks on a FIFO or a device that
-// replaced the file after the check.
+// can open for reading.
 [[nodiscard]] bool opensAsRegularFileWithin(const QString &path, qint64 maxBytes);
 
 // Reads a regular file of at most maxBytes without ever blocking on a FIFO or a

@@ -12,11 +12,15 @@
 // the media libraries and untrusted files never reach the clock process:
 //   pikora-media play FILE      plays a WAV and exits when it has ended
 //   pikora-media picture FILE   writes the part of the picture that can show
+// The clock opens the file itself and hands it over as the helper's standard
+// input, FILE being kOpenedFile: the helper reads the very file that was
+// checked, whatever its name's bytes.
 namespace MediaHelper {
 
 inline constexpr auto kExecutableName = "pikora-media";
 inline constexpr auto kPlayMode = "play";
 inline constexpr auto kPictureMode = "picture";
+inline constexpr auto kOpenedFile = "/dev/stdin";
 
 // How a play ended, as the helper's exit status: heard to its end, a file that
 // cannot be decoded or played, or no sound output to play it on (neither a

@@ -1,10 +1,11 @@
 #include "platform/media/HelperPictures.h"
 
-#include "platform/files/FileCheck.h"
 #include "platform/files/MediaHelper.h"
 
 HelperPictures::HelperPictures(QString executable, QString programFolder)
-    : m_check([](const QString &path) { return FileCheck::isRegularFileWithin(path, FileCheck::kMaxMediaBytes); }),
+    : m_check([](const QString &path) {
+          return std::make_shared<FileCheck::OpenFile>(path, FileCheck::kMaxMediaBytes);
+      }),
       m_process(std::move(executable), std::move(programFolder))
 {
 }
@@ -12,16 +13,18 @@ HelperPictures::HelperPictures(QString executable, QString programFolder)
 void HelperPictures::decode(const QString &path, Done done)
 {
     m_process.stop();
-    const QString file = m_process.filePath(path);
-    m_check.start(file, [this, file, done = std::move(done)](bool usable) {
-        const bool started = usable
-            && m_process.start({QString::fromLatin1(MediaHelper::kPictureMode), file}, kTimeLimit,
-                               MediaHelper::kMaxPictureBytes, [done](std::optional<QByteArray> output) {
-                                   done(output ? MediaHelper::decodePicture(*output) : std::nullopt);
-                               }).ok();
+    const auto opened = [this, done = std::move(done)](const std::shared_ptr<FileCheck::OpenFile> &file) {
+        const QStringList arguments{QString::fromLatin1(MediaHelper::kPictureMode),
+                                    QString::fromLatin1(MediaHelper::kOpenedFile)};
+        const auto decoded = [done](std::optional<QByteArray> output) {
+            done(output ? MediaHelper::decodePicture(*output) : std::nullopt);
+        };
+        const bool started = file && file->valid()
+            && m_process.start(arguments, kTimeLimit, MediaHelper::kMaxPictureBytes, decoded, file->fd()).ok();
         if (!started)
             done(std::nullopt);
-    });
+    };
+    m_check.start(m_process.filePath(path), opened);
 }
 
 void HelperPictures::cancel()

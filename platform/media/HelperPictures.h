@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/FileCheck.h"
 #include "platform/media/MediaProcess.h"
 #include "platform/system/PathCheck.h"
 
@@ -8,14 +9,18 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Decodes background pictures in the media helper, one at a time and without
-// blocking: the latest request wins, a decoder that crashes or runs past the
-// time limit costs only the helper, and the picture then counts as unloadable.
+// blocking: the latest request wins, a decoder that crashes or runs past its
+// time limits costs only the helper, and the picture then counts as unloadable.
 class HelperPictures final {
 public:
-    static constexpr std::chrono::milliseconds kTimeLimit{2000};
+    // The helper limits its own processor time to a few seconds; this bound
+    // on the time that passes is generous, so that a big photo still shows
+    // on a slow machine or one busy with other work.
+    static constexpr std::chrono::milliseconds kTimeLimit{15000};
 
     // The part of the picture that can show, or nullopt when it cannot be loaded.
     using Done = std::function<void(std::optional<QImage> picture)>;
@@ -25,14 +30,15 @@ public:
     explicit HelperPictures(QString executable, QString programFolder = {});
 
     // done runs once, unless a later decode() or cancel() comes first: when
-    // the file is refused unopened (the check runs on a worker thread; a file
-    // on a drive that hangs is refused after PathCheck::kAnswerWithin), else
-    // when the helper has answered.
+    // the file is refused or cannot be opened (the open runs on a worker
+    // thread; a file on a drive that hangs is refused after
+    // PathCheck::kAnswerWithin), else when the helper, handed the opened
+    // file, has answered.
     void decode(const QString &path, Done done);
     void cancel();
     [[nodiscard]] bool busy() const { return m_check.busy() || m_process.running(); }
 
 private:
-    PathCheck m_check;
+    PathProbe<std::shared_ptr<FileCheck::OpenFile>> m_check;
     MediaProcess m_process;
 };

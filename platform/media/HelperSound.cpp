@@ -1,6 +1,5 @@
 #include "platform/media/HelperSound.h"
 
-#include "platform/files/FileCheck.h"
 #include "platform/files/MediaHelper.h"
 
 #include <optional>
@@ -44,7 +43,9 @@ void tell(const Sound::Unheard &unheard, const QString &reason)
 } // namespace
 
 HelperSound::HelperSound(QString executable, QString programFolder)
-    : m_check([](const QString &path) { return FileCheck::opensAsRegularFileWithin(path, FileCheck::kMaxMediaBytes); }),
+    : m_check([](const QString &path) {
+          return std::make_shared<FileCheck::OpenFile>(path, FileCheck::kMaxMediaBytes);
+      }),
       m_process(std::move(executable), std::move(programFolder))
 {
 }
@@ -58,9 +59,9 @@ void HelperSound::play(const QString &path, Unheard unheard)
 {
     m_process.stop();
     const QString file = m_process.filePath(path);
-    m_check.start(file, [this, file, unheard = std::move(unheard)](bool playable) {
-        if (playable) {
-            startPlayer(file, unheard);
+    m_check.start(file, [this, file, unheard = std::move(unheard)](const std::shared_ptr<FileCheck::OpenFile> &opened) {
+        if (opened && opened->valid()) {
+            startPlayer(*opened, file, unheard);
             return;
         }
         tell(unheard, u"サウンドファイルを開けません (ないか、普通のファイルでないか、%1 MB を超えるか、"
@@ -69,14 +70,17 @@ void HelperSound::play(const QString &path, Unheard unheard)
     });
 }
 
-void HelperSound::startPlayer(const QString &path, const Unheard &unheard)
+void HelperSound::startPlayer(const FileCheck::OpenFile &file, const QString &path, const Unheard &unheard)
 {
-    const QStringList arguments{QString::fromLatin1(MediaHelper::kPlayMode), path};
-    const Outcome started =
-        m_process.start(arguments, kPlayLimit, 0, [unheard, path](const MediaProcess::End &end) {
+    const QStringList arguments{QString::fromLatin1(MediaHelper::kPlayMode),
+                                QString::fromLatin1(MediaHelper::kOpenedFile)};
+    const Outcome started = m_process.start(
+        arguments, kPlayLimit, 0,
+        [unheard, path](const MediaProcess::End &end) {
             if (const std::optional<QString> reason = unheardReason(end, path))
                 tell(unheard, *reason);
-        });
+        },
+        file.fd());
     if (started)
         return;
     if (!std::exchange(m_missingTold, true))

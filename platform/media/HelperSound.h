@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/files/FileCheck.h"
 #include "platform/media/MediaProcess.h"
 #include "platform/ports/Sound.h"
 #include "platform/system/PathCheck.h"
 
 #include <chrono>
+#include <memory>
 
 // Plays each sound in its own run of the media helper, so the clock process
 // never loads the sound libraries and a player that crashes or hangs costs it
@@ -27,9 +29,10 @@ public:
     [[nodiscard]] bool playing() const { return m_check.busy() || m_process.running(); }
 
 private:
-    void startPlayer(const QString &path, const Unheard &unheard);
+    void startPlayer(const FileCheck::OpenFile &file, const QString &path, const Unheard &unheard);
 
-    PathCheck m_check;
+    // Opens the file, so that the player gets the very file that was checked.
+    PathProbe<std::shared_ptr<FileCheck::OpenFile>> m_check;
     MediaProcess m_process;
     bool m_missingTold = false;
 };

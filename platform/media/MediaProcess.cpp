@@ -8,6 +8,8 @@
 
 #include <utility>
 
+#include <unistd.h>
+
 namespace {
 
 // Kills a run and lets it live on under the application until its end has
@@ -50,18 +52,18 @@ QString MediaProcess::filePath(const QString &path) const
 }
 
 Outcome MediaProcess::start(const QStringList &arguments, std::chrono::milliseconds limit, qsizetype maxOutput,
-                            Done done)
+                            Done done, int input)
 {
     return start(arguments, limit, maxOutput, [done = std::move(done)](const End &end) {
         if (end.how == End::How::Exited)
             done(end.output);
         else
             done(std::nullopt);
-    });
+    }, input);
 }
 
 Outcome MediaProcess::start(const QStringList &arguments, std::chrono::milliseconds limit, qsizetype maxOutput,
-                            Ended ended)
+                            Ended ended, int input)
 {
     stop();
     const QFileInfo executable(m_executable);
@@ -76,6 +78,10 @@ Outcome MediaProcess::start(const QStringList &arguments, std::chrono::milliseco
     process->setProgram(m_executable);
     process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());
+    // In the child, after its standard channels are set up: dup2 is all it
+    // does, and the copy stays open across exec, unlike the clock's own.
+    if (input >= 0)
+        process->setChildProcessModifier([input] { ::dup2(input, STDIN_FILENO); });
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (maxOutput == 0)
         process->setStandardOutputFile(QProcess::nullDevice());

@@ -45,11 +45,13 @@ public:
     ~MediaProcess() override;
 
     // Fails when the executable is not there to run. ended (done) is not
-    // called for a run that a later start or stop() ended.
+    // called for a run that a later start or stop() ended. input: an open
+    // file that the helper gets as its standard input (-1: none); closing it
+    // after start() returns leaves the helper's copy open.
     [[nodiscard]] Outcome start(const QStringList &arguments, std::chrono::milliseconds limit, qsizetype maxOutput,
-                                Ended ended);
+                                Ended ended, int input = -1);
     [[nodiscard]] Outcome start(const QStringList &arguments, std::chrono::milliseconds limit, qsizetype maxOutput,
-                                Done done);
+                                Done done, int input = -1);
     void stop();
     [[nodiscard]] bool running() const { return m_process != nullptr; }
 

@@ -438,6 +438,21 @@ def click_accessible(h: harness.Harness, node: dict[str, Any]) -> None:
     click(h, x + width // 2, y + height // 2)
 
 
+def file_items(h: harness.Harness, pid: int) -> list[dict[str, Any]]:
+    """The items of the open dialog's file list ("ファイル"), as screen readers see them."""
+    tree = h.accessible_tree(pid)
+    files = next((n for n in tree if n["role"] == "list" and n["name"] == "ファイル"), None)
+    if files is None:
+        return []
+    return [n for n in tree if n is not files and n["path"][:len(files["path"])] == files["path"]]
+
+
+def file_item(h: harness.Harness, pid: int, name: str) -> dict[str, Any]:
+    """Wait for the item of the file list that shows name."""
+    return harness.wait_for(lambda: next((n for n in file_items(h, pid) if n["name"] == name), None),
+                            timeout=10, message=f"{name!r} in the file list")
+
+
 # ----------------------------------------------------------------------------
 # Sound recorded from the null sink
 

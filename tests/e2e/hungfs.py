@@ -52,13 +52,16 @@ def mount(mountpoint: str) -> int:
     return fd
 
 
-def start_pikora(h, mountpoint: Path, *, extra_env: Optional[dict] = None):
+def start_pikora(h, mountpoint: Path, *, extra_env: Optional[dict] = None,
+                 program_dir: Optional[Path] = None):
     """The clock on h's desktop, in a mount namespace where mountpoint is a
-    drive that never answers; stopped with the desktop."""
-    env = h._pikora_env(extra_env, None, h.pikora_bin)
-    argv = ["unshare", "-m", "--propagation", "private", sys.executable, __file__, str(mountpoint), h.pikora_bin]
+    drive that never answers; stopped with the desktop. program_dir: run the
+    copy of the program there (h._copy_program_dir())."""
+    binary = str(Path(program_dir or Path(h.pikora_bin).parent) / Path(h.pikora_bin).name)
+    env = h._pikora_env(extra_env, None, binary)
+    argv = ["unshare", "-m", "--propagation", "private", sys.executable, __file__, str(mountpoint), binary]
     proc = h.start(argv, name="pikora", env=env, cwd=h.home)
-    proc.program_dir = Path(h.pikora_bin).parent
+    proc.program_dir = Path(binary).parent
     h.pikoras.append(proc)
     return proc
 

@@ -6,6 +6,7 @@ import array
 import datetime
 import json
 import math
+import os
 import re
 import signal
 import subprocess
@@ -393,3 +394,35 @@ class TestAlarmDialog:
         streams = watch_label(h, clock, hms(alarm),
                                    hms(alarm + datetime.timedelta(seconds=2)), before)
         assert streams, "the alarm set in the dialog did not sound"
+
+
+# "テスト" in Shift_JIS, as names from old archives and disks are, and as the
+# chooser shows it: U+FFFD for each byte that is not UTF-8.
+SHIFT_JIS = "テスト".encode("shift_jis")
+SHIFT_JIS_SHOWN = SHIFT_JIS.decode("utf-8", errors="replace")
+UNSTORABLE = "このファイル名は設定に保存できない文字を含んでいます。名前を変えてから選んでください。"
+
+
+class TestNameThatIsNotUtf8:
+
+    def test_plays_on_a_click_and_is_not_stored(self, desktop, sound_sink, start_clock):
+        h = desktop
+        focus = cd.FocusWatcher(h)
+        h.write_settings("[Alarm]\nTime=07:30:00\n")
+        clock, wid = start_clock(program_dir_copy=True)
+        cd.make_tone(clock.program_dir / os.fsdecode(SHIFT_JIS + b".wav"))
+        cd.choose(h, focus, clock.pid, wid, "アラームの設定")
+        dialog = h.find_window(pid=clock.pid, name="アラームの設定")
+        before = len(h.sound_events())
+        cd.click_accessible(h, cd.file_item(h, clock.pid, SHIFT_JIS_SHOWN + ".wav"))
+        harness.wait_for(lambda: len(h.sound_events()) > before, timeout=10, message="the file to play")
+        shown = cd.accessible(h, clock.pid, "text", name_regex="ＷＡＶＥ$")["text"]
+        assert shown == f"{clock.program_dir}/{SHIFT_JIS_SHOWN}.wav"
+
+        cd.click_accessible(h, cd.accessible(h, clock.pid, "push button", name="ＯＫ"))
+        box = h.find_window(pid=clock.pid, name="ピコラ")
+        h.find_accessible(clock.pid, role="label", name=UNSTORABLE)
+        h.key("Return", wid=box)
+        h.wait_window_gone(box)
+        assert h.windows(pid=clock.pid, name="アラームの設定") == [dialog]
+        assert h.settings()["Alarm"] == {"Time": "07:30:00"}

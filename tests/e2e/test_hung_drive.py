@@ -26,9 +26,9 @@ class TestHungDrive:
         self.drive = desktop.tmp / "hungdrive"
         self.drive.mkdir()
 
-    def start(self, settings: str):
+    def start(self, settings: str, program_dir=None):
         self.h.write_settings(settings)
-        clock = hungfs.start_pikora(self.h, self.drive)
+        clock = hungfs.start_pikora(self.h, self.drive, program_dir=program_dir)
         wid = self.h.find_window(pid=clock.pid, cls="pikora", timeout=15)
         return clock, wid
 
@@ -72,4 +72,23 @@ class TestHungDrive:
         # The dialog still answers.
         cd.click_accessible(h, cd.accessible(h, clock.pid, "push button", name="キャンセル"))
         h.wait_window_gone(dialog)
+        cd.assert_ticks_every_second(h, clock.pid, wid, 1)
+
+    def test_folder_with_a_link_there_lists_its_other_files(self, desktop):
+        h = desktop
+        focus = cd.FocusWatcher(h)
+        program = h._copy_program_dir()
+        for name in ("朝.wav", "夜.wav"):
+            cd.make_tone(program / name)
+        # Each is left out after the time limit, one after the other.
+        for name in ("hung.wav", "hung 2.wav"):
+            (program / name).symlink_to(self.drive / "アラーム.wav")
+        (program / "hung folder").symlink_to(self.drive)
+        clock, wid = self.start("", program_dir=program)
+        cd.choose(h, focus, clock.pid, wid, "アラームの設定")
+        h.find_window(pid=clock.pid, name="アラームの設定")
+
+        names = harness.wait_for(lambda: sorted(n["name"] for n in cd.file_items(h, clock.pid)) or None,
+                                 timeout=15, message="the file list to fill")
+        assert names == sorted(["pikora-alarm.wav", "朝.wav", "夜.wav"])
         cd.assert_ticks_every_second(h, clock.pid, wid, 1)
