@@ -160,7 +160,7 @@ void TestSingleInstance::relativeXdgFoldersAreIgnored()
     qputenv("XDG_RUNTIME_DIR", runtime);
     qputenv("XDG_CONFIG_HOME", config);
     const QString lock = SingleInstance().lockPath();
-    const QString settings = IniSettingsFile::defaultPath();
+    const QString settings = IniSettingsFile::defaultPath().value_or(QString());
     // In a folder of the user's own in the temporary folder.
     QCOMPARE(QFileInfo(lock).absolutePath(),
              QDir(QDir::tempPath()).absolutePath() + u"/pikora-"_s + QString::number(::geteuid()));

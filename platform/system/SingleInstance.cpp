@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -58,7 +59,17 @@ QString folderName(int index)
 
 } // namespace
 
-SingleInstance::SingleInstance()
+QStringList SingleInstance::ownFolders()
+{
+    QStringList folders;
+    if (const std::optional<QString> config = XdgPaths::configHome())
+        folders.append(QDir(*config).filePath(u"Pikora"_s));
+    if (const std::optional<QString> cache = XdgPaths::cacheHome())
+        folders.append(*cache);
+    return folders;
+}
+
+SingleInstance::SingleInstance(QStringList fallbacks) : m_fallbacks(std::move(fallbacks))
 {
     const QString display =
         displayKey(qEnvironmentVariable("DISPLAY"), qEnvironmentVariable("WAYLAND_DISPLAY"));
@@ -117,13 +128,30 @@ int SingleInstance::openOwnFolder()
     return -1;
 }
 
+int SingleInstance::openFallbackFolder()
+{
+    for (const QString &path : std::as_const(m_fallbacks)) {
+        if (!XdgPaths::makeFolder(path))
+            continue;
+        UniqueFd folder(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.get() >= 0 && isOwnPrivateFolder(folder.get())) {
+            m_path = QDir(path).filePath(m_name);
+            return folder.release();
+        }
+    }
+    return -1;
+}
+
 bool SingleInstance::tryAcquire()
 {
     int fd = -1;
     if (m_tempFolder) {
-        const UniqueFd folder(openOwnFolder());
+        const UniqueFd folder([this] {
+            const int own = openOwnFolder();
+            return own >= 0 ? own : openFallbackFolder();
+        }());
         if (folder.get() < 0) {
-            warn(m_path, "no folder of this user's own can be made in the temporary folder");
+            warn(m_path, "no folder of this user's own can be made in the temporary folder or the home folder");
             return true;
         }
         const QByteArray name = QFile::encodeName(m_name);
