@@ -36,6 +36,21 @@ int main(int argc, char *argv[])
     }
     XdgPaths::dropRelative();
     Memory::shareOneHeap();
+    const std::optional<QString> settingsPath = IniSettingsFile::defaultPath();
+    if (!settingsPath) {
+        std::fprintf(stderr, "pikora: HOME is not set and the user database gives no home folder: "
+                             "the settings are neither read nor saved\n");
+    }
+    IniSettingsFile settingsFile(settingsPath);
+    // A home on a file system that does not answer never holds the window
+    // up: neither this read nor, past it, the toolkit's own look there.
+    const bool settingsRead = settingsPath && settingsFile.load();
+    if (settingsPath && !settingsRead) {
+        XdgPaths::leaveConfigHome();
+        std::fprintf(stderr, "pikora: the settings file %s did not answer within 2 s: starting with the defaults, "
+                             "and nothing is saved over it in this run\n",
+                     qPrintable(*settingsPath));
+    }
     const Startup::LeanQt leanQt;
     std::optional<DisplayPlatform::StartGuard> guard(platform);
     QApplication app(argc, argv);
@@ -50,19 +65,6 @@ int main(int argc, char *argv[])
     const QString mediaHelper = MediaHelper::executablePath(Desktop::programFolder());
     HelperSound sound(mediaHelper);
     MountedVolumes volumes;
-    const std::optional<QString> settingsPath = IniSettingsFile::defaultPath();
-    if (!settingsPath) {
-        std::fprintf(stderr, "pikora: HOME is not set and the user database gives no home folder: "
-                             "the settings are neither read nor saved\n");
-    }
-    IniSettingsFile settingsFile(settingsPath);
-    // A home on a file system that does not answer never holds the window up.
-    const bool settingsRead = settingsPath && settingsFile.load();
-    if (settingsPath && !settingsRead) {
-        std::fprintf(stderr, "pikora: the settings file %s did not answer within 2 s: starting with the defaults, "
-                             "and nothing is saved over it in this run\n",
-                     qPrintable(*settingsPath));
-    }
     Settings::SettingsStore store(settingsFile);
     // Past a home that does not answer, the lock never waits on it either.
     SingleInstance instance(settingsRead ? SingleInstance::ownFolders() : QStringList());

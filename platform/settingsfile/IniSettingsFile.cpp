@@ -318,7 +318,11 @@ Outcome IniSettingsFile::queued(Queue::Change change)
             });
 
     std::unique_lock lock(m_queue->mutex);
-    if (!m_queue->finishedOne.wait_for(lock, kHoldAtMost, [&] { return m_queue->lastFinished >= ticket; })) {
+    // Behind a change that is still under way after its caller went on, this
+    // one cannot end sooner: it goes on at once too.
+    const bool behindSlowOne = !m_queue->released.empty();
+    if (behindSlowOne ||
+        !m_queue->finishedOne.wait_for(lock, kHoldAtMost, [&] { return m_queue->lastFinished >= ticket; })) {
         m_queue->released.push_back(ticket);
         return {};
     }

@@ -75,6 +75,12 @@ std::optional<QString> configHome()
     return belowHome("XDG_CONFIG_HOME", u".config"_s);
 }
 
+void leaveConfigHome()
+{
+    // Not a folder: every look below it fails at once, and nothing can be made there.
+    qputenv("XDG_CONFIG_HOME", "/dev/null");
+}
+
 std::optional<QString> cacheHome()
 {
     return belowHome("XDG_CACHE_HOME", u".cache"_s);

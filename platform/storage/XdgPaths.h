@@ -20,6 +20,12 @@ void dropRelative();
 // $XDG_CONFIG_HOME, else home()/.config; nothing without either.
 [[nodiscard]] std::optional<QString> configHome();
 
+// Points this process's XDG_CONFIG_HOME at a place that holds nothing, so
+// that the toolkit and the libraries it loads (logging rules, fontconfig)
+// never wait on a config folder that does not answer. Call before the
+// QApplication exists, after the settings file's path is known.
+void leaveConfigHome();
+
 // $XDG_CACHE_HOME, else home()/.cache; nothing without either.
 [[nodiscard]] std::optional<QString> cacheHome();
 
