@@ -142,10 +142,28 @@ int SingleInstance::openFallbackFolder()
     return -1;
 }
 
+bool SingleInstance::heldInAFallback() const
+{
+    for (const QString &folder : m_fallbacks) {
+        const QByteArray native = QFile::encodeName(QDir(folder).filePath(m_name));
+        const UniqueFd file(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        struct stat st {};
+        if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        if (::flock(file.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            return true;
+    }
+    return false;
+}
+
 bool SingleInstance::tryAcquire()
 {
     int fd = -1;
     if (m_tempFolder) {
+        // A clock whose lock had to go to a fallback keeps it there, whatever
+        // names in the temporary folder another user has freed since.
+        if (heldInAFallback())
+            return false;
         const UniqueFd folder([this] {
             const int own = openOwnFolder();
             return own >= 0 ? own : openFallbackFolder();

@@ -55,6 +55,8 @@ private:
     // The first fallback folder that only this user can create in, made
     // when missing, opened; -1 when none.
     [[nodiscard]] int openFallbackFolder();
+    // True when a running clock holds the lock in a fallback folder.
+    [[nodiscard]] bool heldInAFallback() const;
 
     QString m_name;            // of the lock file
     std::optional<QString> m_tempFolder; // set when there is no runtime folder
