@@ -318,11 +318,16 @@ Outcome IniSettingsFile::queued(Queue::Change change)
             });
 
     std::unique_lock lock(m_queue->mutex);
+    const auto finished = [&] { return m_queue->lastFinished >= ticket; };
+    // Without the one read at start, reads look at the file: it must hold the change.
+    if (!m_loaded) {
+        m_queue->finishedOne.wait(lock, finished);
+        return m_queue->outcomes.extract(ticket).mapped();
+    }
     // Behind a change that is still under way after its caller went on, this
     // one cannot end sooner: it goes on at once too.
     const bool behindSlowOne = !m_queue->released.empty();
-    if (behindSlowOne ||
-        !m_queue->finishedOne.wait_for(lock, kHoldAtMost, [&] { return m_queue->lastFinished >= ticket; })) {
+    if (behindSlowOne || !m_queue->finishedOne.wait_for(lock, kHoldAtMost, finished)) {
         m_queue->released.push_back(ticket);
         return {};
     }

@@ -24,9 +24,10 @@ class BackgroundJobs;
 // The file may lie on a file system that is slow or does not answer (a home
 // on a network drive), so the disk is touched on a worker thread of its own:
 // every change and removal runs there, one after the other in the order
-// asked. A change waits for its end for at most kHoldAtMost; past that it
-// returns, and the write finishes (or fails, told through the late-failure
-// notifier) behind it.
+// asked. After load(), a change waits for its end for at most kHoldAtMost;
+// past that it returns, and the write finishes (or fails, told through the
+// late-failure notifier) behind it. Without load() reads look at the file,
+// so a change returns only once it has ended.
 class IniSettingsFile final : public SettingsBackend {
 public:
     // The file is not read when it is not a regular file or larger than this,

@@ -33,7 +33,10 @@ class TestHungSettingsFolder:
         h = desktop
         config = h.tmp / "hung-config"
         config.mkdir()
-        clock = hungfs.start_pikora(h, config, extra_env={"XDG_CONFIG_HOME": config})
+        # LeakSanitizer's check at the end would wait for the read stuck in the
+        # file system, which the kernel lets go only with the process.
+        asan = os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+        clock = hungfs.start_pikora(h, config, extra_env={"XDG_CONFIG_HOME": config, "ASAN_OPTIONS": asan})
         # The read gives up after 2 s: the window and the message come soon after.
         box = h.find_window(pid=clock.pid, name="ピコラ", timeout=10)
         h.find_accessible(clock.pid, role="label", name_regex=UNREADABLE)
