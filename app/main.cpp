@@ -38,8 +38,8 @@ int main(int argc, char *argv[])
     Memory::shareOneHeap();
     const std::optional<QString> settingsPath = IniSettingsFile::defaultPath();
     if (!settingsPath) {
-        std::fprintf(stderr, "pikora: HOME is not set and the user database gives no home folder: "
-                             "the settings are neither read nor saved\n");
+        std::fprintf(stderr, "pikora: HOME is not set (or not an absolute path) and the user database gives no "
+                             "home folder: the settings are neither read nor saved\n");
     }
     IniSettingsFile settingsFile(settingsPath);
     // A home on a file system that does not answer never holds the window

@@ -43,7 +43,7 @@ template <typename T>
 concept Ranged = (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) || std::is_same_v<T, EdgeTwips>;
 
 // A key whose stored text reads as a T: QString (taken unchanged), qint16,
-// qint32, bool ("True" / "False"), FontPoints, or a colour or label style
+// qint32, EdgeTwips, bool ("True" / "False"), FontPoints, or a colour or label style
 // stored as its classic number (QColor, Qt::BGMode, QFrame::Shape).
 template <typename T>
 struct Key : KeyId {
