@@ -61,11 +61,11 @@ class TestHungSettingsFolder:
 class TestSlowSettingsFolder:
     pytestmark = pytest.mark.desktop(accessibility=True)
 
-    def test_saves_return_and_land_in_order(self, desktop):
-        h = desktop
-        # Every fsync of the clock takes 2 s: a change of the file takes 4 s.
+    def start_slow(self, h, inject: str) -> tuple[int, int]:
+        """The clock with every fsync of it slowed (and perhaps failed) as
+        inject says; returns its pid and window."""
         tracer = h.start(["strace", "-f", "-qq", "-o", "/dev/null", "--seccomp-bpf", "-e", "trace=fsync",
-                          "-e", "inject=fsync:delay_enter=2000000", h.pikora_bin],
+                          "-e", f"inject=fsync:{inject}", h.pikora_bin],
                          name="pikora", env=h._pikora_env(None, None, h.pikora_bin), cwd=h.home)
         h.pikoras.append(tracer)
 
@@ -73,7 +73,12 @@ class TestSlowSettingsFolder:
             children = psutil.Process(tracer.pid).children()
             return children[0].pid if children else None
         pid = harness.wait_for(clock_pid, timeout=10, message="the clock under strace")
-        wid = h.find_window(pid=pid, cls="pikora", timeout=15)
+        return pid, h.find_window(pid=pid, cls="pikora", timeout=15)
+
+    def test_saves_return_and_land_in_order(self, desktop):
+        h = desktop
+        # Every fsync takes 2 s: a change of the file takes 4 s.
+        pid, wid = self.start_slow(h, "delay_enter=2000000")
 
         # Four changes of the file, 16 s of disk: each click is over long before.
         h.click(*cd.at(h, wid, *cd.PICTURE2_CENTER))
@@ -90,6 +95,18 @@ class TestSlowSettingsFolder:
             return stored.get("Height") == "1740" and stored.get("Width") == "4125"
         harness.wait_for(landed, timeout=40, message="the last size in the settings file")
         assert h.windows(pid=pid, name="ピコラ") == []
+
+    def test_a_save_that_fails_behind_the_clock_is_told(self, desktop):
+        h = desktop
+        # Each fsync fails, after 1.5 s: past the second the click holds.
+        pid, wid = self.start_slow(h, "delay_enter=1500000:error=EIO")
+        h.click(*cd.at(h, wid, *cd.PICTURE2_CENTER))
+        cd.wait_geometry(h, wid, size=cd.SMALL_SIZE)
+        box = h.find_window(pid=pid, name="ピコラ", timeout=15)
+        h.find_accessible(pid, role="label", name_regex=SAVE_FAILED)
+        h.key("Return", wid=box)
+        h.wait_window_gone(box)
+        assert not h.settings_path.exists()
 
 
 @pytest.mark.skipif(not asuser.available(), reason="another user needs root and setpriv")
