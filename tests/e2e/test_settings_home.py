@@ -77,10 +77,10 @@ class TestSlowSettingsFolder:
 
     def test_saves_return_and_land_in_order(self, desktop):
         h = desktop
-        # Every fsync takes 2 s: a change of the file takes 4 s.
-        pid, wid = self.start_slow(h, "delay_enter=2000000")
+        # Every fsync takes 3 s: a change of the file takes 6 s.
+        pid, wid = self.start_slow(h, "delay_enter=3000000")
 
-        # Four changes of the file, 16 s of disk: each click is over long before.
+        # Four changes of the file, 24 s of disk: each click is over long before.
         h.click(*cd.at(h, wid, *cd.PICTURE2_CENTER))
         cd.wait_geometry(h, wid, size=cd.SMALL_SIZE)
         h.click(*cd.at(h, wid, *cd.PICTURE1_CENTER))
@@ -93,7 +93,7 @@ class TestSlowSettingsFolder:
         def landed():
             stored = h.settings().get("DspPoint", {})
             return stored.get("Height") == "1740" and stored.get("Width") == "4125"
-        harness.wait_for(landed, timeout=40, message="the last size in the settings file")
+        harness.wait_for(landed, timeout=60, message="the last size in the settings file")
         assert h.windows(pid=pid, name="ピコラ") == []
 
     def test_a_save_that_fails_behind_the_clock_is_told(self, desktop):
