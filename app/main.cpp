@@ -37,6 +37,21 @@ int main(int argc, char *argv[])
     }
     XdgPaths::dropRelative();
     Memory::shareOneHeap();
+    const std::optional<QString> settingsPath = IniSettingsFile::defaultPath();
+    if (!settingsPath) {
+        std::fprintf(stderr, "pikora: HOME is not set (or not an absolute path) and the user database gives no "
+                             "home folder: the settings are neither read nor saved\n");
+    }
+    IniSettingsFile settingsFile(settingsPath);
+    // A home on a file system that does not answer never holds the window
+    // up: neither this read nor, past it, the toolkit's own look there.
+    const bool settingsRead = settingsPath && settingsFile.load();
+    if (settingsPath && !settingsRead) {
+        XdgPaths::leaveConfigHome();
+        std::fprintf(stderr, "pikora: the settings file %s did not answer within 2 s: starting with the defaults, "
+                             "and nothing is saved over it in this run\n",
+                     qPrintable(*settingsPath));
+    }
     const Startup::LeanQt leanQt;
     std::optional<DisplayPlatform::StartGuard> guard(platform);
     QApplication app(argc, argv);
@@ -51,10 +66,9 @@ int main(int argc, char *argv[])
     const QString mediaHelper = MediaHelper::executablePath(Desktop::executableFolder());
     HelperSound sound(mediaHelper, Desktop::programFolder());
     MountedVolumes volumes;
-    IniSettingsFile settingsFile(IniSettingsFile::defaultPath());
-    settingsFile.removeLeftovers();
     Settings::SettingsStore store(settingsFile);
-    SingleInstance instance;
+    // Past a home that does not answer, the lock never waits on it either.
+    SingleInstance instance(settingsRead ? SingleInstance::ownFolders() : QStringList());
     Module1 module;
 
     Form1 form(MenuServices{module, store, sound, volumes, Desktop::programFolder()}, clock, pointer, instance,
@@ -70,8 +84,17 @@ int main(int argc, char *argv[])
                      [&form](const QString &time, const QString &reason) {
                          DesktopNotice::show(&form, u"アラーム %1 を鳴らせませんでした"_s.arg(time), reason);
                      });
+    settingsFile.setLateFailureNotifier([&store](const QString &reason) { store.tellFailure(reason); });
     if (!form.Form_Load())
         return 0;
+    if (settingsPath && !settingsRead) {
+        QTimer::singleShot(0, &form, [&form, path = *settingsPath] {
+            MessageBox::show(&form,
+                             u"設定ファイル「%1」を読み込めません（応答がありません）。\n"
+                             u"既定の設定で表示しています。この間の変更は保存されません。"_s.arg(path),
+                             QMessageBox::Warning, u"ピコラ"_s);
+        });
+    }
     // A close request ends the program at once, also while
     // a box or dialog is open.
     const CloseRequests closeRequests(&form, [] { QCoreApplication::exit(0); });

@@ -128,8 +128,8 @@ void LoadSettings(ClockView &clock, const ScreenLayout &screens, SettingsStore &
                    {Keys::Label2BackColor, Keys::Label2ForeColor, Keys::YFontBold, Keys::YFontItalic,
                     Keys::YFontSize, Keys::YFontName});
 
-    module.StartLeft = store.read(Keys::Left);
-    module.StartTop = store.read(Keys::Top);
+    module.StartLeft = store.read(Keys::Left).twips;
+    module.StartTop = store.read(Keys::Top).twips;
 
     clock.label(LabelId::Time).setBackStyle(store.read(Keys::Label1BackStyle));
     clock.label(LabelId::Time).setBorderStyle(store.read(Keys::Label1BorderStyle));

@@ -146,6 +146,18 @@ std::optional<qint32> toInt32(const QString &text)
     return toInteger<qint32>(text);
 }
 
+std::optional<EdgeTwips> toEdge(const QString &text)
+{
+    constexpr qint32 top = std::numeric_limits<qint32>::max();
+    const QString trimmed = text.trimmed();
+    if (const std::optional<qint32> value = toInt32(trimmed))
+        return EdgeTwips{*value};
+    // Beyond the range, or beyond even a double's ("1e400"): above it, the top.
+    if (!isDecimalNumber(trimmed) || trimmed.startsWith(u'-'))
+        return std::nullopt;
+    return EdgeTwips{top};
+}
+
 std::optional<double> toSingle(const QString &text)
 {
     const std::optional<double> number = toNumber(text);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <limits>
 #include <optional>
 #include <type_traits>
 
@@ -27,12 +28,22 @@ struct Range {
     T max;
 };
 
-// Numeric keys may carry a range; text and Boolean keys take any value that converts.
+// A window edge in twips, stored as a 32-bit integer. A number above that
+// range reads as its top: an edge that far beyond the desktop is beyond it
+// all the same, and the edge rule of the start-up brings it back. Below the
+// range it does not convert.
+struct EdgeTwips {
+    qint32 twips = 0;
+    friend constexpr auto operator<=>(EdgeTwips, EdgeTwips) = default;
+};
+
+// Numeric keys and edges may carry a range; text and Boolean keys take any
+// value that converts.
 template <typename T>
-concept Ranged = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
+concept Ranged = (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) || std::is_same_v<T, EdgeTwips>;
 
 // A key whose stored text reads as a T: QString (taken unchanged), qint16,
-// qint32, bool ("True" / "False"), FontPoints, or a colour or label style
+// qint32, EdgeTwips, bool ("True" / "False"), FontPoints, or a colour or label style
 // stored as its classic number (QColor, Qt::BGMode, QFrame::Shape).
 template <typename T>
 struct Key : KeyId {
@@ -74,6 +85,7 @@ namespace Text {
 
 [[nodiscard]] std::optional<qint16> toInt16(const QString &text);
 [[nodiscard]] std::optional<qint32> toInt32(const QString &text);
+[[nodiscard]] std::optional<EdgeTwips> toEdge(const QString &text);
 [[nodiscard]] std::optional<double> toSingle(const QString &text);
 [[nodiscard]] std::optional<bool> toBool(const QString &text);
 
@@ -98,6 +110,8 @@ template <typename T>
         return toInt16(text);
     else if constexpr (std::is_same_v<T, qint32>)
         return toInt32(text);
+    else if constexpr (std::is_same_v<T, EdgeTwips>)
+        return toEdge(text);
     else if constexpr (std::is_same_v<T, bool>)
         return toBool(text);
     else if constexpr (std::is_same_v<T, QColor>)
@@ -120,6 +134,8 @@ template <typename T>
         return value;
     else if constexpr (std::is_same_v<T, bool>)
         return fromBool(value);
+    else if constexpr (std::is_same_v<T, EdgeTwips>)
+        return fromInt(value.twips);
     else if constexpr (std::is_same_v<T, FontPoints>)
         return fromFontSize(value);
     else if constexpr (std::is_same_v<T, QColor>)
@@ -144,8 +160,10 @@ template <typename T>
 }
 
 namespace Ranges {
-inline constexpr qint32 kMaxPositionTwips = 32767 * 15; // +-32767 px
-inline constexpr Range<qint32> kPositionTwips{-kMaxPositionTwips, kMaxPositionTwips};
+inline constexpr qint32 kMaxPositionTwips = 32767 * 15; // 32767 px
+// From -32767 px up: what lies beyond the desktop's far edge is brought back
+// by the start-up, whatever its size.
+inline constexpr Range<EdgeTwips> kPositionTwips{{-kMaxPositionTwips}, {std::numeric_limits<qint32>::max()}};
 inline constexpr Range<qint32> kSizeTwips{15, 32767 * 15}; // 1 to 32767 px
 inline constexpr Range<FontPoints> kFontSize{1, 500};
 } // namespace Ranges
@@ -156,8 +174,8 @@ inline constexpr Key<QString> AlarmTime{u"Alarm", u"Time", u"0"};
 inline constexpr Key<QString> AlarmFileName{u"Alarm", u"FileName", u""};
 inline constexpr Key<qint16> AlarmSwitch{u"Alarm", u"AlmSwitch", u"0"};
 
-inline constexpr Key<qint32> Left{u"DspPoint", u"Left", u"0", Ranges::kPositionTwips};
-inline constexpr Key<qint32> Top{u"DspPoint", u"Top", u"0", Ranges::kPositionTwips};
+inline constexpr Key<EdgeTwips> Left{u"DspPoint", u"Left", u"0", Ranges::kPositionTwips};
+inline constexpr Key<EdgeTwips> Top{u"DspPoint", u"Top", u"0", Ranges::kPositionTwips};
 inline constexpr Key<qint32> Height{u"DspPoint", u"Height", u"1740", Ranges::kSizeTwips};
 inline constexpr Key<qint32> Width{u"DspPoint", u"Width", u"4125", Ranges::kSizeTwips};
 inline constexpr Key<bool> Temae{u"DspPoint", u"Temae", u"False"};

@@ -37,11 +37,17 @@ Outcome SettingsStore::write(std::span<const Change> changes, Report report)
     for (const Change &change : changes)
         values.push_back({change.key->section.toString(), change.key->name.toString(), change.text});
     Outcome written = m_backend.commit(values);
-    if (!written && report == Report::FirstFailureOfRun && !m_userTold && m_notifier) {
-        m_userTold = true;
-        m_notifier(written.reason());
-    }
+    if (!written && report == Report::FirstFailureOfRun)
+        tellFailure(written.reason());
     return written;
+}
+
+void SettingsStore::tellFailure(const QString &reason)
+{
+    if (m_userTold || !m_notifier)
+        return;
+    m_userTold = true;
+    m_notifier(reason);
 }
 
 Outcome SettingsStore::deleteEntry()

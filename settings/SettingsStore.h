@@ -63,6 +63,9 @@ public:
     // The texts as one change, in their order: all of them on disk, or on
     // failure none and the store as it was.
     Outcome write(std::span<const Change> changes, Report report = Report::FirstFailureOfRun);
+    // A write that had already returned and failed behind it: told as the
+    // first failed write of the run is.
+    void tellFailure(const QString &reason);
     // Removes the whole entry; silent on failure.
     [[nodiscard]] Outcome deleteEntry();
 

@@ -116,10 +116,11 @@ void TestSettingsCorpus::everyKeyWithABadValue_data()
     QTest::newRow("invalid") << QByteArray("@Invalid()") << QVariant();
     QTest::newRow("list") << QByteArray("12,34") << QVariant(u"12,34"_s);
     QTest::newRow("full-width digits") << QByteArray("１７４０") << QVariant(u"１７４０"_s);
-    QTest::newRow("overflowing exponent") << QByteArray("1e999") << QVariant(u"1e999"_s);
+    // Negative: an edge far beyond the desktop's right or bottom reads as beyond it.
+    QTest::newRow("overflowing exponent") << QByteArray("-1e999") << QVariant(u"-1e999"_s);
     QTest::newRow("hexadecimal") << QByteArray("0x10") << QVariant(u"0x10"_s);
     QTest::newRow("not a number") << QByteArray("NaN") << QVariant(u"NaN"_s);
-    QTest::newRow("beyond 64 bits") << QByteArray("99999999999999999999") << QVariant(u"99999999999999999999"_s);
+    QTest::newRow("beyond 64 bits") << QByteArray("-99999999999999999999") << QVariant(u"-99999999999999999999"_s);
     QTest::newRow("NUL escape") << QByteArray("1\\0") << QVariant(QString::fromUtf16(u"1\0", 2));
     QTest::newRow("minus alone") << QByteArray("-") << QVariant(u"-"_s);
 }

@@ -397,6 +397,22 @@ void TestSettingsLoadSave::placement_data()
     QTest::newRow("far beyond the left edge stays") << fullHd << QByteArray("-30000") << QByteArray("0")
                                                     << QByteArray("4125") << QByteArray("1740")
                                                     << QRect(-2000, 0, 275, 116);
+    // However far beyond: 32767 and 32768 px, the top of 32 bits and past it, past a double.
+    const QRect laptop(0, 0, 1280, 800); // 19200 x 12000 twips: the edge rule gives 1005, 684
+    for (const char *far : {"491505", "491520", "2147483647", "2147483648", "99999999999999999999", "1e400"}) {
+        QTest::addRow("left %s", far) << laptop << QByteArray(far) << QByteArray("0") << QByteArray("4125")
+                                      << QByteArray("1740") << QRect(1005, 0, 275, 116);
+        QTest::addRow("top %s", far) << laptop << QByteArray("0") << QByteArray(far) << QByteArray("4125")
+                                     << QByteArray("1740") << QRect(0, 684, 275, 116);
+    }
+    // Only below -32767 px, or not a number, is a failed read: the default 0.
+    QTest::newRow("leftmost left stays") << laptop << QByteArray("-491505") << QByteArray("-491505")
+                                         << QByteArray("4125") << QByteArray("1740")
+                                         << QRect(-32767, -32767, 275, 116);
+    QTest::newRow("below -32767 px") << laptop << QByteArray("-491520") << QByteArray("-1e400")
+                                     << QByteArray("4125") << QByteArray("1740") << QRect(0, 0, 275, 116);
+    QTest::newRow("not numbers") << laptop << QByteArray("far") << QByteArray("1e") << QByteArray("4125")
+                                 << QByteArray("1740") << QRect(0, 0, 275, 116);
     QTest::newRow("second monitor") << QRect(0, 0, 3200, 1080) << QByteArray("30000") << QByteArray("0")
                                     << QByteArray("4125") << QByteArray("1740") << QRect(2000, 0, 275, 116);
     QTest::newRow("desktop starting right of zero") << QRect(100, 50, 1920, 1080) << QByteArray("30000")

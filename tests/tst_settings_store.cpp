@@ -160,8 +160,13 @@ void TestSettingsStore::typedReads_data()
     QTest::newRow("absent left") << AnyKey(&Keys::Left) << QVariant() << QVariant(0);
     QTest::newRow("leftmost left") << AnyKey(&Keys::Left) << QVariant(u"-491505"_s) << QVariant(-491505);
     QTest::newRow("left too far") << AnyKey(&Keys::Left) << QVariant(u"-491506"_s) << QVariant(0);
-    QTest::newRow("lowest top") << AnyKey(&Keys::Top) << QVariant(u"491505"_s) << QVariant(491505);
-    QTest::newRow("top too low") << AnyKey(&Keys::Top) << QVariant(u"491506"_s) << QVariant(0);
+    QTest::newRow("left far below") << AnyKey(&Keys::Left) << QVariant(u"-1e12"_s) << QVariant(0);
+    // Far down or right reads as it is, up to the top of 32 bits: the start-up brings it back.
+    QTest::newRow("top beyond 32767 px") << AnyKey(&Keys::Top) << QVariant(u"491520"_s) << QVariant(491520);
+    QTest::newRow("top beyond 32 bits") << AnyKey(&Keys::Top) << QVariant(u"2147483648"_s)
+                                        << QVariant(2147483647);
+    QTest::newRow("left beyond a double") << AnyKey(&Keys::Left) << QVariant(u"1e400"_s) << QVariant(2147483647);
+    QTest::newRow("left not a number") << AnyKey(&Keys::Left) << QVariant(u"far"_s) << QVariant(0);
 
     // Colours are stored as 0x00BBGGRR: the default 8454016 is 0x80FF80.
     const QVariant defaultBack = QColor(0x80, 0xFF, 0x80);

@@ -160,7 +160,7 @@ void TestSingleInstance::relativeXdgFoldersAreIgnored()
     qputenv("XDG_RUNTIME_DIR", runtime);
     qputenv("XDG_CONFIG_HOME", config);
     const QString lock = SingleInstance().lockPath();
-    const QString settings = IniSettingsFile::defaultPath();
+    const QString settings = IniSettingsFile::defaultPath().value_or(QString());
     // In a folder of the user's own in the temporary folder.
     QCOMPARE(QFileInfo(lock).absolutePath(),
              QDir(QDir::tempPath()).absolutePath() + u"/pikora-"_s + QString::number(::geteuid()));
@@ -180,6 +180,7 @@ void TestSingleInstance::anotherUserInTheTemporaryFolder_data()
     QTest::newRow("a folder of another user, with a locked lock file") << u"folder"_s;
     QTest::newRow("the victim's folder, writable by all") << u"open folder"_s;
     QTest::newRow("every name but the last taken") << u"all but one"_s;
+    QTest::newRow("every name taken") << u"all"_s;
 }
 
 void TestSingleInstance::anotherUserInTheTemporaryFolder()
@@ -237,6 +238,14 @@ void TestSingleInstance::anotherUserInTheTemporaryFolder()
             QCOMPARE(::mkdir(path.constData(), 0700), 0);
             for (int i = 1; i < SingleInstance::kFolderNames - 1; ++i)
                 QVERIFY(lockedFile(base + u'.' + QString::number(i)));
+        } else if (attack == u"all") {
+            if (base.endsWith(u".lock"))
+                continue;
+            for (int i = 0; i <= SingleInstance::kFolderNames; ++i) {
+                const QString name = i == 0 ? base : base + u'.' + QString::number(i);
+                QCOMPARE(::mkdir(QFile::encodeName(name).constData(), 0700), 0);
+                QCOMPARE(::chown(QFile::encodeName(name).constData(), attacker, attacker), 0);
+            }
         }
         if (attack != u"nothing" && attack != u"open folder")
             QCOMPARE(::lchown(path.constData(), attacker, attacker), 0);
@@ -250,8 +259,13 @@ void TestSingleInstance::anotherUserInTheTemporaryFolder()
 
     qunsetenv("XDG_RUNTIME_DIR");
     qputenv("TMPDIR", QFile::encodeName(tmp));
+    // With every name taken the lock goes to the settings folder, the victim's alone.
+    const QString config = home + u"/config"_s;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home + u"/cache"_s));
     // The victim starts twice: the first clock runs, guarded, and the second is refused.
-    const int result = AsUser::run(victim, [] {
+    const bool everyNameTaken = attack == u"all";
+    const int result = AsUser::run(victim, [&] {
         SingleInstance first;
         if (!first.tryAcquire())
             return 1;
@@ -259,6 +273,8 @@ void TestSingleInstance::anotherUserInTheTemporaryFolder()
         const QByteArray lock = QFile::encodeName(first.lockPath());
         if (::lstat(lock.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
             return 2;
+        if (everyNameTaken != first.lockPath().startsWith(config + u"/Pikora/"_s))
+            return 4;
         if (SingleInstance().tryAcquire())
             return 3;
         return 0;
@@ -271,8 +287,9 @@ void TestSingleInstance::anotherUserInTheTemporaryFolder()
     QCOMPARE(::stat(QFile::encodeName(victimFile).constData(), &victimAfter), 0);
     QCOMPARE(victimAfter.st_mtim.tv_nsec, victimBefore.st_mtim.tv_nsec);
     QCOMPARE(victimAfter.st_size, victimBefore.st_size);
-    QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{u"Pikora.ini"_s});
+    const QStringList expected =
+            everyNameTaken ? QStringList{u"Pikora.ini"_s, u"config"_s} : QStringList{u"Pikora.ini"_s}; // by name
+    QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

@@ -5,8 +5,11 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <vector>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -20,23 +23,67 @@ std::optional<QString> absoluteVariable(const char *name)
     return QDir::cleanPath(value);
 }
 
+// The home folder that the user database gives this user.
+std::optional<QString> databaseHome()
+{
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 4096);
+    struct passwd entry {};
+    struct passwd *found = nullptr;
+    int error = 0;
+    while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (std::size_t{1} << 20))
+        buffer.resize(buffer.size() * 2);
+    if (error != 0 || !found || !entry.pw_dir)
+        return std::nullopt;
+    const QString folder = QFile::decodeName(entry.pw_dir);
+    if (!QDir::isAbsolutePath(folder))
+        return std::nullopt;
+    return QDir::cleanPath(folder);
+}
+
+std::optional<QString> belowHome(const char *variable, const QString &fallback)
+{
+    if (const std::optional<QString> set = absoluteVariable(variable))
+        return set;
+    if (const std::optional<QString> folder = XdgPaths::home())
+        return QDir(*folder).filePath(fallback);
+    return std::nullopt;
+}
+
 } // namespace
 
 namespace XdgPaths {
 
 void dropRelative()
 {
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
         if (qEnvironmentVariableIsSet(name) && !QDir::isAbsolutePath(qEnvironmentVariable(name)))
             qunsetenv(name);
     }
 }
 
-QString configHome()
+std::optional<QString> home()
 {
-    if (const std::optional<QString> set = absoluteVariable("XDG_CONFIG_HOME"))
-        return *set;
-    return QDir::cleanPath(QDir(QDir::homePath()).absoluteFilePath(u".config"_s));
+    if (const std::optional<QString> set = absoluteVariable("HOME"))
+        return set;
+    return databaseHome();
+}
+
+std::optional<QString> configHome()
+{
+    return belowHome("XDG_CONFIG_HOME", u".config"_s);
+}
+
+void leaveConfigHome()
+{
+    // Not a folder: every look below it fails at once, and nothing can be made there.
+    qputenv("XDG_CONFIG_HOME", "/dev/null");
+}
+
+std::optional<QString> cacheHome()
+{
+    return belowHome("XDG_CACHE_HOME", u".cache"_s);
 }
 
 bool makeFolder(const QString &path)

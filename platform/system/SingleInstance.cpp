@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -58,7 +59,17 @@ QString folderName(int index)
 
 } // namespace
 
-SingleInstance::SingleInstance()
+QStringList SingleInstance::ownFolders()
+{
+    QStringList folders;
+    if (const std::optional<QString> config = XdgPaths::configHome())
+        folders.append(QDir(*config).filePath(u"Pikora"_s));
+    if (const std::optional<QString> cache = XdgPaths::cacheHome())
+        folders.append(*cache);
+    return folders;
+}
+
+SingleInstance::SingleInstance(QStringList fallbacks) : m_fallbacks(std::move(fallbacks))
 {
     const QString display =
         displayKey(qEnvironmentVariable("DISPLAY"), qEnvironmentVariable("WAYLAND_DISPLAY"));
@@ -117,13 +128,48 @@ int SingleInstance::openOwnFolder()
     return -1;
 }
 
+int SingleInstance::openFallbackFolder()
+{
+    for (const QString &path : std::as_const(m_fallbacks)) {
+        if (!XdgPaths::makeFolder(path))
+            continue;
+        UniqueFd folder(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.get() >= 0 && isOwnPrivateFolder(folder.get())) {
+            m_path = QDir(path).filePath(m_name);
+            return folder.release();
+        }
+    }
+    return -1;
+}
+
+bool SingleInstance::heldInAFallback() const
+{
+    for (const QString &folder : m_fallbacks) {
+        const QByteArray native = QFile::encodeName(QDir(folder).filePath(m_name));
+        const UniqueFd file(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        struct stat st {};
+        if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        if (::flock(file.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            return true;
+    }
+    return false;
+}
+
 bool SingleInstance::tryAcquire()
 {
     int fd = -1;
     if (m_tempFolder) {
-        const UniqueFd folder(openOwnFolder());
+        // A clock whose lock had to go to a fallback keeps it there, whatever
+        // names in the temporary folder another user has freed since.
+        if (heldInAFallback())
+            return false;
+        const UniqueFd folder([this] {
+            const int own = openOwnFolder();
+            return own >= 0 ? own : openFallbackFolder();
+        }());
         if (folder.get() < 0) {
-            warn(m_path, "no folder of this user's own can be made in the temporary folder");
+            warn(m_path, "no folder of this user's own can be made in the temporary folder or the home folder");
             return true;
         }
         const QByteArray name = QFile::encodeName(m_name);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -13,13 +14,22 @@
 // FIFO, a link to another file) could stop or block the clock. A folder of
 // that name that is not the user's own, or that others may write to, or a
 // link, is never used; the next name ("pikora-<uid>.1", ...) is taken instead.
+// When another user has taken every name, the lock lives in the first of the
+// user's own folders that only the user can create files in (the settings
+// folder, the cache folder), so that no other user can turn it off.
 class SingleInstance {
 public:
     // How many names the lock's own folder may try in the temporary folder.
     static constexpr int kFolderNames = 16;
 
-    // Takes the lock's place from the environment now.
-    SingleInstance();
+    // The folders of the user's own that the lock falls back on: the
+    // settings folder ($XDG_CONFIG_HOME/Pikora), then $XDG_CACHE_HOME.
+    [[nodiscard]] static QStringList ownFolders();
+
+    // Takes the lock's place from the environment now. fallbacks: where the
+    // lock may go when every name in the temporary folder is taken (none
+    // where the home folder does not answer).
+    explicit SingleInstance(QStringList fallbacks = ownFolders());
     ~SingleInstance();
     SingleInstance(const SingleInstance &) = delete;
     SingleInstance &operator=(const SingleInstance &) = delete;
@@ -42,9 +52,15 @@ public:
 private:
     // The lock's own folder in the temporary folder, opened; -1 when none can be had.
     [[nodiscard]] int openOwnFolder();
+    // The first fallback folder that only this user can create in, made
+    // when missing, opened; -1 when none.
+    [[nodiscard]] int openFallbackFolder();
+    // True when a running clock holds the lock in a fallback folder.
+    [[nodiscard]] bool heldInAFallback() const;
 
     QString m_name;            // of the lock file
     std::optional<QString> m_tempFolder; // set when there is no runtime folder
+    QStringList m_fallbacks;
     QString m_path;
     int m_fd = -1;
 };

@@ -7,6 +7,8 @@ QVariant asVariant(const T &value)
 {
     if constexpr (std::is_same_v<T, qint16>)
         return int{value};
+    else if constexpr (std::is_same_v<T, Settings::EdgeTwips>)
+        return int{value.twips};
     else
         return QVariant::fromValue(value);
 }

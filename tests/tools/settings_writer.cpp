@@ -24,7 +24,8 @@ int main(int argc, char *argv[])
     for (int i = 2; i + 2 < argc; i += 3)
         values.push_back({QString::fromUtf8(argv[i]), QString::fromUtf8(argv[i + 1]), QString::fromUtf8(argv[i + 2])});
     std::fputs("commit\n", stderr);
-    if (const Outcome committed = file.commit(values); !committed) {
+    // On this thread, so that a system call of the change is this process's own.
+    if (const Outcome committed = IniSettingsFile::commitAt(file.path(), values); !committed) {
         std::fprintf(stderr, "%s\n", committed.reason().toUtf8().constData());
         return 1;
     }
