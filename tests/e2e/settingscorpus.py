@@ -24,8 +24,8 @@ BAD_VALUES = [b"@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xf0)", b"@ByteArray(1740)"
 
 
 # Files whose lines a write must keep byte for byte: (name, file, the bytes kept).
-# An open quote swallows the rest of the file; at a write its line goes and
-# every later line is kept, Qt's typed values too.
+# An open quote holds the rest of the file; a write closes it at the end of the
+# file, and every line is kept, Qt's typed values too.
 KEPT_LINES = [
     ("tab before a section", b"\t[DspPoint]\nLeft=0\n", b"\t[DspPoint]\n"),
     ("blank before a key", b"[Alarm]\n AlmSwitch=0\n", b"[Alarm]\n AlmSwitch=0\n"),
