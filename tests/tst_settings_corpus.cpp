@@ -452,12 +452,15 @@ QString shown(const std::optional<QString> &value)
     return value ? u'"' + *value + u'"' : u"(none)"_s;
 }
 
-// Start-up on the file, then one save of the snapshot, as the clock makes
-// them. Each problem names its kind before a colon: a key that neither
+// How the clock saves: the snapshot of its place and look, or the one key of
+// a dialog's OK.
+enum class Save { Snapshot, Picture };
+
+// Start-up on the file, then one save, as the clock makes them. Each problem names its kind before a colon: a key that neither
 // wrote reads otherwise after the save, in QSettings ("qt") or in the clock
 // ("clock"); a written key that does not read back ("written"); QSettings'
 // status changed ("status"); the save failed ("save").
-QStringList saveChangesOnlyWhatItWrites(const QString &path, const QByteArray &bytes)
+QStringList saveChangesOnlyWhatItWrites(const QString &path, const QByteArray &bytes, Save save = Save::Snapshot)
 {
     {
         QFile out(path);
@@ -472,7 +475,9 @@ QStringList saveChangesOnlyWhatItWrites(const QString &path, const QByteArray &b
     FakeClockView clock;
     Module1 module;
     LoadSettings(clock, clock.screenLayout(), store, module, QFileInfo(path).absolutePath());
-    if (const Outcome saved = SaveSettings(clock, store); !saved)
+    const Outcome saved = save == Save::Snapshot ? SaveSettings(clock, store)
+                                                 : store.write(Keys::Pic, u"/p/Tokyo, 2024.png"_s);
+    if (!saved)
         return {u"save: "_s + saved.reason()};
 
     QFile in(path);
@@ -541,11 +546,11 @@ QByteArray fuzzedFile(quint32 seed)
             "Alarm",   "DspPoint", "DspColor",  "TFont",     "YFont",      "form",       "youbi",  "Form",
             "Extra",   "General",  "general",   "%General",  "",           "dsppoint",   "DSPCOLOR", " DspPoint ",
             "Dsp%50oint", "TFONT", "Form] tail", "Ex\"tra", "DspPoint\\Sub", "DspColor", "Form", "DspPoint"};
-    static const std::array<QByteArray, 22> kKeys{
+    static const std::array<QByteArray, 23> kKeys{
             "Left",          "Top",           "Height",         "Width",   "Temae",     "FormBackColor",
             "Label1ForeColor", "FontName",    "FontSize",       "Bold",    "Pic",       "Time",
             "AlmSwitch",     "BackStyle",     "note",           "x",       " Left ",    "le%66t",
-            "DspPoint/Temae", "DspPoint\\Left", "TFont/FontName", "Form/Pic"};
+            "DspPoint/Temae", "DspPoint\\Left", "TFont/FontName", "Form/Pic", "DspPoint%2FTemae"};
     static const std::array<QByteArray, 36> kValues{
             "1500",           "-300",           "True",           "false",         "\"quoted\"",
             "\"unclosed",     "a, b",           "Foo, Bar",       "X;Y",           "x ; note",
@@ -681,7 +686,8 @@ void TestSettingsCorpus::fuzzedFilesSavedOnce()
     QStringList shownFailures;
     for (quint32 seed = 1; seed <= kFiles; ++seed) {
         const QByteArray bytes = fuzzedFile(seed);
-        const QStringList problems = saveChangesOnlyWhatItWrites(m_path, bytes);
+        const QStringList problems =
+                saveChangesOnlyWhatItWrites(m_path, bytes, seed % 4 == 0 ? Save::Picture : Save::Snapshot);
         if (problems.isEmpty())
             continue;
         ++failed;

@@ -2,7 +2,6 @@
 
 #include <QByteArrayView>
 #include <QStringDecoder>
-#include <QStringList>
 
 #include <algorithm>
 #include <array>

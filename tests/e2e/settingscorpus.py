@@ -33,7 +33,22 @@ KEPT_LINES = [
     ("quote never closed", b"[Alarm]\nTime=\"07:00:00\n[Other]\np=@Rect(1 2 3 4)\nq=1\n",
      b"[Other]\np=@Rect(1 2 3 4)\nq=1\n"),
     ("lone surrogate in the font name", b"[TFont]\nFontName=\\xD800\n", b"[TFont]\n"),
+    # The quote holds the second picture as QSettings reads the file: no picture, before and after.
+    ("quote holding a later picture", b'[Form]\nPic=\n[Extra]\nnote="unclosed\n[Form]\nPic=/p/blue.png\n',
+     b'[Form]\nPic=\n[Extra]\nnote="unclosed\n[Form]\nPic=/p/blue.png\n"\n'),
+    # Lines the write does not set stay as they are, where QSettings reads a list and a comment.
+    ("comma in a font name", b"[TFont]\nFontName=Foo, Bar\nFontSize=12\n", b"FontName=Foo, Bar\nFontSize=12\n"),
+    ("semicolon in a font name", b"[TFont]\nFontName=X;Y\nFontSize=12\n", b"FontName=X;Y\nFontSize=12\n"),
 ]
+
+# The keys that the write of assert_survives (the size button) makes.
+SIZE_KEYS = {("DspPoint", "Height"), ("DspPoint", "Width")}
+
+
+def unwritten(sections: dict) -> dict:
+    """The keys of a QSettings reading that the size button does not write."""
+    return {(section, key): value for section, keys in sections.items() for key, value in keys.items()
+            if (section, key) not in SIZE_KEYS}
 
 
 def every_key(value: bytes) -> bytes:
