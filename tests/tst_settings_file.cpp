@@ -166,6 +166,8 @@ void TestSettingsFile::handWrittenTexts_data()
     QTest::newRow("continued line") << QByteArray("key=a\\\nb") << QVariant(u"ab"_s);
     QTest::newRow("last of two wins") << QByteArray("key=1\nkey=2") << QVariant(u"2"_s);
     QTest::newRow("escaped key") << QByteArray("k%65y=v") << QVariant(u"v"_s);
+    // QSettings reads the digits with QString::toUShort, which takes "0x".
+    QTest::newRow("escaped key, digits after 0x") << QByteArray("k%U0x65y=v") << QVariant(u"v"_s);
     QTest::newRow("line ends of CR") << QByteArray("other=1\rkey=v\r") << QVariant(u"v"_s);
 }
 
