@@ -388,11 +388,12 @@ QtView qtView(const QByteArray &bytes)
     }
     QSettings qt(path, QSettings::IniFormat);
     QtView view;
-    // allKeys() parses every section; value() alone parses only one. A key
-    // with a leading, trailing or double '/' ([] makes one) is listed, but
-    // value() looks up another name.
+    // allKeys() parses every section; value() alone parses only one. An
+    // empty key, or one with a leading, trailing or double '/' ([] makes
+    // one), is listed, but value() cannot look it up.
     for (const QString &key : qt.allKeys()) {
-        const bool reachable = !key.startsWith(u'/') && !key.endsWith(u'/') && !key.contains(u"//");
+        const bool reachable =
+                !key.isEmpty() && !key.startsWith(u'/') && !key.endsWith(u'/') && !key.contains(u"//");
         view.values.insert(key, reachable ? qt.value(key) : QVariant(u"(listed only)"_s));
     }
     view.status = qt.status();
@@ -542,16 +543,17 @@ QString escaped(const QByteArray &bytes)
 // LF or CRLF; a byte order mark, a missing last line end, a trailing '\'.
 QByteArray fuzzedFile(quint32 seed)
 {
-    static const std::array<QByteArray, 24> kSections{
+    static const std::array<QByteArray, 26> kSections{
             "Alarm",   "DspPoint", "DspColor",  "TFont",     "YFont",      "form",       "youbi",  "Form",
             "Extra",   "General",  "general",   "%General",  "",           "dsppoint",   "DSPCOLOR", " DspPoint ",
-            "Dsp%50oint", "TFONT", "Form] tail", "Ex\"tra", "DspPoint\\Sub", "DspColor", "Form", "DspPoint"};
-    static const std::array<QByteArray, 23> kKeys{
+            "Dsp%50oint", "TFONT", "Form] tail", "Ex\"tra", "DspPoint\\Sub", "DspColor", "Form", "DspPoint",
+            "DspPoint] ; c", "\tDspColor"};
+    static const std::array<QByteArray, 24> kKeys{
             "Left",          "Top",           "Height",         "Width",   "Temae",     "FormBackColor",
             "Label1ForeColor", "FontName",    "FontSize",       "Bold",    "Pic",       "Time",
             "AlmSwitch",     "BackStyle",     "note",           "x",       " Left ",    "le%66t",
-            "DspPoint/Temae", "DspPoint\\Left", "TFont/FontName", "Form/Pic", "DspPoint%2FTemae"};
-    static const std::array<QByteArray, 36> kValues{
+            "DspPoint/Temae", "DspPoint\\Left", "TFont/FontName", "Form/Pic", "DspPoint%2FTemae", "Le\"ft"};
+    static const std::array<QByteArray, 41> kValues{
             "1500",           "-300",           "True",           "false",         "\"quoted\"",
             "\"unclosed",     "a, b",           "Foo, Bar",       "X;Y",           "x ; note",
             "\"a,b\"",        "C:\\\\dir\\\\f.wav", "\\x30b4\\x30b7", "a\\101",      "@Rect(1 2 3 4)",
@@ -559,7 +561,7 @@ QByteArray fuzzedFile(quint32 seed)
             "line\\",         "\"two\nlines\"", "",               "  padded  ",    "\"\"",
             "a\\",            "@Variant(\\0\\0\\0\\x2)", "12,34",  "\"a\" , \"b\"", "\\\"",
             "8421504",        "\"x;y\" ; c",    "@String(s)",     "a\\tb",         "\t255\t",
-            "ＭＳ Ｐゴシック, 12"};
+            "ＭＳ Ｐゴシック, 12", "\"a\\\r\nb\"",   "a\\\r\n",      "\"",             "\\", "a\\\r"};
     static const std::array<QByteArray, 7> kComments{"; comment", ";", "  ; indented", "# hash", "; \"quote",
                                                      ";[DspPoint]", "; back\\"};
     static const std::array<QByteArray, 6> kJunk{"junk", "\"junk", "[", "=novalue", "text\\", "a\"b=c"};

@@ -576,6 +576,11 @@ QByteArray IniDocument::joined(const std::vector<bool> &dropped) const
     out.reserve(std::accumulate(m_records.begin(), m_records.end(), qsizetype{0},
                                 [](qsizetype sum, const Record &r) { return sum + r.raw.size() + 1; }));
     const Record *last = nullptr; // the last record written that is no filler
+    // Only a filler ends in a line end that ends a line: one at the end of a
+    // record is escaped (or inside its quotes), and its line goes on.
+    bool lineStart = true;
+    // After an escaped CR a LF would be read as the rest of a CRLF.
+    const auto endLine = [&out] { out += out.endsWith('\r') ? '\r' : '\n'; };
     for (size_t i = 0; i < m_records.size(); ++i) {
         if (dropped[i])
             continue;
@@ -588,21 +593,25 @@ QByteArray IniDocument::joined(const std::vector<bool> &dropped) const
                 out += '\n';
             if (last->openQuote)
                 out += '"';
-            out += '\n';
+            endLine();
             last = nullptr;
+            lineStart = true;
         }
         // A record read from the file stays on its line with what was before
-        // it (blanks, a byte order mark); one that was added, or one whose
-        // neighbour before it is gone, stands on a line of its own.
+        // it (blanks, a byte order mark, the header or line that a comment
+        // follows); one that was added, or one whose neighbour before it is
+        // gone, stands on a line of its own.
         const bool amongItsOwn = i > 0 && !dropped[i - 1] && !record.added && !m_records[i - 1].added;
-        if (record.kind != Kind::Filler && !amongItsOwn && !out.isEmpty() && !isLineEnd(out.back()))
-            out += '\n';
+        const bool ownLine = record.kind != Kind::Filler || record.raw.startsWith(';');
+        if (ownLine && !amongItsOwn && !lineStart)
+            endLine();
         out += record.raw;
         if (record.kind != Kind::Filler)
             last = &record;
+        lineStart = record.kind == Kind::Filler ? isLineEnd(record.raw.back()) : false;
     }
-    if (!m_set.isEmpty() && !(last && last->endsOpen()) && !out.isEmpty() && !isLineEnd(out.back()))
-        out += '\n';
+    if (!m_set.isEmpty() && !(last && last->endsOpen()) && !lineStart)
+        endLine();
     return out;
 }
 
