@@ -141,25 +141,33 @@ void TestSettingsFile::handWrittenTexts_data()
     QTest::newRow("trailing comma") << QByteArray("key=12,") << QVariant(u"12,"_s);
     QTest::newRow("quoted comma") << QByteArray("key=\"12,34\"") << QVariant(u"12,34"_s);
     QTest::newRow("UTF-8") << QByteArray("key=ＭＳ ゴシック") << QVariant(u"ＭＳ ゴシック"_s);
-    QTest::newRow("comment after the value") << QByteArray("key=x ; note") << QVariant(u"x"_s);
+    // The whole text after the sign, where QSettings reads a comment or a list.
+    QTest::newRow("semicolon after the value") << QByteArray("key=x ; note") << QVariant(u"x ; note"_s);
+    QTest::newRow("semicolon in the value") << QByteArray("key=X;Y") << QVariant(u"X;Y"_s);
+    QTest::newRow("comma and blank") << QByteArray("key=Foo, Bar") << QVariant(u"Foo, Bar"_s);
+    QTest::newRow("comma in a path") << QByteArray("key=/p/Tokyo, 2024.png") << QVariant(u"/p/Tokyo, 2024.png"_s);
+    QTest::newRow("quoted parts around a comma") << QByteArray("key=\"a\" , \"b\"") << QVariant(u"a, b"_s);
     QTest::newRow("commented out") << QByteArray("; key=1740") << QVariant();
     QTest::newRow("Qt's rectangle") << QByteArray("key=@Rect(1 2 3 4)") << QVariant();
     QTest::newRow("other key") << QByteArray("other=1") << QVariant();
     // Qt 5 without a codec wrote non-ASCII characters as \x escapes.
     QTest::newRow("hex escapes") << QByteArray("key=\\x30b4\\x30b7\\x30c3\\x30af") << QVariant(u"ゴシック"_s);
     QTest::newRow("octal escape") << QByteArray("key=a\\101") << QVariant(u"aA"_s);
-    QTest::newRow("list with blanks") << QByteArray("key=a , b") << QVariant(u"a,b"_s);
+    QTest::newRow("list with blanks") << QByteArray("key=a , b") << QVariant(u"a , b"_s);
     QTest::newRow("doubled at sign") << QByteArray("key=@@x") << QVariant(u"@x"_s);
     QTest::newRow("Qt's string form") << QByteArray("key=@String(a\\0b)") << QVariant(u"a\0b"_s);
     QTest::newRow("Qt's variant") << QByteArray("key=@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xf0)") << QVariant();
     QTest::newRow("Qt's byte array") << QByteArray("key=@ByteArray(1740)") << QVariant();
     QTest::newRow("Qt's invalid value") << QByteArray("key=@Invalid()") << QVariant();
-    QTest::newRow("list holding a variant") << QByteArray("key=1, @Variant(x)") << QVariant();
+    QTest::newRow("list holding a variant") << QByteArray("key=1, @Variant(x)") << QVariant(u"1, @Variant(x)"_s);
+    QTest::newRow("variant and a comma") << QByteArray("key=@Variant(x), 1") << QVariant(u"@Variant(x), 1"_s);
     QTest::newRow("at sign alone") << QByteArray("key=@home") << QVariant(u"@home"_s);
     QTest::newRow("quotes across lines") << QByteArray("key=\"a\nb\"") << QVariant(u"a\nb"_s);
     QTest::newRow("continued line") << QByteArray("key=a\\\nb") << QVariant(u"ab"_s);
     QTest::newRow("last of two wins") << QByteArray("key=1\nkey=2") << QVariant(u"2"_s);
     QTest::newRow("escaped key") << QByteArray("k%65y=v") << QVariant(u"v"_s);
+    // QSettings reads the digits with QString::toUShort, which takes "0x".
+    QTest::newRow("escaped key, digits after 0x") << QByteArray("k%U0x65y=v") << QVariant(u"v"_s);
     QTest::newRow("line ends of CR") << QByteArray("other=1\rkey=v\r") << QVariant(u"v"_s);
 }
 

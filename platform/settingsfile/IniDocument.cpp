@@ -1,7 +1,7 @@
 #include "platform/settingsfile/IniDocument.h"
 
 #include <QByteArrayView>
-#include <QStringList>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -49,10 +49,6 @@ qsizetype firstLineEnd(const QByteArray &bytes, qsizetype from)
     return -1;
 }
 
-// How many open quotes a write takes away one by one before it writes the
-// file anew from its values.
-constexpr int kOpenQuoteRounds = 8;
-
 int octValue(char c)
 {
     return c >= '0' && c <= '7' ? c - '0' : -1;
@@ -65,7 +61,9 @@ struct Line {
     qsizetype start = 0;
     qsizetype end = 0;
     qsizetype equals = -1;
-    bool openQuote = false; // a quote that the data never closes: the line runs to its end
+    bool openQuote = false;  // a quote that the data never closes: the line runs to its end
+    bool openEscape = false; // the data ends in a backslash that escapes nothing
+    bool continued = false;  // the data ends in an escaped line end: the line goes on
 };
 
 Line nextLine(QByteArrayView data, qsizetype pos)
@@ -95,10 +93,12 @@ Line nextLine(QByteArrayView data, qsizetype pos)
         } else if (c == '\\') {
             // The escaped character never ends the line; a backslash before
             // a line end continues the value on the next line.
+            line.openEscape = i == size;
             if (i < size) {
                 const char escaped = data[i++];
                 if (i < size && isLineEnd(escaped) && isLineEnd(data[i]) && data[i] != escaped)
                     ++i;
+                line.continued = i == size && isLineEnd(escaped);
             }
         } else if (c == '"') {
             inQuotes = !inQuotes;
@@ -118,7 +118,9 @@ Line nextLine(QByteArrayView data, qsizetype pos)
     return line;
 }
 
-// %XX, %UXXXX and '\' (for '/') in a key or section name.
+// %XX, %UXXXX and '\' (for '/') in a key or section name. The digits are
+// read as QSettings reads them (QString::toUShort, which allows blanks, a
+// sign and "0x").
 QString unescapeKey(QByteArrayView bytes)
 {
     const QString decoded = QString::fromUtf8(bytes);
@@ -140,13 +142,8 @@ QString unescapeKey(QByteArrayView bytes)
         const bool wide = decoded[i + 1] == u'U';
         const qsizetype first = i + (wide ? 2 : 1);
         const qsizetype digits = wide ? 4 : 2;
-        char16_t code = 0;
         bool ok = first + digits <= decoded.size();
-        for (qsizetype d = 0; ok && d < digits; ++d) {
-            const int h = hexValue(decoded[first + d].unicode());
-            ok = h >= 0;
-            code = static_cast<char16_t>(code * 16 + h);
-        }
+        const ushort code = ok ? QStringView(decoded).sliced(first, digits).toUShort(&ok, 16) : 0;
         if (!ok) {
             result += u'%';
             ++i;
@@ -158,15 +155,15 @@ QString unescapeKey(QByteArrayView bytes)
     return result;
 }
 
-QString sectionName(QByteArrayView bytes)
+// The prefix that a section header gives the keys after it: "" for
+// [General], else the name and a '/'; "[%General]" is a section of that name.
+QString sectionPrefix(QByteArrayView name)
 {
-    // "[General]" holds the keys outside any section; "[%General]" is a
-    // section of that name.
-    if (bytes.compare("general", Qt::CaseInsensitive) == 0)
+    if (name.compare("general", Qt::CaseInsensitive) == 0)
         return {};
-    if (bytes.compare("%general", Qt::CaseInsensitive) == 0)
-        return QString::fromLatin1(bytes.sliced(1));
-    return unescapeKey(bytes);
+    if (name.compare("%general", Qt::CaseInsensitive) == 0)
+        return QString::fromLatin1(name.sliced(1)) + u'/';
+    return unescapeKey(name) + u'/';
 }
 
 void chopTrailingBlanks(QString &text, qsizetype limit)
@@ -175,26 +172,21 @@ void chopTrailingBlanks(QString &text, qsizetype limit)
         text.chop(1);
 }
 
-struct DecodedValue {
-    QString text;
-    QStringList items; // when unquoted commas made it a list
-    bool isList = false;
-};
-
-// The value's characters: quotes, backslash escapes, \x and octal codes, and
-// unquoted commas, as QSettings reads them.
-DecodedValue decodeValue(QByteArrayView raw)
+// The value's text: quotes, backslash escapes, \x and octal codes as
+// QSettings decodes them, but commas and ';' are characters like any other.
+// As in QSettings, the UTF-8 between escapes is decoded as one stream.
+QString decodeValue(QByteArrayView raw)
 {
     static constexpr std::array<std::pair<char, char>, 11> kEscapes{{{'a', '\a'}, {'b', '\b'}, {'f', '\f'},
                                                                       {'n', '\n'}, {'r', '\r'}, {'t', '\t'},
                                                                       {'v', '\v'}, {'"', '"'}, {'?', '?'},
                                                                       {'\'', '\''}, {'\\', '\\'}}};
-    DecodedValue value;
-    QString &text = value.text;
+    QString text;
+    QStringDecoder utf8(QStringDecoder::Utf8);
     const qsizetype size = raw.size();
     qsizetype i = 0;
     bool inQuotes = false;
-    bool quoted = false; // the current item had quotes: its blanks stay
+    bool quoted = false; // trailing blanks of a value with quotes stay
     const auto skipBlanks = [&] {
         while (i < size && (raw[i] == ' ' || raw[i] == '\t'))
             ++i;
@@ -244,29 +236,17 @@ DecodedValue decodeValue(QByteArrayView raw)
                 skipBlanks();
                 chopLimit = text.size();
             }
-        } else if (c == ',' && !inQuotes) {
-            if (!quoted)
-                chopTrailingBlanks(text, chopLimit);
-            value.isList = true;
-            value.items.append(text);
-            text.clear();
-            quoted = false;
-            ++i;
-            skipBlanks();
-            chopLimit = 0;
         } else {
             qsizetype j = i + 1;
-            while (j < size && raw[j] != '\\' && raw[j] != '"' && raw[j] != ',')
+            while (j < size && raw[j] != '\\' && raw[j] != '"')
                 ++j;
-            text += QString::fromUtf8(raw.sliced(i, j - i));
+            text += utf8(raw.sliced(i, j - i));
             i = j;
         }
     }
     if (!quoted)
         chopTrailingBlanks(text, chopLimit);
-    if (value.isList)
-        value.items.append(text);
-    return value;
+    return text;
 }
 
 // Qt's typed forms, which a settings file of ours never holds as a text.
@@ -280,20 +260,8 @@ bool isTypedForm(const QString &text)
            std::any_of(kTyped.begin(), kTyped.end(), [&text](QStringView form) { return text.startsWith(form); });
 }
 
-std::optional<QString> textOf(const DecodedValue &value)
+std::optional<QString> textOf(const QString &text)
 {
-    if (value.isList) {
-        QStringList items = value.items;
-        for (QString &item : items) {
-            if (!item.startsWith(u'@'))
-                continue;
-            if (!item.startsWith(u"@@"))
-                return std::nullopt;
-            item.remove(0, 1);
-        }
-        return items.join(u',');
-    }
-    const QString &text = value.text;
     if (!text.startsWith(u'@'))
         return text;
     if (text.startsWith(u"@String(") && text.endsWith(u')'))
@@ -303,6 +271,32 @@ std::optional<QString> textOf(const DecodedValue &value)
     if (text.startsWith(u"@@"))
         return text.sliced(1);
     return text;
+}
+
+// The lines after the first line end in text, each made a comment, so that
+// no reader takes them for a section or a key.
+QByteArray commentedOut(QByteArrayView text)
+{
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 8);
+    bool atLineStart = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (isLineEnd(c)) {
+            atLineStart = true;
+        } else if (atLineStart) {
+            qsizetype end = i;
+            while (end < text.size() && !isLineEnd(text[end]))
+                ++end;
+            const bool blank = std::all_of(text.begin() + i, text.begin() + end,
+                                           [](char b) { return b == ' ' || b == '\t'; });
+            if (!blank)
+                out += ';';
+            atLineStart = false;
+        }
+        out += c;
+    }
+    return out;
 }
 
 bool isAsciiLetterOrDigit(char16_t c)
@@ -423,7 +417,7 @@ IniDocument IniDocument::parse(QByteArray data)
     const QByteArrayView view(data);
     qsizetype fillerStart = 0;
     qsizetype pos = view.startsWith("\xef\xbb\xbf") ? 3 : 0;
-    QString section;
+    QString prefix;
     for (;;) {
         const Line line = nextLine(view, pos);
         if (line.start > fillerStart)
@@ -432,26 +426,35 @@ IniDocument IniDocument::parse(QByteArray data)
             break;
 
         Record record;
-        record.raw = data.mid(line.start, line.end - line.start);
-        record.openQuote = line.openQuote;
-        const QByteArrayView body(record.raw);
+        qsizetype end = line.end;
+        const QByteArrayView body = view.sliced(line.start, line.end - line.start);
         if (body.startsWith('[')) {
             qsizetype close = body.indexOf(']');
             if (close < 0)
                 close = body.size();
-            section = sectionName(body.sliced(1, close - 1).trimmed());
+            prefix = sectionPrefix(body.sliced(1, close - 1).trimmed());
             record.kind = Kind::Section;
-            record.path = section;
+            record.section = prefix;
         } else if (line.equals >= 0) {
             const qsizetype equals = line.equals - line.start;
             record.kind = Kind::Value;
-            record.path = pathOf(section, unescapeKey(body.first(equals).trimmed()));
+            record.section = prefix;
+            record.key = prefix + unescapeKey(body.first(equals).trimmed());
             record.valueAt = equals + 1;
+            // A ';' that QSettings takes for a comment belongs to the value here.
+            if (end < view.size() && view[end] == ';') {
+                const qsizetype lineEnd = firstLineEnd(data, end);
+                end = lineEnd < 0 ? view.size() : lineEnd;
+            }
         } else {
             record.kind = Kind::Junk;
         }
+        record.raw = data.mid(line.start, end - line.start);
+        record.openQuote = line.openQuote;
+        record.openEscape = line.openEscape && end == line.end;
+        record.continued = line.continued && end == line.end;
         doc.m_records.push_back(std::move(record));
-        pos = fillerStart = line.end;
+        pos = fillerStart = end;
     }
     doc.index();
     return doc;
@@ -471,17 +474,26 @@ QString IniDocument::pathOf(const QString &section, const QString &key)
 
 void IniDocument::index()
 {
-    m_lastValue.clear();
+    // QSettings reads the sections in the order of their names, the blocks
+    // of one section in the order of the file; a later key replaces one
+    // read before it.
+    m_counting.clear();
     for (size_t i = 0; i < m_records.size(); ++i) {
-        if (m_records[i].kind == Kind::Value)
-            m_lastValue.insert(m_records[i].path, i);
+        const Record &record = m_records[i];
+        if (record.kind != Kind::Value)
+            continue;
+        const auto it = m_counting.find(record.key);
+        if (it == m_counting.end())
+            m_counting.insert(record.key, i);
+        else if (record.section >= m_records[*it].section)
+            *it = i;
     }
 }
 
 std::optional<QString> IniDocument::text(const QString &section, const QString &key) const
 {
-    const auto it = m_lastValue.constFind(pathOf(section, key));
-    if (it == m_lastValue.constEnd())
+    const auto it = m_counting.constFind(pathOf(section, key));
+    if (it == m_counting.constEnd())
         return std::nullopt;
     const Record &record = m_records[*it];
     return textOf(decodeValue(QByteArrayView(record.raw).sliced(record.valueAt)));
@@ -490,48 +502,72 @@ std::optional<QString> IniDocument::text(const QString &section, const QString &
 void IniDocument::set(const QString &section, const QString &key, const QString &text)
 {
     const QString path = pathOf(section, key);
+    const QString prefix = section.isEmpty() ? QString() : section + u'/';
     const QByteArray value = escapeValue(text);
-    m_set.insert(path, {section, key, text});
-    if (const auto it = m_lastValue.constFind(path); it != m_lastValue.constEnd()) {
+    m_set.insert(path, text);
+    const auto it = m_counting.constFind(path);
+    // One under [General] that names the section in its key counts less than
+    // one in the section, and a QSettings that reads only the section (as its
+    // value() does) does not see it: the new value goes into the section.
+    if (it != m_counting.constEnd() && !(m_records[*it].section < prefix)) {
         const size_t at = *it;
         Record &record = m_records[at];
         QByteArray swallowed;
         if (record.openQuote) {
-            // The lines that the open quote held stay, after the new value.
+            // The lines that the quote held were part of the old value: they
+            // stay as comments, and nothing of them comes back to life.
             const qsizetype lineEnd = firstLineEnd(record.raw, record.valueAt);
-            swallowed = lineEnd < 0 ? QByteArray() : record.raw.sliced(lineEnd);
-            record.openQuote = false;
+            if (lineEnd >= 0)
+                swallowed = commentedOut(QByteArrayView(record.raw).sliced(lineEnd));
         }
         record.raw = record.raw.left(record.valueAt) + value;
+        record.openQuote = false;
+        record.openEscape = false;
+        record.continued = false;
         if (!swallowed.isEmpty()) {
-            m_records.insert(m_records.begin() + static_cast<std::ptrdiff_t>(at) + 1,
-                             {Kind::Junk, std::move(swallowed), {}, 0, false, true});
+            m_records.insert(m_records.begin() + static_cast<std::ptrdiff_t>(at) + 1, filler(std::move(swallowed)));
             index();
         }
         return;
     }
 
     const QByteArray escapedKey = escapeKey(key);
-    Record added{Kind::Value, escapedKey + '=' + value, path, escapedKey.size() + 1, true, false};
-    const auto header = std::find_if(m_records.rbegin(), m_records.rend(), [&section](const Record &r) {
-        return r.kind == Kind::Section && r.path == section;
+    Record added;
+    added.kind = Kind::Value;
+    added.raw = escapedKey + '=' + value;
+    added.section = prefix;
+    added.key = path;
+    added.valueAt = escapedKey.size() + 1;
+    added.added = true;
+    addRecord(prefix, std::move(added));
+    index();
+}
+
+void IniDocument::addRecord(const QString &prefix, Record added)
+{
+    const auto header = std::find_if(m_records.rbegin(), m_records.rend(), [&prefix](const Record &r) {
+        return r.kind == Kind::Section && r.section == prefix;
     });
     if (header == m_records.rend()) {
         // A blank line before a section, as QSettings writes it.
         if (!m_records.empty())
             m_records.push_back(filler(isLineEnd(m_records.back().raw.back()) ? "\n" : "\n\n"));
-        m_records.push_back({Kind::Section, escapeSection(section), section, 0, true, false});
+        Record section;
+        section.kind = Kind::Section;
+        section.raw = escapeSection(prefix.isEmpty() ? prefix : prefix.chopped(1));
+        section.section = prefix;
+        section.added = true;
+        m_records.push_back(std::move(section));
         m_records.push_back(std::move(added));
-    } else {
-        // After the section's last record, before the blanks that end it.
-        auto at = header.base();
-        for (auto it = at; it != m_records.end() && it->kind != Kind::Section; ++it) {
-            if (it->kind != Kind::Filler)
-                at = it + 1;
-        }
-        m_records.insert(at, std::move(added));
+        return;
     }
-    index();
+    // After the section's last record, before the blanks that end it.
+    auto at = header.base();
+    for (auto it = at; it != m_records.end() && it->kind != Kind::Section; ++it) {
+        if (it->kind != Kind::Filler)
+            at = it + 1;
+    }
+    m_records.insert(at, std::move(added));
 }
 
 QByteArray IniDocument::joined(const std::vector<bool> &dropped) const
@@ -539,20 +575,43 @@ QByteArray IniDocument::joined(const std::vector<bool> &dropped) const
     QByteArray out;
     out.reserve(std::accumulate(m_records.begin(), m_records.end(), qsizetype{0},
                                 [](qsizetype sum, const Record &r) { return sum + r.raw.size() + 1; }));
+    const Record *last = nullptr; // the last record written that is no filler
+    // Only a filler ends in a line end that ends a line: one at the end of a
+    // record is escaped (or inside its quotes), and its line goes on.
+    bool lineStart = true;
+    // After an escaped CR a LF would be read as the rest of a CRLF.
+    const auto endLine = [&out] { out += out.endsWith('\r') ? '\r' : '\n'; };
     for (size_t i = 0; i < m_records.size(); ++i) {
         if (dropped[i])
             continue;
         const Record &record = m_records[i];
+        if (last && last->endsOpen()) {
+            // The file ended inside it: its backslash gets the line end it
+            // continues, its quote is closed, its line is ended, and it reads
+            // as before.
+            if (last->openEscape)
+                out += '\n';
+            if (last->openQuote)
+                out += '"';
+            endLine();
+            last = nullptr;
+            lineStart = true;
+        }
         // A record read from the file stays on its line with what was before
-        // it (blanks, a byte order mark); one that was added, or one whose
-        // neighbour before it is gone, stands on a line of its own.
+        // it (blanks, a byte order mark, the header or line that a comment
+        // follows); one that was added, or one whose neighbour before it is
+        // gone, stands on a line of its own.
         const bool amongItsOwn = i > 0 && !dropped[i - 1] && !record.added && !m_records[i - 1].added;
-        if (record.kind != Kind::Filler && !amongItsOwn && !out.isEmpty() && !isLineEnd(out.back()))
-            out += '\n';
+        const bool ownLine = record.kind != Kind::Filler || record.raw.startsWith(';');
+        if (ownLine && !amongItsOwn && !lineStart)
+            endLine();
         out += record.raw;
+        if (record.kind != Kind::Filler)
+            last = &record;
+        lineStart = record.kind == Kind::Filler ? isLineEnd(record.raw.back()) : false;
     }
-    if (!m_set.isEmpty() && !out.isEmpty() && !isLineEnd(out.back()))
-        out += '\n';
+    if (!m_set.isEmpty() && !(last && last->endsOpen()) && !lineStart)
+        endLine();
     return out;
 }
 
@@ -565,135 +624,61 @@ bool IniDocument::readsBack(const QByteArray &bytes) const
 {
     const IniDocument written = parse(bytes);
     for (auto it = m_set.constBegin(); it != m_set.constEnd(); ++it) {
-        const auto found = written.m_lastValue.constFind(it.key());
-        if (found == written.m_lastValue.constEnd())
+        const auto found = written.m_counting.constFind(it.key());
+        if (found == written.m_counting.constEnd())
             return false;
         const Record &record = written.m_records[*found];
-        if (textOf(decodeValue(QByteArrayView(record.raw).sliced(record.valueAt))) != it->text)
+        if (textOf(decodeValue(QByteArrayView(record.raw).sliced(record.valueAt))) != *it)
             return false;
     }
     return true;
 }
 
-std::optional<IniDocument> IniDocument::withoutOpenQuote() const
-{
-    const auto open = std::find_if(m_records.begin(), m_records.end(), [](const Record &r) { return r.openQuote; });
-    if (open == m_records.end())
-        return std::nullopt;
-    // The line of the quote goes; what followed it is read anew.
-    IniDocument cut = *this;
-    Record &record = cut.m_records[static_cast<size_t>(open - m_records.begin())];
-    const qsizetype lineEnd = firstLineEnd(record.raw, record.valueAt);
-    record = filler(lineEnd < 0 ? QByteArray() : record.raw.sliced(lineEnd));
-    IniDocument fresh = parse(cut.bytes());
-    fresh.setAgain(m_set);
-    return fresh;
-}
-
-IniDocument IniDocument::rebuilt() const
-{
-    IniDocument fresh;
-    QString section;
-    for (size_t i = 0; i < m_records.size(); ++i) {
-        const Record &record = m_records[i];
-        if (record.kind == Kind::Section)
-            section = record.path;
-        if (record.kind != Kind::Value || m_lastValue.value(record.path) != i)
-            continue;
-        const QString key = record.path.sliced(section.isEmpty() ? 0 : section.size() + 1);
-        const QByteArrayView value = QByteArrayView(record.raw).sliced(record.valueAt);
-        if (const std::optional<QString> text = textOf(decodeValue(value))) {
-            fresh.set(section, key, *text);
-        } else {
-            // A typed value (@Variant and the like) is kept as it was written.
-            fresh.set(section, key, QString());
-            Record &typed = fresh.m_records[fresh.m_lastValue.value(record.path)];
-            typed.raw = typed.raw.left(typed.valueAt) + value.trimmed().toByteArray();
-        }
-    }
-    fresh.m_set.clear();
-    fresh.setAgain(m_set);
-    return fresh;
-}
-
-void IniDocument::setAgain(const QHash<QString, SetValue> &values)
-{
-    // In a fixed order, so that keys that are added go in the same order every time.
-    QStringList paths = values.keys();
-    paths.sort();
-    for (const QString &path : paths) {
-        const SetValue &value = values[path];
-        set(value.section, value.key, value.text);
-    }
-}
-
 std::variant<IniDocument::Output, IniDocument::Refusal> IniDocument::bytesToWrite(qsizetype maxBytes) const
 {
-    const qsizetype fullSize = bytes().size();
-    const auto fitted = [maxBytes](const IniDocument &doc) -> std::optional<QByteArray> {
-        std::vector<bool> drop(doc.m_records.size(), false);
-        QByteArray out = doc.joined(drop);
-        if (out.size() <= maxBytes)
-            return out;
-        // What is no setting goes first, then settings not set here; the
-        // largest first, so that as little as possible is lost.
-        std::vector<size_t> order(doc.m_records.size());
-        std::iota(order.begin(), order.end(), size_t{0});
-        const auto rank = [&doc](size_t i) {
-            const Record &r = doc.m_records[i];
-            if (r.kind == Kind::Filler || r.kind == Kind::Junk)
-                return 0;
-            if (r.kind == Kind::Value && !doc.m_set.contains(r.path))
-                return 1;
-            return 2;
-        };
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            if (rank(a) != rank(b))
-                return rank(a) < rank(b);
-            return doc.m_records[a].raw.size() > doc.m_records[b].raw.size();
-        });
-        qsizetype size = out.size();
-        for (const size_t i : order) {
-            if (rank(i) == 2)
-                break;
-            drop[i] = true;
-            size -= doc.m_records[i].raw.size();
-            // Line ends put in between can make the file a little longer than the sum.
-            if (size < maxBytes - static_cast<qsizetype>(doc.m_records.size())) {
-                out = doc.joined(drop);
-                if (out.size() <= maxBytes)
-                    return out;
-            }
-        }
-        out = doc.joined(drop);
-        if (out.size() <= maxBytes)
-            return out;
-        return std::nullopt;
+    std::vector<bool> drop(m_records.size(), false);
+    QByteArray out = joined(drop);
+    const qsizetype fullSize = out.size();
+    const auto done = [&]() -> std::variant<Output, Refusal> {
+        if (!readsBack(out))
+            return Refusal::WouldNotReadBack;
+        return Output{out, std::max<qsizetype>(0, fullSize - out.size())};
     };
+    if (out.size() <= maxBytes)
+        return done();
 
-    bool tooLarge = false;
-    const auto tried = [&](const IniDocument &doc) -> std::optional<Output> {
-        std::optional<QByteArray> out = fitted(doc);
-        if (!out) {
-            tooLarge = true;
-            return std::nullopt;
-        }
-        if (!doc.readsBack(*out))
-            return std::nullopt;
-        const qsizetype dropped = std::max<qsizetype>(0, fullSize - out->size());
-        return Output{std::move(*out), dropped};
+    // What is no setting goes first, then settings not set here; the largest
+    // first, so that as little as possible is lost.
+    std::vector<size_t> order(m_records.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    const auto rank = [this](size_t i) {
+        const Record &r = m_records[i];
+        if (r.kind == Kind::Filler || r.kind == Kind::Junk)
+            return 0;
+        if (r.kind == Kind::Value && !m_set.contains(r.key))
+            return 1;
+        return 2;
     };
-
-    if (std::optional<Output> out = tried(*this))
-        return std::move(*out);
-    // Each round takes the line of one open quote away; a file of many
-    // (each line ending one and opening the next) is written anew instead.
-    std::optional<IniDocument> doc = withoutOpenQuote();
-    for (int round = 0; doc && round < kOpenQuoteRounds; ++round, doc = doc->withoutOpenQuote()) {
-        if (std::optional<Output> out = tried(*doc))
-            return std::move(*out);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (rank(a) != rank(b))
+            return rank(a) < rank(b);
+        return m_records[a].raw.size() > m_records[b].raw.size();
+    });
+    qsizetype size = out.size();
+    for (const size_t i : order) {
+        if (rank(i) == 2)
+            break;
+        drop[i] = true;
+        size -= m_records[i].raw.size();
+        // Line ends put in between can make the file a little longer than the sum.
+        if (size < maxBytes - static_cast<qsizetype>(m_records.size())) {
+            out = joined(drop);
+            if (out.size() <= maxBytes)
+                return done();
+        }
     }
-    if (std::optional<Output> out = tried(rebuilt()))
-        return std::move(*out);
-    return tooLarge ? Refusal::TooLarge : Refusal::WouldNotReadBack;
+    out = joined(drop);
+    if (out.size() <= maxBytes)
+        return done();
+    return Refusal::TooLarge;
 }

@@ -24,8 +24,8 @@ BAD_VALUES = [b"@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xf0)", b"@ByteArray(1740)"
 
 
 # Files whose lines a write must keep byte for byte: (name, file, the bytes kept).
-# An open quote swallows the rest of the file; at a write its line goes and
-# every later line is kept, Qt's typed values too.
+# An open quote holds the rest of the file; a write closes it at the end of the
+# file, and every line is kept, Qt's typed values too.
 KEPT_LINES = [
     ("tab before a section", b"\t[DspPoint]\nLeft=0\n", b"\t[DspPoint]\n"),
     ("blank before a key", b"[Alarm]\n AlmSwitch=0\n", b"[Alarm]\n AlmSwitch=0\n"),
@@ -33,7 +33,22 @@ KEPT_LINES = [
     ("quote never closed", b"[Alarm]\nTime=\"07:00:00\n[Other]\np=@Rect(1 2 3 4)\nq=1\n",
      b"[Other]\np=@Rect(1 2 3 4)\nq=1\n"),
     ("lone surrogate in the font name", b"[TFont]\nFontName=\\xD800\n", b"[TFont]\n"),
+    # The quote holds the second picture as QSettings reads the file: no picture, before and after.
+    ("quote holding a later picture", b'[Form]\nPic=\n[Extra]\nnote="unclosed\n[Form]\nPic=/p/blue.png\n',
+     b'[Form]\nPic=\n[Extra]\nnote="unclosed\n[Form]\nPic=/p/blue.png\n"\n'),
+    # Lines the write does not set stay as they are, where QSettings reads a list and a comment.
+    ("comma in a font name", b"[TFont]\nFontName=Foo, Bar\nFontSize=12\n", b"FontName=Foo, Bar\nFontSize=12\n"),
+    ("semicolon in a font name", b"[TFont]\nFontName=X;Y\nFontSize=12\n", b"FontName=X;Y\nFontSize=12\n"),
 ]
+
+# The keys that the write of assert_survives (the size button) makes.
+SIZE_KEYS = {("DspPoint", "Height"), ("DspPoint", "Width")}
+
+
+def unwritten(sections: dict) -> dict:
+    """The keys of a QSettings reading that the size button does not write."""
+    return {(section, key): value for section, keys in sections.items() for key, value in keys.items()
+            if (section, key) not in SIZE_KEYS}
 
 
 def every_key(value: bytes) -> bytes:

@@ -42,8 +42,12 @@ class TestHostileSettings:
             (folder / "Pikora.ini.lock").rmdir()
         for name, contents, kept in corpus.KEPT_LINES:
             with subtests.test(lines=name):
+                h.settings_path.parent.mkdir(parents=True, exist_ok=True)
+                h.settings_path.write_bytes(contents)
+                before = corpus.unwritten(h.settings())
                 corpus.assert_survives(h, contents)
                 written = h.settings_path.read_bytes()
                 assert kept in written, written
-                # QSettings reads what the clock wrote.
+                # QSettings reads what the clock wrote, and every other key as before.
                 assert h.settings()["DspPoint"]["Height"] == cd.SMALL_TWIPS["Height"]
+                assert corpus.unwritten(h.settings()) == before
