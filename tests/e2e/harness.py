@@ -910,13 +910,17 @@ class Harness:
         (folder / "config").write_text(
             "xwayland force\n"
             f"exec sh -c 'xhost +si:localuser:{pwd.getpwuid(os.getuid()).pw_name} >/dev/null;"
-            f" echo \"$DISPLAY\" > {display_file}'\n")
+            f" echo \"display=$DISPLAY\" > {display_file}.new && mv {display_file}.new {display_file}'\n")
         env = dict(self.env)
         env.update({"HOME": str(folder), "XDG_RUNTIME_DIR": str(runtime), "WLR_BACKENDS": "headless",
                     "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"})
         self.sway = self.start(argv, name="sway", env=env)
-        display = wait_for(lambda: display_file.exists() and display_file.read_text().strip(),
-                           timeout=20, message="sway's XWayland display")
+        self._wait_running(self.sway, "sway", display_file.exists, "sway's XWayland display", timeout=20)
+        display = display_file.read_text().strip().removeprefix("display=")
+        if not display:
+            # wlroots' XWayland takes a display number from 0 to 32 only: with
+            # that many X servers on the machine sway runs without it.
+            raise HarnessError(f"sway started without XWayland:\n{self.sway.log_tail()}")
         self.display = display
         self.env.update({"DISPLAY": display, "XDG_SESSION_TYPE": "wayland"})
         wait_for(self._connect_x, timeout=20, message="sway's XWayland to answer")
