@@ -354,6 +354,13 @@ QPoint frameOffsetAtAskedPlace()
     return {kWestonShadowMarginPx, kWestonShadowMarginPx};
 }
 
+bool windowManagerPlacesWindows()
+{
+    // wlroots' X window manager, which sway runs.
+    const X11Session *x = X11Session::instance();
+    return x && windowManagerName(*x) == "wlroots wm";
+}
+
 std::optional<QPoint> windowPosition(QWidget *window)
 {
     const X11Session *x = X11Session::instance();
