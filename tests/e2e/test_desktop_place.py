@@ -105,6 +105,39 @@ def test_a_move_through_the_window_manager_is_kept(desktop, desktop_name, exact,
 
 
 @pytest.mark.parametrize("desktop_name", [
+    desktop_case(harness.DESKTOP_XFCE),
+    desktop_case(harness.DESKTOP_ICEWM),
+])
+def test_a_keyboard_move_through_the_window_manager_is_kept(desktop, desktop_name):
+    """Alt+F7, arrow keys, Return: the window manager's keyboard move."""
+    h = desktop
+    h.write_settings(desktopcases.stored_position(*STORED))
+    with cd.running_clock(h) as wid:
+        cd.wait_geometry(h, wid, pos=STORED, size=cd.BIG_SIZE)
+        harness.wait_for(lambda: h.toplevel(wid) != wid and h.window_geometry(wid).viewable,
+                         message="the window manager to frame and show the clock")
+        cd.click_and_wait_saved(h, wid)
+        before = os.stat(h.settings_path).st_ino
+        h.key("alt+F7", wid=wid)
+        # The window manager takes the keys once its move has begun: arrows
+        # until the window moves.
+        for _ in range(20):
+            h.key("Right", "Down")
+            try:
+                harness.wait_for(lambda: h.window_geometry(wid).pos != STORED, timeout=0.5)
+                break
+            except TimeoutError:
+                continue
+        h.key("Return")
+        harness.wait_for(lambda: cd.settings_replaced(h, before) and
+                         cd.stored_place(h) == h.window_geometry(wid).pos != STORED, timeout=10,
+                         message="the snapshot of the keyboard move")
+        moved = h.window_geometry(wid).pos
+    with cd.running_clock(h) as wid:
+        cd.wait_geometry(h, wid, pos=moved, size=cd.BIG_SIZE)
+
+
+@pytest.mark.parametrize("desktop_name", [
     desktop_case(harness.DESKTOP_I3),
     desktop_case(harness.DESKTOP_ICEWM),
     desktop_case(harness.DESKTOP_FLUXBOX),
