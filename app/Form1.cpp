@@ -194,10 +194,7 @@ void Form1::requestGeometry()
 
 void Form1::moveEvent(QMoveEvent *event)
 {
-    // After the first map, a move of the window manager's own is the user's
-    // (an Alt+drag, a keyboard move): the window manager's placement comes
-    // before the map.
-    if (!m_requesting && m_mapped && takeReportedPosition(event->pos()) && !m_windowManagerPlaces)
+    if (!m_requesting && m_mapped && takeReportedPosition(event->pos()) && userMadeMove())
         m_restingMove.start();
     QWidget::moveEvent(event);
 }
@@ -215,6 +212,16 @@ bool Form1::takeReportedPosition(QPoint reported)
     return true;
 }
 
+bool Form1::userMadeMove() const
+{
+    // After the window manager's placement at the first map (i3 centres,
+    // xfwm4 keeps the window on the screen), a move of its own is the
+    // user's: an Alt+drag, a keyboard move.
+    if (m_windowManagerPlaces)
+        return false;
+    return steadyNow() - m_mappedAt > kPlacementMs || Desktop::pointerButtonHeld();
+}
+
 void Form1::storeRestingMove()
 {
     if (Desktop::windowPosition(this) == m_position)
@@ -227,6 +234,7 @@ void Form1::firstMapped()
     // that answers _NET_REQUEST_FRAME_EXTENTS (openbox) reports a made-up
     // one. Where the window manager has put it by now is.
     m_mapped = true;
+    m_mappedAt = steadyNow();
     if (pos() != m_position)
         takeReportedPosition(pos());
     if (size() != ownSize())

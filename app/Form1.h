@@ -41,6 +41,9 @@ public:
     // A move the user made through the window manager is stored once the
     // window has rested this long where it was put.
     static constexpr int kMoveRestMs = 500;
+    // The window manager's own placement follows the first map within this
+    // time: a move of its own then is the user's only during a drag.
+    static constexpr qint64 kPlacementMs = 500;
 
     // The face ticks on clock and rings through menus.sound; the window reads
     // the pointer for its drags, holds instance while it runs, decodes its
@@ -130,6 +133,8 @@ private:
     // window has rested there, where the window system has it there too.
     void storeRestingMove();
     [[nodiscard]] qint64 steadyNow() const { return m_steadyClock.elapsed(); }
+    // A move of the window manager's own, reported now, was made by the user.
+    [[nodiscard]] bool userMadeMove() const;
     // The window is mapped for the first time.
     void firstMapped();
     // A report of the window beside the asked place by the frame's extents
@@ -188,6 +193,7 @@ private:
     QTimer m_restingMove;
     ForeignSizes m_foreignSizes;
     QElapsedTimer m_steadyClock;
+    qint64 m_mappedAt = 0;
     // Last, so that a decode still running ends before the rest goes.
     HelperPictures m_pictures;
 };

@@ -74,6 +74,10 @@ void requestFrameExtents(QWidget *window);
 // gives the window is not one the user chose.
 [[nodiscard]] bool windowManagerPlacesWindows();
 
+// A pointer button is held down, as in a drag of the window manager's
+// (a round trip to the X server); false where the window system does not tell.
+[[nodiscard]] bool pointerButtonHeld();
+
 // Where the window stands as the window system has it now (a round trip
 // to the X server); none where the window system does not tell.
 [[nodiscard]] std::optional<QPoint> windowPosition(QWidget *window);

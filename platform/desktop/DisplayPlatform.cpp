@@ -211,12 +211,12 @@ std::string StartGuard::failureLine() const
     const bool found = std::any_of(m_held.cbegin(), m_held.cend(), [](const HeldMessage &message) {
         return message.text.contains(u"even though it was found"_s);
     });
+    const std::string platform = m_platform.toStdString();
     std::string line;
     if (isWayland(m_platform))
         line = found ? kWaylandPluginUnloadable : kNoWaylandPlugin;
     else
-        line = "pikora: Qt のプラットフォーム " + m_platform.toStdString() + " を始められません / Qt could not start the platform " +
-               m_platform.toStdString();
+        line = "pikora: Qt のプラットフォーム " + platform + " を始められません / Qt could not start the platform " + platform;
     if (!m_chosenWith.isEmpty())
         line += " (chosen with " + m_chosenWith.toStdString() + ")";
     // What Qt said on the way, as the reason, in the same line.

@@ -66,6 +66,20 @@ def alt_drag(h: harness.Harness, wid: int, delta: tuple[int, int], steps: int = 
     h.x(args + ["mouseup", "1", "keyup", "alt"])
 
 
+def wait_new_seconds(h: harness.Harness, wid: int, count: int) -> None:
+    """Wait until the face has shown count new seconds."""
+    shown = [h.grab_window(wid).tobytes()]
+
+    def new_second() -> bool:
+        face = h.grab_window(wid).tobytes()
+        if face == shown[-1]:
+            return False
+        shown.append(face)
+        return True
+    for _ in range(count):
+        harness.wait_for(new_second, timeout=5, message="the clock to show a new second")
+
+
 # fluxbox lets the window fall a few pixels behind the pointer; the others
 # move it by the pointer's distance.
 @pytest.mark.parametrize("desktop_name,exact", [
@@ -104,6 +118,24 @@ def test_a_move_through_the_window_manager_is_kept(desktop, desktop_name, exact,
             assert h.window_geometry(wid).pos == moved
 
 
+@pytest.mark.parametrize("desktop_name,stored", [
+    # i3 centres a window asked for at 0,0; xfwm4 keeps it on the screen.
+    pytest.param(harness.DESKTOP_I3, (0, 0), id="i3 centring",
+                 marks=pytest.mark.desktop(desktop=harness.DESKTOP_I3, tray=False)),
+    pytest.param(harness.DESKTOP_XFCE, (-100, 740), id="xfwm4 keeping it on the screen",
+                 marks=pytest.mark.desktop(desktop=harness.DESKTOP_XFCE, tray=False)),
+])
+def test_the_window_managers_placement_at_the_first_map_is_not_stored(desktop, desktop_name, stored):
+    h = desktop
+    h.write_settings(desktopcases.stored_position(*stored))
+    with cd.running_clock(h) as wid:
+        harness.wait_for(lambda: h.window_geometry(wid).pos != stored,
+                         message="the window manager to place the clock its own way")
+        # Well past the rest after which a user's move is stored.
+        wait_new_seconds(h, wid, 2)
+        assert cd.stored_place(h) == stored
+
+
 @pytest.mark.parametrize("desktop_name", [
     desktop_case(harness.DESKTOP_XFCE),
     desktop_case(harness.DESKTOP_ICEWM),
@@ -116,6 +148,9 @@ def test_a_keyboard_move_through_the_window_manager_is_kept(desktop, desktop_nam
         cd.wait_geometry(h, wid, pos=STORED, size=cd.BIG_SIZE)
         harness.wait_for(lambda: h.toplevel(wid) != wid and h.window_geometry(wid).viewable,
                          message="the window manager to frame and show the clock")
+        # The window manager's own placement follows the first map: a move
+        # without a button held counts as the user's once that is over.
+        wait_new_seconds(h, wid, 2)
         cd.click_and_wait_saved(h, wid)
         before = os.stat(h.settings_path).st_ino
         h.key("alt+F7", wid=wid)
