@@ -58,12 +58,22 @@ def test_restarts_keep_the_place_and_a_drag_moves_it(desktop, desktop_name, subt
 
 def alt_drag(h: harness.Harness, wid: int, delta: tuple[int, int], steps: int = 8) -> None:
     """The window manager's move: Alt held, the face dragged by delta, as a
-    user moves a window that has no title bar."""
+    user moves a window that has no title bar. A window manager busy for a
+    moment takes the pointer where it finds it at the press as the start,
+    so each step waits (a little) for the window to follow."""
     x0, y0 = cd.at(h, wid, *cd.BACKGROUND_BIG)
-    args = ["xdotool", "mousemove", "--sync", str(x0), str(y0), "keydown", "alt", "mousedown", "1"]
-    for i in range(1, steps + 1):
-        args += ["mousemove", "--sync", str(x0 + delta[0] * i // steps), str(y0 + delta[1] * i // steps)]
-    h.x(args + ["mouseup", "1", "keyup", "alt"])
+    h.x(["xdotool", "mousemove", "--sync", str(x0), str(y0), "keydown", "alt", "mousedown", "1"])
+    try:
+        for i in range(1, steps + 1):
+            before = h.window_geometry(wid).pos
+            h.x(["xdotool", "mousemove", "--sync", str(x0 + delta[0] * i // steps),
+                 str(y0 + delta[1] * i // steps)])
+            try:
+                harness.wait_for(lambda: h.window_geometry(wid).pos != before, timeout=1.0)
+            except TimeoutError:
+                pass  # not past the window manager's drag threshold yet
+    finally:
+        h.x(["xdotool", "mouseup", "1", "keyup", "alt"])
 
 
 def wait_new_seconds(h: harness.Harness, wid: int, count: int) -> None:
@@ -80,15 +90,14 @@ def wait_new_seconds(h: harness.Harness, wid: int, count: int) -> None:
         harness.wait_for(new_second, timeout=5, message="the clock to show a new second")
 
 
-# fluxbox lets the window fall a few pixels behind the pointer; the others
-# move it by the pointer's distance.
-@pytest.mark.parametrize("desktop_name,exact", [
-    pytest.param(name, name != harness.DESKTOP_FLUXBOX, id=name,
-                 marks=pytest.mark.desktop(desktop=name, tray=False))
-    for name in (harness.DESKTOP_TINT2, harness.DESKTOP_XFCE, harness.DESKTOP_I3,
-                 harness.DESKTOP_ICEWM, harness.DESKTOP_FLUXBOX)
+# Where the window manager puts the window is its own: openbox starts the
+# move only past its drag threshold, fluxbox lets it fall a few pixels
+# behind the pointer now and then.
+@pytest.mark.parametrize("desktop_name", [
+    desktop_case(name) for name in (harness.DESKTOP_TINT2, harness.DESKTOP_XFCE, harness.DESKTOP_I3,
+                                    harness.DESKTOP_ICEWM, harness.DESKTOP_FLUXBOX)
 ])
-def test_a_move_through_the_window_manager_is_kept(desktop, desktop_name, exact, subtests):
+def test_a_move_through_the_window_manager_is_kept(desktop, desktop_name, subtests):
     h = desktop
     delta = (80, 40)
     h.write_settings(desktopcases.stored_position(*STORED))
@@ -108,8 +117,7 @@ def test_a_move_through_the_window_manager_is_kept(desktop, desktop_name, exact,
                          cd.stored_place(h) == h.window_geometry(wid).pos, timeout=10,
                          message="the snapshot of the window manager's move")
         moved = h.window_geometry(wid).pos
-        if exact:
-            assert moved == (STORED[0] + delta[0], STORED[1] + delta[1])
+        assert abs(moved[0] - STORED[0] - delta[0]) <= 30 and abs(moved[1] - STORED[1] - delta[1]) <= 30
     for run in range(5):
         with subtests.test(restart=run), cd.running_clock(h) as wid:
             cd.wait_geometry(h, wid, pos=moved, size=cd.BIG_SIZE)
