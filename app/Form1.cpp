@@ -22,6 +22,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +70,10 @@ Form1::Form1(MenuServices menus, Clock &clock, Pointer &pointer, SingleInstance 
     buildControls();
     setBackColor(kDesignedBackColor);
     resize(m_width.toPixelsTruncated(), m_height.toPixelsTruncated());
+    m_steadyClock.start();
+    m_restingMove.setSingleShot(true);
+    m_restingMove.setInterval(kMoveRestMs);
+    connect(&m_restingMove, &QTimer::timeout, this, &Form1::storeRestingMove);
 }
 
 Form1::~Form1() = default;
@@ -189,21 +194,38 @@ void Form1::requestGeometry()
 
 void Form1::moveEvent(QMoveEvent *event)
 {
-    if (!m_requesting && m_mapped)
-        takeReportedPosition(event->pos());
+    if (!m_requesting && m_mapped && takeReportedPosition(event->pos()) && userMadeMove())
+        m_restingMove.start();
     QWidget::moveEvent(event);
 }
 
-void Form1::takeReportedPosition(QPoint reported)
+bool Form1::takeReportedPosition(QPoint reported)
 {
     if (!m_placement.reportsTellPlace())
-        return;
+        return false;
     if (!m_moves.isWindowManagerMove(reported) || takeBackFramedPlace(reported))
-        return;
+        return false;
     m_position = reported;
     m_left = Twips::fromPixels(m_position.x());
     m_top = Twips::fromPixels(m_position.y());
     m_shownElsewhere = false;
+    return true;
+}
+
+bool Form1::userMadeMove() const
+{
+    // After the window manager's placement at the first map (i3 centres,
+    // xfwm4 keeps the window on the screen), a move of its own is the
+    // user's: an Alt+drag, a keyboard move.
+    if (m_windowManagerPlaces)
+        return false;
+    return steadyNow() - m_mappedAt > kPlacementMs || Desktop::pointerButtonHeld();
+}
+
+void Form1::storeRestingMove()
+{
+    if (Desktop::windowPosition(this) == m_position)
+        SaveSettings();
 }
 
 void Form1::firstMapped()
@@ -212,6 +234,7 @@ void Form1::firstMapped()
     // that answers _NET_REQUEST_FRAME_EXTENTS (openbox) reports a made-up
     // one. Where the window manager has put it by now is.
     m_mapped = true;
+    m_mappedAt = steadyNow();
     if (pos() != m_position)
         takeReportedPosition(pos());
     if (size() != ownSize())
@@ -236,14 +259,22 @@ void Form1::resizeEvent(QResizeEvent *event)
 
 void Form1::takeBackOwnSize(QSize reported)
 {
-    if (reported == ownSize()) {
-        m_takenBackSize = QSize();
+    if (reported == ownSize())
         return;
+    switch (m_foreignSizes.foreignSize(reported, steadyNow())) {
+    case ForeignSizes::Verdict::TakeBack:
+        QMetaObject::invokeMethod(this, [this] { requestGeometry(); }, Qt::QueuedConnection);
+        break;
+    case ForeignSizes::Verdict::Leave:
+        break;
+    case ForeignSizes::Verdict::GiveUp:
+        std::fprintf(stderr,
+                     "pikora: ウィンドウマネージャーが時計の大きさを %d x %d に戻し続けるので、そのままにします / "
+                     "the window manager gives the clock the size %d x %d again at once each time it is taken "
+                     "back: the clock leaves it so\n",
+                     reported.width(), reported.height(), reported.width(), reported.height());
+        break;
     }
-    if (reported == m_takenBackSize)
-        return;
-    m_takenBackSize = reported;
-    QMetaObject::invokeMethod(this, [this] { requestGeometry(); }, Qt::QueuedConnection);
 }
 
 void Form1::changeEvent(QEvent *event)
@@ -263,8 +294,10 @@ void Form1::place(const QRect &pixels, QPoint shownAt, bool topmost)
     m_height = Twips::fromPixels(pixels.height());
     m_position = shownAt;
     m_shownElsewhere = shownAt != pixels.topLeft();
-    if (!m_nativeReady)
+    if (!m_nativeReady) {
         m_placement.frameKnownAhead(Desktop::frameOffsetAtAskedPlace());
+        m_windowManagerPlaces = Desktop::windowManagerPlacesWindows();
+    }
     // Before the native window exists, so that it is made at this place.
     requestGeometry();
     winId();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock/ClockFace.h"
+#include "clock/ForeignSizes.h"
 #include "clock/FramePlacement.h"
 #include "clock/MoveReports.h"
 #include "clock/WindowDrag.h"
@@ -12,8 +13,10 @@
 #include "settings/Twips.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -35,6 +38,12 @@ public:
     static constexpr Twips kDesignedHeight{1740};
     static constexpr QColor kDesignedBackColor{0xFF, 0x80, 0xFF};
     static constexpr int kBorderPx = 1;
+    // A move the user made through the window manager is stored once the
+    // window has rested this long where it was put.
+    static constexpr int kMoveRestMs = 500;
+    // The window manager's own placement follows the first map within this
+    // time: a move of its own then is the user's only during a drag.
+    static constexpr qint64 kPlacementMs = 500;
 
     // The face ticks on clock and rings through menus.sound; the window reads
     // the pointer for its drags, holds instance while it runs, decodes its
@@ -118,7 +127,14 @@ private:
     [[nodiscard]] QSize ownSize() const;
     // A position the window system reported: the window manager's own move,
     // a report of a program's move, or its frame put at the asked place.
-    void takeReportedPosition(QPoint reported);
+    // True when it was the window manager's own move, now the window's place.
+    bool takeReportedPosition(QPoint reported);
+    // A move the user made through the window manager is stored once the
+    // window has rested there, where the window system has it there too.
+    void storeRestingMove();
+    [[nodiscard]] qint64 steadyNow() const { return m_steadyClock.elapsed(); }
+    // A move of the window manager's own, reported now, was made by the user.
+    [[nodiscard]] bool userMadeMove() const;
     // The window is mapped for the first time.
     void firstMapped();
     // A report of the window beside the asked place by the frame's extents
@@ -170,10 +186,14 @@ private:
     };
     std::optional<DragStart> m_dragStart;
     FramePlacement m_placement;
-    // The foreign size taken back last: given again before the window had
-    // its own size back, the window manager insists on it, and it is left
-    // alone rather than fought over.
-    QSize m_takenBackSize;
+    // The window manager puts the window where it likes (sway): a place it
+    // reports is never the user's.
+    bool m_windowManagerPlaces = false;
+    // Runs from the window manager's latest move until the window has rested.
+    QTimer m_restingMove;
+    ForeignSizes m_foreignSizes;
+    QElapsedTimer m_steadyClock;
+    qint64 m_mappedAt = 0;
     // Last, so that a decode still running ends before the rest goes.
     HelperPictures m_pictures;
 };

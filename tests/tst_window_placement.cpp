@@ -9,6 +9,7 @@
 #include "support/TestEnvironment.h"
 
 #include "app/Form1.h"
+#include "clock/ForeignSizes.h"
 #include "clock/FramePlacement.h"
 #include "clock/MoveReports.h"
 #include "platform/ports/Pointer.h"
@@ -48,6 +49,14 @@ struct FramedReport {
     QPoint reported;
     QMargins frame;
     bool framed;
+};
+
+// A size the window did not ask for, reported at a time (ms), and what the
+// clock is to do with it.
+struct ForeignReport {
+    QSize size;
+    qint64 at;
+    ForeignSizes::Verdict verdict;
 };
 
 } // namespace
@@ -184,6 +193,39 @@ private slots:
         QTRY_COMPARE(c.form.geometry(), own);
         QCOMPARE(c.form.widthTwips().count(), 4125.0);
         QCOMPARE(c.form.heightTwips().count(), 1740.0);
+    }
+
+    void foreignSizes_data()
+    {
+        using V = ForeignSizes::Verdict;
+        QTest::addColumn<QList<ForeignReport>>("reports");
+        const QSize slab(600, 400);
+        const QSize other(300, 300);
+        QTest::newRow("the same size again later, every time")
+            << QList<ForeignReport>{{slab, 0, V::TakeBack}, {slab, 2000, V::TakeBack}, {slab, 4000, V::TakeBack},
+                                    {slab, 6000, V::TakeBack}, {slab, 8000, V::TakeBack}};
+        QTest::newRow("given back at once several times in a row: the window manager wins, once told")
+            << QList<ForeignReport>{{slab, 0, V::TakeBack},   {slab, 10, V::TakeBack}, {slab, 20, V::TakeBack},
+                                    {slab, 30, V::GiveUp},    {slab, 5000, V::Leave}};
+        QTest::newRow("once at once, then later: still taken back")
+            << QList<ForeignReport>{{slab, 0, V::TakeBack},    {slab, 10, V::TakeBack}, {slab, 2000, V::TakeBack},
+                                    {slab, 2010, V::TakeBack}, {slab, 4000, V::TakeBack}};
+        QTest::newRow("another size between breaks the row")
+            << QList<ForeignReport>{{slab, 0, V::TakeBack},   {slab, 10, V::TakeBack},  {other, 20, V::TakeBack},
+                                    {slab, 30, V::TakeBack},  {slab, 40, V::TakeBack}};
+        QTest::newRow("a second insisted size is left without another word")
+            << QList<ForeignReport>{{slab, 0, V::TakeBack},   {slab, 1, V::TakeBack},  {slab, 2, V::TakeBack},
+                                    {slab, 3, V::GiveUp},     {other, 10, V::TakeBack}, {other, 11, V::TakeBack},
+                                    {other, 12, V::TakeBack}, {other, 13, V::Leave},   {other, 9000, V::Leave}};
+    }
+    void foreignSizes()
+    {
+        QFETCH(QList<ForeignReport>, reports);
+        ForeignSizes sizes;
+        for (qsizetype i = 0; i < reports.size(); ++i) {
+            const ForeignReport &r = reports[i];
+            QVERIFY2(sizes.foreignSize(r.size, r.at) == r.verdict, qPrintable(u"report %1"_s.arg(i)));
+        }
     }
 
     void sizeIsFixedAtEveryPreset()

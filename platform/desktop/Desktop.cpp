@@ -356,6 +356,28 @@ QPoint frameOffsetAtAskedPlace()
     return {kWestonShadowMarginPx, kWestonShadowMarginPx};
 }
 
+bool windowManagerPlacesWindows()
+{
+    // wlroots' X window manager, which sway runs.
+    const X11Session *x = X11Session::instance();
+    return x && windowManagerName(*x) == "wlroots wm";
+}
+
+bool pointerButtonHeld()
+{
+    const X11Session *x = X11Session::instance();
+    if (!x)
+        return false;
+    xcb_query_pointer_reply_t *reply =
+        xcb_query_pointer_reply(x->connection(), xcb_query_pointer(x->connection(), x->root()), nullptr);
+    if (!reply)
+        return false;
+    constexpr uint16_t kButtons = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3;
+    const bool held = (reply->mask & kButtons) != 0;
+    free(reply); // NOLINT(cppcoreguidelines-no-malloc): xcb replies are malloc'ed
+    return held;
+}
+
 std::optional<QPoint> windowPosition(QWidget *window)
 {
     const X11Session *x = X11Session::instance();

@@ -69,6 +69,15 @@ void requestFrameExtents(QWidget *window);
 // how far into that frame the window stands. None elsewhere.
 [[nodiscard]] QPoint frameOffsetAtAskedPlace();
 
+// The window manager puts X windows where it likes, and again after moves
+// it was asked for (sway's XWayland centres floating windows): a place it
+// gives the window is not one the user chose.
+[[nodiscard]] bool windowManagerPlacesWindows();
+
+// A pointer button is held down, as in a drag of the window manager's
+// (a round trip to the X server); false where the window system does not tell.
+[[nodiscard]] bool pointerButtonHeld();
+
 // Where the window stands as the window system has it now (a round trip
 // to the X server); none where the window system does not tell.
 [[nodiscard]] std::optional<QPoint> windowPosition(QWidget *window);

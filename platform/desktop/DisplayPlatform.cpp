@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <xcb/xcb.h>
 
@@ -27,7 +28,10 @@ constexpr const char *kNoDisplay =
     "(neither DISPLAY nor WAYLAND_DISPLAY names a display that answers)";
 constexpr const char *kNoWaylandPlugin =
     "pikora: Qt の Wayland プラグインがありません。パッケージ qt6-wayland を入れてください / "
-    "Qt's Wayland platform plugin is missing or cannot be loaded: install the package qt6-wayland";
+    "Qt's Wayland platform plugin is missing: install the package qt6-wayland";
+constexpr const char *kWaylandPluginUnloadable =
+    "pikora: Qt の Wayland プラグインを読み込めません。パッケージ qt6-wayland を入れ直してください / "
+    "Qt's Wayland platform plugin cannot be loaded: reinstall the package qt6-wayland";
 
 // The value of Qt's option "-name value" or "-name=value", if given.
 std::optional<std::string_view> qtOption(int argc, char **argv, std::string_view name)
@@ -96,6 +100,50 @@ QByteArray platformName(const QByteArray &choice)
 // plain functions.
 StartGuard *activeGuard = nullptr; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
+// What the user's environment names as the display of a kind, for the
+// messages: "the X display :1", or that the variable is not set.
+struct DisplayName {
+    std::string name;    // empty: not named
+    const char *variable; // DISPLAY, WAYLAND_DISPLAY, -display
+    const char *kind;     // "X", "Wayland"
+};
+
+DisplayName xDisplayName(std::optional<std::string_view> displayOption)
+{
+    if (displayOption)
+        return {std::string(*displayOption), "-display", "X"};
+    return {qgetenv("DISPLAY").toStdString(), "DISPLAY", "X"};
+}
+
+DisplayName waylandDisplayName()
+{
+    return {qgetenv("WAYLAND_DISPLAY").toStdString(), "WAYLAND_DISPLAY", "Wayland"};
+}
+
+// The platform the user chose has no display that answers: the line names
+// the choice, what is missing, and the display of the other kind when that
+// one answers.
+std::string chosenDisplayMissing(const QByteArray &platform, const char *chosenWith, const DisplayName &missing,
+                                 const DisplayName &other, bool otherAnswers)
+{
+    const std::string choice = platform.toStdString();
+    const std::string undo =
+        std::string_view(chosenWith) == "-platform" ? "leave out -platform" : "unset QT_QPA_PLATFORM";
+    std::string japanese = "pikora: " + std::string(chosenWith) + " で選ばれたプラットフォーム " + choice +
+                           " の画面が応答しません。";
+    japanese += otherAnswers ? other.kind + std::string(" の画面 ") + other.name + " は応答します"
+                             : std::string("ほかに応答する画面もありません");
+    std::string english = "no display to show the clock on with the platform " + choice + " chosen with " +
+                          chosenWith + ": ";
+    english += missing.name.empty() ? std::string(missing.variable) + " is not set"
+                                    : "the " + std::string(missing.kind) + " display " + missing.name + " (" +
+                                          missing.variable + ") does not answer";
+    english += otherAnswers ? "; the " + std::string(other.kind) + " display " + other.name + " answers (" + undo +
+                                  " to use it)"
+                            : "; no other display answers either";
+    return japanese + " / " + english;
+}
+
 } // namespace
 
 Choice choose(int argc, char **argv)
@@ -109,9 +157,14 @@ Choice choose(int argc, char **argv)
         // A list of platforms to try is Qt's to walk; one platform can be
         // checked for its display here.
         choice.platform = chosen;
+        choice.chosenWith = option ? "-platform" : "QT_QPA_PLATFORM";
         const QByteArray name = platformName(chosen);
-        if ((name == "xcb" && !xDisplayAnswers(display)) || (isWayland(name) && !waylandDisplayAnswers()))
-            choice.failure = kNoDisplay;
+        if (name == "xcb" && !xDisplayAnswers(display))
+            choice.failure = chosenDisplayMissing(name, choice.chosenWith.constData(), xDisplayName(display),
+                                                  waylandDisplayName(), waylandDisplayAnswers());
+        else if (isWayland(name) && !waylandDisplayAnswers())
+            choice.failure = chosenDisplayMissing(name, choice.chosenWith.constData(), waylandDisplayName(),
+                                                  xDisplayName(display), xDisplayAnswers(display));
         return choice;
     }
     if (xDisplayAnswers(display))
@@ -133,7 +186,8 @@ void Choice::restoreEnvironment() const
         qunsetenv("QT_QPA_PLATFORM");
 }
 
-StartGuard::StartGuard(const Choice &choice) : m_platform(platformName(choice.platform))
+StartGuard::StartGuard(const Choice &choice)
+    : m_platform(platformName(choice.platform)), m_chosenWith(choice.chosenWith)
 {
     // The handler finds the guard as soon as it is installed.
     activeGuard = this;
@@ -151,23 +205,45 @@ StartGuard::~StartGuard()
     }
 }
 
+std::string StartGuard::failureLine() const
+{
+    // Qt's plugin loader says whether the plugin was found at all.
+    const bool found = std::any_of(m_held.cbegin(), m_held.cend(), [](const HeldMessage &message) {
+        return message.text.contains(u"even though it was found"_s);
+    });
+    const std::string platform = m_platform.toStdString();
+    std::string line;
+    if (isWayland(m_platform))
+        line = found ? kWaylandPluginUnloadable : kNoWaylandPlugin;
+    else
+        line = "pikora: Qt のプラットフォーム " + platform + " を始められません / Qt could not start the platform " + platform;
+    if (!m_chosenWith.isEmpty())
+        line += " (chosen with " + m_chosenWith.toStdString() + ")";
+    // What Qt said on the way, as the reason, in the same line.
+    QStringList said;
+    for (const HeldMessage &message : m_held)
+        said.append(message.text.simplified());
+    if (!said.isEmpty())
+        line += " [Qt: " + said.join(u"; "_s).toStdString() + "]";
+    return line;
+}
+
 void StartGuard::handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     StartGuard &guard = *activeGuard;
     if (type == QtFatalMsg) {
-        // Qt could not start its platform: the user hears what is missing
-        // rather than what Qt said on the way.
-        std::fputs(isWayland(guard.m_platform) ? kNoWaylandPlugin : kNoDisplay, stderr);
+        // Qt could not start its platform: one line of ours, what Qt said
+        // folded into it.
+        const std::string line = guard.failureLine();
+        std::fputs(line.c_str(), stderr);
         std::fputs("\n", stderr);
         std::fflush(stderr);
         std::_Exit(1);
     }
+    // Held until the platform has started or failed: the plugin loader's
+    // lines come in other categories than the platform's own.
     const std::string_view category = context.category ? context.category : "";
-    if (category.starts_with("qt.qpa.")) {
-        guard.m_held.append({type, QByteArray(category.data(), static_cast<qsizetype>(category.size())), text});
-        return;
-    }
-    guard.m_previous(type, context, text);
+    guard.m_held.append({type, QByteArray(category.data(), static_cast<qsizetype>(category.size())), text});
 }
 
 void tellLimits()

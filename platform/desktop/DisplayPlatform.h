@@ -22,6 +22,9 @@ struct Choice {
     std::optional<std::string> failure;
     // QT_QPA_PLATFORM was set for Qt by the choice.
     bool setForQt = false;
+    // How the user chose the platform ("QT_QPA_PLATFORM", "-platform");
+    // empty when the clock chose it.
+    QByteArray chosenWith;
 
     // Puts QT_QPA_PLATFORM back as the user had it, so that programs started
     // from the clock see the user's environment. Call once the application
@@ -38,8 +41,9 @@ struct Choice {
 
 // While it lives, a failure of Qt to start its platform (a plugin that is
 // missing or cannot be loaded, a display that went away) ends the process
-// with one line on stderr and status 1 instead of Qt's abort. Make it just
-// before the application object and end it right after.
+// with one line on stderr and status 1 instead of Qt's abort; what Qt said
+// on the way is folded into that line. Make it just before the application
+// object and end it right after.
 class StartGuard {
 public:
     explicit StartGuard(const Choice &choice);
@@ -55,8 +59,12 @@ private:
     };
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text);
 
+    // The one line that tells why the platform did not start.
+    [[nodiscard]] std::string failureLine() const;
+
     QtMessageHandler m_previous = nullptr;
     QByteArray m_platform;
+    QByteArray m_chosenWith;
     QList<HeldMessage> m_held;
 };
 

@@ -394,6 +394,9 @@ OPENBOX_RC = """\
   <desktops><number>1</number><firstdesk>1</firstdesk></desktops>
   <margins><top>0</top><bottom>0</bottom><left>0</left><right>0</right></margins>
   <keyboard></keyboard>
+  <mouse><context name="Frame">
+    <mousebind button="A-Left" action="Drag"><action name="Move"/></mousebind>
+  </context></mouse>
   <menu></menu>
   <applications></applications>
 </openbox_config>
@@ -497,6 +500,7 @@ XFWM4_CHANNEL = """\
 I3_CONFIG = """\
 font pango:DejaVu Sans Mono 8
 focus_follows_mouse no
+floating_modifier Mod1
 bar {
     position bottom
     workspace_buttons no
