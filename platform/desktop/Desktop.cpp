@@ -196,6 +196,54 @@ void unminimise(QWidget *window)
     window->raise();
 }
 
+// The X time of the user's action that launched the program, where the
+// launch's startup id carries it (its "_TIME" tail, as launchers write it).
+std::optional<xcb_timestamp_t> launchTime(const QByteArray &startupId)
+{
+    const qsizetype at = startupId.lastIndexOf("_TIME");
+    if (at < 0)
+        return std::nullopt;
+    bool ok = false;
+    const uint time = startupId.mid(at + 5).toUInt(&ok);
+    if (!ok || time == XCB_CURRENT_TIME)
+        return std::nullopt;
+    return time;
+}
+
+// The window asks for the focus, with the time of its launch, once it is
+// first mapped: marco maps a utility window below the focused one whatever
+// its time, and only such a request raises it. Focus-stealing prevention
+// still refuses it when the user has acted since the launch.
+void activateWhenMapped(X11Session &x, QWidget *window, xcb_timestamp_t launched)
+{
+    setUserTime(x, static_cast<xcb_window_t>(window->winId()), launched);
+    xcb_flush(x.connection());
+    x.whenMapped(window, [&x, window, launched] {
+        if (windowManagerSupports(x, Atom::NetActiveWindow))
+            requestActivation(x, window, X11Session::Source::Application, launched);
+    });
+}
+
+// The first map carries the launch's startup id, and the window takes the
+// launch's time as its user time: the launcher's time where the id has
+// one, else the time the program got this far.
+void announceLaunch(X11Session &x, QWidget *window)
+{
+    const auto wid = static_cast<xcb_window_t>(window->winId());
+    const QByteArray &id = x.launchId();
+    if (!id.isEmpty()) {
+        xcb_change_property(x.connection(), XCB_PROP_MODE_REPLACE, wid, x.atom(Atom::NetStartupId),
+                            x.atom(Atom::Utf8String), 8, static_cast<uint32_t>(id.size()), id.constData());
+    }
+    if (const std::optional<xcb_timestamp_t> launched = launchTime(id)) {
+        activateWhenMapped(x, window, *launched);
+        return;
+    }
+    // The server reports the time before the window's map: its request goes
+    // first on the same connection.
+    x.withServerTime(window, [&x, window](xcb_timestamp_t now) { activateWhenMapped(x, window, now); });
+}
+
 // A window manager at its own start-up may leave a map request unhandled
 // until another event reaches it (openbox 3.6): while the window is not
 // mapped, it gets a harmless request, a few times, each wait longer.
@@ -231,7 +279,7 @@ namespace Desktop {
 
 void prepareDesktopClock(QWidget *window)
 {
-    const X11Session *x = X11Session::instance();
+    X11Session *x = X11Session::instance();
     if (!x)
         return;
     const auto wid = static_cast<xcb_window_t>(window->winId());
@@ -242,6 +290,7 @@ void prepareDesktopClock(QWidget *window)
                             &kAllDesktops);
     }
     setMoveOnly(window);
+    announceLaunch(*x, window);
     xcb_flush(x->connection());
 }
 

@@ -14,8 +14,10 @@ class QWidget;
 namespace Desktop {
 
 // Keeps the window out of taskbars and pagers, shows it on every workspace
-// and offers the window manager moving and closing only. Call after winId()
-// and before the window is first shown.
+// and offers the window manager moving and closing only; its first map
+// carries the launch's startup notification and brings it above the focused
+// window, as focus-stealing prevention allows a newly started program. Call
+// after winId() and before the window is first shown.
 void prepareDesktopClock(QWidget *window);
 
 // Shows the window; where a window manager leaves its map request unhandled

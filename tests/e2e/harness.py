@@ -29,7 +29,8 @@ Harness(tray=True, window_manager=True, dbus=False, accessibility=False, pulse=F
              XWayland, no tray; as user 65534 when the tests run as root, the
              clock and the tools as root; python3-xlib cannot open an XWayland
              display in a process that opened Xvfb's, so weston's and sway's
-             tests have files of their own); workspaces= how many
+             tests have files of their own), "marco" (MATE's window manager,
+             no tray); workspaces= how many
              workspaces the window manager keeps (openbox and xfwm4)
   workspaces switch_workspace(n), window_workspace(wid)
   monitors   set_monitors([(x, y, w, h), ...]) (RandR monitors on the one X screen)
@@ -110,10 +111,11 @@ DESKTOP_I3 = "i3"
 DESKTOP_ICEWM = "icewm"
 DESKTOP_FLUXBOX = "fluxbox"
 DESKTOP_SWAY = "sway"
+DESKTOP_MARCO = "marco"
 # Window managers that run alone on Xvfb (with their own tray host, if any).
 LONE_WM_DESKTOPS = (DESKTOP_I3, DESKTOP_ICEWM, DESKTOP_FLUXBOX)
 DESKTOPS = (DESKTOP_TINT2, DESKTOP_LXQT, DESKTOP_XFCE, DESKTOP_WESTON, *LONE_WM_DESKTOPS,
-            DESKTOP_SWAY)
+            DESKTOP_SWAY, DESKTOP_MARCO)
 # sway refuses to run as root: there it runs as this user.
 SWAY_USER_ID = 65534
 SNI_DESKTOPS = (DESKTOP_LXQT, DESKTOP_XFCE)
@@ -606,6 +608,8 @@ class Harness:
                 self._start_xfwm4()
             if window_manager and desktop in LONE_WM_DESKTOPS:
                 self._start_lone_wm(tray)
+            if window_manager and desktop == DESKTOP_MARCO:
+                self._start_marco()
             if (dbus or accessibility) and self.dbus_address is None:
                 self._start_dbus()
             if accessibility:
@@ -938,6 +942,12 @@ class Harness:
         self._xfconf_channel("xfwm4", XFWM4_CHANNEL.format(workspaces=self.workspaces))
         self.xfwm4 = self.start(["xfwm4", "--compositor=off"], name="xfwm4")
         self.wait_window_manager_ready("xfwm4", self.xfwm4)
+
+    def _start_marco(self) -> None:
+        """marco without compositing or a session manager; its settings in memory."""
+        self.marco = self.start(["marco", "--no-composite", "--sm-disable"], name="marco",
+                                extra_env={"GSETTINGS_BACKEND": "memory"})
+        self.wait_window_manager_ready("marco", self.marco)
 
     def _start_lone_wm(self, tray: bool) -> None:
         """i3, icewm or fluxbox, ready once it has managed a probe window; with
