@@ -263,8 +263,6 @@ void Form1::place(const QRect &pixels, QPoint shownAt, bool topmost)
     m_height = Twips::fromPixels(pixels.height());
     m_position = shownAt;
     m_shownElsewhere = shownAt != pixels.topLeft();
-    if (!m_nativeReady)
-        m_placement.frameKnownAhead(Desktop::frameOffsetAtAskedPlace());
     // Before the native window exists, so that it is made at this place.
     requestGeometry();
     winId();

@@ -79,6 +79,11 @@ QByteArray windowManagerName(const X11Session &x)
     return name;
 }
 
+bool isWeston(const X11Session &x)
+{
+    return windowManagerName(x) == "Weston WM";
+}
+
 void addStates(const X11Session &x, xcb_window_t window, std::initializer_list<Atom> added)
 {
     const xcb_atom_t wmState = x.atom(Atom::NetWmState);
@@ -309,10 +314,12 @@ void setMoveOnly(QWidget *window)
     const auto wid = static_cast<xcb_window_t>(window->winId());
     // A utility window: kept out of task lists and floating on tiling window
     // managers. Set here, not through Qt::Tool, whose first show restacks
-    // the window before it is mapped.
+    // the window before it is mapped. Not on weston, whose X window manager
+    // shows a utility window without a parent as it shows a menu: in a layer
+    // above every other window, and not until something else repaints.
     const xcb_atom_t type = x->atom(Atom::NetWmWindowType);
     const xcb_atom_t utility = x->atom(Atom::NetWmWindowTypeUtility);
-    if (type != XCB_ATOM_NONE && utility != XCB_ATOM_NONE)
+    if (type != XCB_ATOM_NONE && utility != XCB_ATOM_NONE && !isWeston(*x))
         xcb_change_property(x->connection(), XCB_PROP_MODE_REPLACE, wid, type, XCB_ATOM_ATOM, 32, 1, &utility);
     const xcb_atom_t motif = x->atom(Atom::MotifWmHints);
     if (motif == XCB_ATOM_NONE)
@@ -389,18 +396,6 @@ QMargins frameExtents(QWidget *window)
         return {};
     const auto px = [](uint32_t value) { return static_cast<int>(std::min<uint32_t>(value, 0x7FFF)); };
     return {px(values[0]), px(values[2]), px(values[1]), px(values[3])};
-}
-
-QPoint frameOffsetAtAskedPlace()
-{
-    const X11Session *x = X11Session::instance();
-    if (!x || windowManagerName(*x) != "Weston WM")
-        return {};
-    // weston's X window manager puts a frame with its theme's shadow margin
-    // around every X window, the undecorated ones too, and places that frame
-    // at the asked place when it maps the window.
-    constexpr int kWestonShadowMarginPx = 32;
-    return {kWestonShadowMarginPx, kWestonShadowMarginPx};
 }
 
 std::optional<QPoint> windowPosition(QWidget *window)

@@ -65,12 +65,6 @@ void requestFrameExtents(QWidget *window);
 // none.
 [[nodiscard]] QMargins frameExtents(QWidget *window);
 
-// Where the window manager puts the corner of its frame, not of the window,
-// at the place asked for at the window's first map, and tells the frame's
-// size by no property and carries out no later move (weston's XWayland):
-// how far into that frame the window stands. None elsewhere.
-[[nodiscard]] QPoint frameOffsetAtAskedPlace();
-
 // Where the window stands as the window system has it now (a round trip
 // to the X server); none where the window system does not tell.
 [[nodiscard]] std::optional<QPoint> windowPosition(QWidget *window);
