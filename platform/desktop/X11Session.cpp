@@ -57,9 +57,11 @@ QByteArray launchStartupId()
 {
     QByteArray id = startingEnvironment("DESKTOP_STARTUP_ID");
     // A Wayland session's launcher may hand over its activation token alone;
-    // its compositor knows it as the X launch's id too.
+    // its compositor knows it as the X launch's id too. Used up here, as Qt
+    // uses up DESKTOP_STARTUP_ID: the programs the clock starts do not get it.
     if (id.isEmpty())
         id = qgetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("XDG_ACTIVATION_TOKEN");
     return id;
 }
 
