@@ -294,10 +294,8 @@ void Form1::place(const QRect &pixels, QPoint shownAt, bool topmost)
     m_height = Twips::fromPixels(pixels.height());
     m_position = shownAt;
     m_shownElsewhere = shownAt != pixels.topLeft();
-    if (!m_nativeReady) {
-        m_placement.frameKnownAhead(Desktop::frameOffsetAtAskedPlace());
+    if (!m_nativeReady)
         m_windowManagerPlaces = Desktop::windowManagerPlacesWindows();
-    }
     // Before the native window exists, so that it is made at this place.
     requestGeometry();
     winId();

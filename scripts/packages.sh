@@ -40,7 +40,7 @@ PIKORA_TEST_PACKAGES=(xvfb xauth openbox tint2 xdotool x11-utils wmctrl imagemag
                       pulseaudio pulseaudio-utils sox alsa-utils faketime strace libclang-rt-14-dev valgrind python3-pil
                       "${PIKORA_PACKAGE_PACKAGES[@]}" lintian appstream desktop-file-utils man-db clang
                       lxqt-panel xfce4-panel xfwm4 xfconf weston xwayland x11-xserver-utils qt6-wayland
-                      i3-wm icewm fluxbox sway python3-xdg marco)
+                      i3-wm icewm fluxbox sway python3-xdg marco mate-settings-daemon-common)
 
 PIKORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 

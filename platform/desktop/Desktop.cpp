@@ -81,6 +81,11 @@ QByteArray windowManagerName(const X11Session &x)
     return name;
 }
 
+bool isWeston(const X11Session &x)
+{
+    return windowManagerName(x) == "Weston WM";
+}
+
 void addStates(const X11Session &x, xcb_window_t window, std::initializer_list<Atom> added)
 {
     const xcb_atom_t wmState = x.atom(Atom::NetWmState);
@@ -198,6 +203,54 @@ void unminimise(QWidget *window)
     window->raise();
 }
 
+// The X time of the user's action that launched the program, where the
+// launch's startup id carries it (its "_TIME" tail, as launchers write it).
+std::optional<xcb_timestamp_t> launchTime(const QByteArray &startupId)
+{
+    const qsizetype at = startupId.lastIndexOf("_TIME");
+    if (at < 0)
+        return std::nullopt;
+    bool ok = false;
+    const uint time = startupId.mid(at + 5).toUInt(&ok);
+    if (!ok || time == XCB_CURRENT_TIME)
+        return std::nullopt;
+    return time;
+}
+
+// The window asks for the focus, with the time of its launch, once it is
+// first mapped: marco maps a utility window below the focused one whatever
+// its time, and only such a request raises it. Focus-stealing prevention
+// still refuses it when the user has acted since the launch.
+void activateWhenMapped(X11Session &x, QWidget *window, xcb_timestamp_t launched)
+{
+    setUserTime(x, static_cast<xcb_window_t>(window->winId()), launched);
+    xcb_flush(x.connection());
+    x.whenMapped(window, [&x, window, launched] {
+        if (windowManagerSupports(x, Atom::NetActiveWindow))
+            requestActivation(x, window, X11Session::Source::Application, launched);
+    });
+}
+
+// The first map carries the launch's startup id, and the window takes the
+// launch's time as its user time: the launcher's time where the id has
+// one, else the time the program got this far.
+void announceLaunch(X11Session &x, QWidget *window)
+{
+    const auto wid = static_cast<xcb_window_t>(window->winId());
+    const QByteArray &id = x.launchId();
+    if (!id.isEmpty()) {
+        xcb_change_property(x.connection(), XCB_PROP_MODE_REPLACE, wid, x.atom(Atom::NetStartupId),
+                            x.atom(Atom::Utf8String), 8, static_cast<uint32_t>(id.size()), id.constData());
+    }
+    if (const std::optional<xcb_timestamp_t> launched = launchTime(id)) {
+        activateWhenMapped(x, window, *launched);
+        return;
+    }
+    // The server reports the time before the window's map: its request goes
+    // first on the same connection.
+    x.withServerTime(window, [&x, window](xcb_timestamp_t now) { activateWhenMapped(x, window, now); });
+}
+
 // A window manager at its own start-up may leave a map request unhandled
 // until another event reaches it (openbox 3.6): while the window is not
 // mapped, it gets a harmless request, a few times, each wait longer.
@@ -233,7 +286,7 @@ namespace Desktop {
 
 void prepareDesktopClock(QWidget *window)
 {
-    const X11Session *x = X11Session::instance();
+    X11Session *x = X11Session::instance();
     if (!x)
         return;
     const auto wid = static_cast<xcb_window_t>(window->winId());
@@ -244,6 +297,7 @@ void prepareDesktopClock(QWidget *window)
                             &kAllDesktops);
     }
     setMoveOnly(window);
+    announceLaunch(*x, window);
     xcb_flush(x->connection());
 }
 
@@ -262,10 +316,12 @@ void setMoveOnly(QWidget *window)
     const auto wid = static_cast<xcb_window_t>(window->winId());
     // A utility window: kept out of task lists and floating on tiling window
     // managers. Set here, not through Qt::Tool, whose first show restacks
-    // the window before it is mapped.
+    // the window before it is mapped. Not on weston, whose X window manager
+    // shows a utility window without a parent as it shows a menu: in a layer
+    // above every other window, and not until something else repaints.
     const xcb_atom_t type = x->atom(Atom::NetWmWindowType);
     const xcb_atom_t utility = x->atom(Atom::NetWmWindowTypeUtility);
-    if (type != XCB_ATOM_NONE && utility != XCB_ATOM_NONE)
+    if (type != XCB_ATOM_NONE && utility != XCB_ATOM_NONE && !isWeston(*x))
         xcb_change_property(x->connection(), XCB_PROP_MODE_REPLACE, wid, type, XCB_ATOM_ATOM, 32, 1, &utility);
     const xcb_atom_t motif = x->atom(Atom::MotifWmHints);
     if (motif == XCB_ATOM_NONE)
@@ -342,18 +398,6 @@ QMargins frameExtents(QWidget *window)
         return {};
     const auto px = [](uint32_t value) { return static_cast<int>(std::min<uint32_t>(value, 0x7FFF)); };
     return {px(values[0]), px(values[2]), px(values[1]), px(values[3])};
-}
-
-QPoint frameOffsetAtAskedPlace()
-{
-    const X11Session *x = X11Session::instance();
-    if (!x || windowManagerName(*x) != "Weston WM")
-        return {};
-    // weston's X window manager puts a frame with its theme's shadow margin
-    // around every X window, the undecorated ones too, and places that frame
-    // at the asked place when it maps the window.
-    constexpr int kWestonShadowMarginPx = 32;
-    return {kWestonShadowMarginPx, kWestonShadowMarginPx};
 }
 
 bool windowManagerPlacesWindows()

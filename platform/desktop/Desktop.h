@@ -14,8 +14,10 @@ class QWidget;
 namespace Desktop {
 
 // Keeps the window out of taskbars and pagers, shows it on every workspace
-// and offers the window manager moving and closing only. Call after winId()
-// and before the window is first shown.
+// and offers the window manager moving and closing only; its first map
+// carries the launch's startup notification and brings it above the focused
+// window, as focus-stealing prevention allows a newly started program. Call
+// after winId() and before the window is first shown.
 void prepareDesktopClock(QWidget *window);
 
 // Shows the window; where a window manager leaves its map request unhandled
@@ -62,12 +64,6 @@ void requestFrameExtents(QWidget *window);
 // window manager reports them (_NET_FRAME_EXTENTS); none when it reports
 // none.
 [[nodiscard]] QMargins frameExtents(QWidget *window);
-
-// Where the window manager puts the corner of its frame, not of the window,
-// at the place asked for at the window's first map, and tells the frame's
-// size by no property and carries out no later move (weston's XWayland):
-// how far into that frame the window stands. None elsewhere.
-[[nodiscard]] QPoint frameOffsetAtAskedPlace();
 
 // The window manager puts X windows where it likes, and again after moves
 // it was asked for (sway's XWayland centres floating windows): a place it

@@ -8,10 +8,41 @@
 #include <QDBusInterface>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QTimer>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// How long a right press waits at most for Qt to take in a change of the
+// focus (its xcb platform first waits a while for a FocusIn that may follow;
+// a tenth of a second or so here).
+constexpr int kFocusSettleMs = 1000;
+
+// Qt tells that its window lost the focus only once no FocusIn has followed
+// for a moment, and then closes every open popup: a menu opened meanwhile,
+// just after the clock was minimised, would close at once. True while the X
+// focus is no longer on the window Qt has it on.
+bool focusChangePending()
+{
+    const X11Session *x = X11Session::instance();
+    const QWindow *focus = QGuiApplication::focusWindow();
+    if (!x || !focus)
+        return false;
+    xcb_get_input_focus_reply_t *reply =
+        xcb_get_input_focus_reply(x->connection(), xcb_get_input_focus(x->connection()), nullptr);
+    if (!reply)
+        return false;
+    const bool pending = reply->focus != static_cast<xcb_window_t>(focus->winId());
+    free(reply); // NOLINT(cppcoreguidelines-no-malloc): xcb replies are malloc'ed
+    return pending;
+}
 
 // Qt hosts its tray icon over D-Bus, as a StatusNotifierItem, when a watcher
 // with a registered host is on the session bus at the icon's creation; the
@@ -57,9 +88,31 @@ void TrayIcon::add(const QIcon &icon, const QString &tip, QMenu *menu)
             hostActed();
         if (reason == QSystemTrayIcon::Unknown || (reason == QSystemTrayIcon::Context && m_hostShowsMenu))
             return;
-        emit activated(reason, QCursor::pos());
+        if (reason == QSystemTrayIcon::Context && focusChangePending())
+            activateWhenFocusSettled(reason, QCursor::pos());
+        else
+            emit activated(reason, QCursor::pos());
     }, Qt::QueuedConnection);
     m_icon->show();
+}
+
+void TrayIcon::activateWhenFocusSettled(QSystemTrayIcon::ActivationReason reason, QPoint pos)
+{
+    // Whichever comes first: Qt's change of the focus window, or the bound.
+    auto *bound = new QTimer(this);
+    bound->setSingleShot(true);
+    const auto done = std::make_shared<bool>(false);
+    const auto fire = [this, bound, done, reason, pos] {
+        if (std::exchange(*done, true))
+            return;
+        bound->stop();
+        bound->deleteLater();
+        emit activated(reason, pos);
+    };
+    // Queued: the popup must not open inside Qt's handling of the change.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, bound, fire, Qt::QueuedConnection);
+    connect(bound, &QTimer::timeout, this, fire);
+    bound->start(kFocusSettleMs);
 }
 
 void TrayIcon::hostActed()

@@ -36,6 +36,9 @@ signals:
 
 private:
     static void hostActed();
+    // Reports the click once Qt has taken in a change of the focus it has
+    // not told yet.
+    void activateWhenFocusSettled(QSystemTrayIcon::ActivationReason reason, QPoint pos);
 
     std::unique_ptr<QSystemTrayIcon> m_icon;
     bool m_hostShowsMenu = false;

@@ -1,6 +1,7 @@
 #include "platform/desktop/X11Session.h"
 
 #include <QEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QInputEvent>
 #include <QWidget>
@@ -31,9 +32,38 @@ constexpr std::array<const char *, static_cast<std::size_t>(X11Session::Atom::Co
     "_NET_WM_NAME",
     "_NET_WM_ICON_NAME",
     "_NET_SUPPORTING_WM_CHECK",
+    "_NET_STARTUP_ID",
     "UTF8_STRING",
     "_PIKORA_SERVER_TIME",
 };
+
+// The value of a variable in the environment the process was started with:
+// Qt takes DESKTOP_STARTUP_ID out of the environment when it connects to the
+// display, before this session exists.
+QByteArray startingEnvironment(const QByteArray &name)
+{
+    QFile file(QStringLiteral("/proc/self/environ"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray prefix = name + '=';
+    for (const QByteArray &entry : file.readAll().split('\0')) {
+        if (entry.startsWith(prefix))
+            return entry.mid(prefix.size());
+    }
+    return {};
+}
+
+QByteArray launchStartupId()
+{
+    QByteArray id = startingEnvironment("DESKTOP_STARTUP_ID");
+    // A Wayland session's launcher may hand over its activation token alone;
+    // its compositor knows it as the X launch's id too. Used up here, as Qt
+    // uses up DESKTOP_STARTUP_ID: the programs the clock starts do not get it.
+    if (id.isEmpty())
+        id = qgetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    return id;
+}
 
 } // namespace
 
@@ -58,7 +88,8 @@ X11Session *X11Session::instance()
     return session;
 }
 
-X11Session::X11Session(xcb_connection_t *connection, xcb_window_t root) : m_connection(connection), m_root(root)
+X11Session::X11Session(xcb_connection_t *connection, xcb_window_t root)
+    : m_connection(connection), m_root(root), m_launchId(launchStartupId())
 {
     // All requests first, then all replies: one round trip.
     std::array<xcb_intern_atom_cookie_t, kAtomNames.size()> cookies{};
@@ -88,25 +119,54 @@ void X11Session::withServerTime(QWidget *window, std::function<void(xcb_timestam
     xcb_flush(m_connection);
 }
 
+void X11Session::whenMapped(QWidget *window, std::function<void()> done)
+{
+    m_mapRequests.append({static_cast<xcb_window_t>(window->winId()), window, std::move(done)});
+}
+
 bool X11Session::nativeEventFilter(const QByteArray &eventType, void *message, qintptr * /*result*/)
 {
-    if (m_timeRequests.isEmpty() || eventType != "xcb_generic_event_t")
+    if (eventType != "xcb_generic_event_t")
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+    switch (event->response_type & ~0x80) {
+    case XCB_MAP_NOTIFY:
+        mapped(static_cast<const xcb_map_notify_event_t *>(message)->window);
         return false;
-    const auto *notify = static_cast<const xcb_property_notify_event_t *>(message);
-    if (notify->atom != atom(Atom::ServerTimeProbe))
+    case XCB_PROPERTY_NOTIFY:
+        return timeReported(*static_cast<const xcb_property_notify_event_t *>(message));
+    default:
+        return false;
+    }
+}
+
+void X11Session::mapped(xcb_window_t window)
+{
+    // Taken out first: a caller may ask again from its callback.
+    QList<MapRequest> answered;
+    for (qsizetype i = m_mapRequests.size() - 1; i >= 0; --i) {
+        if (m_mapRequests.at(i).window == window)
+            answered.prepend(m_mapRequests.takeAt(i));
+    }
+    for (const MapRequest &request : std::as_const(answered)) {
+        if (request.widget)
+            request.done();
+    }
+}
+
+bool X11Session::timeReported(const xcb_property_notify_event_t &event)
+{
+    if (event.atom != atom(Atom::ServerTimeProbe))
         return false;
     // Taken out first: a caller may ask again from its callback.
     QList<TimeRequest> answered;
     for (qsizetype i = m_timeRequests.size() - 1; i >= 0; --i) {
-        if (m_timeRequests.at(i).window == notify->window)
+        if (m_timeRequests.at(i).window == event.window)
             answered.prepend(m_timeRequests.takeAt(i));
     }
     for (const TimeRequest &request : std::as_const(answered)) {
         if (request.widget)
-            request.done(notify->time);
+            request.done(event.time);
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -40,6 +41,7 @@ public:
         NetWmName,
         NetWmIconName,
         NetSupportingWmCheck,
+        NetStartupId,
         Utf8String,
         ServerTimeProbe,
         Count
@@ -67,6 +69,14 @@ public:
     // key); 0 before any.
     [[nodiscard]] xcb_timestamp_t latestInputTime() const { return m_inputTime; }
 
+    // The id of the launch's startup notification (DESKTOP_STARTUP_ID, or
+    // else XDG_ACTIVATION_TOKEN); empty when the program was started without.
+    [[nodiscard]] const QByteArray &launchId() const { return m_launchId; }
+
+    // Calls `done` once, when the window is first mapped after this call.
+    // Nothing is called when the window is gone by then.
+    void whenMapped(QWidget *window, std::function<void()> done);
+
     // Calls `done` with the X server's current time, learnt from a property
     // change on `window` (it must select property changes, as Qt's windows
     // do). Nothing is called when the window is gone by then.
@@ -79,6 +89,10 @@ protected:
 
 private:
     X11Session(xcb_connection_t *connection, xcb_window_t root);
+    void mapped(xcb_window_t window);
+    // Answers the time requests of the window whose property change is the
+    // server's report of its time; false for any other property change.
+    bool timeReported(const xcb_property_notify_event_t &event);
 
     struct TimeRequest {
         xcb_window_t window;
@@ -92,4 +106,11 @@ private:
     Source m_source = Source::Application;
     xcb_timestamp_t m_inputTime = 0;
     QList<TimeRequest> m_timeRequests;
+    struct MapRequest {
+        xcb_window_t window;
+        QPointer<QWidget> widget;
+        std::function<void()> done;
+    };
+    QList<MapRequest> m_mapRequests;
+    QByteArray m_launchId;
 };

@@ -150,14 +150,8 @@ class DesktopCases:
         h.write_settings(stored_position(*STORED) + "Temae=True\n")
         clock, wid = cd.start_clock(h, wait_tray=False)
         self.tray_ready(clock.pid)
-        ways = [("a left click on the tray icon", None)]
-        # On an XEmbed tray the clock's own menu, asked for a moment after a
-        # left click restored the clock, now and then does not show (not yet
-        # explained): those two ways run on the StatusNotifierItem trays only
-        # until it is found.
-        if self.sni():
-            ways += [("ﾍﾙﾌﾟ", HELP_PATH), ("アラームの設定", ALARM_PATH)]
-        for name, path in ways:
+        for name, path in (("a left click on the tray icon", None), ("ﾍﾙﾌﾟ", HELP_PATH),
+                           ("アラームの設定", ALARM_PATH)):
             with subtests.test(way=name):
                 self.minimise(wid)
                 others = set(h.windows(pid=clock.pid))

@@ -23,13 +23,17 @@ Harness(tray=True, window_manager=True, dbus=False, accessibility=False, pulse=F
         desktop="openbox+tint2", workspaces=1, screen=(1280, 800))
   desktops   desktop= one of DESKTOPS: "openbox+tint2" (XEmbed tray), "openbox+lxqt-panel"
              and "xfwm4+xfce4-panel" (StatusNotifierItem trays over a D-Bus session),
-             "weston" (weston headless with XWayland, no tray), "i3" (with i3bar's
+             "weston" (weston's x11 back end in a window on an Xvfb, with XWayland,
+             no tray; fresh_xwayland=True leaves XWayland to start with the
+             first X program, as at login: attach_xwayland() then; weston_screen()
+             is what weston shows), "i3" (with i3bar's
              XEmbed tray; the clock floats as a utility window), "icewm" and
              "fluxbox" (each with its own XEmbed tray), "sway" (headless, with
              XWayland, no tray; as user 65534 when the tests run as root, the
              clock and the tools as root; python3-xlib cannot open an XWayland
              display in a process that opened Xvfb's, so weston's and sway's
-             tests have files of their own); workspaces= how many
+             tests have files of their own), "marco" (MATE's window manager,
+             no tray); workspaces= how many
              workspaces the window manager keeps (openbox and xfwm4)
   workspaces switch_workspace(n), window_workspace(wid)
   monitors   set_monitors([(x, y, w, h), ...]) (RandR monitors on the one X screen)
@@ -110,10 +114,11 @@ DESKTOP_I3 = "i3"
 DESKTOP_ICEWM = "icewm"
 DESKTOP_FLUXBOX = "fluxbox"
 DESKTOP_SWAY = "sway"
+DESKTOP_MARCO = "marco"
 # Window managers that run alone on Xvfb (with their own tray host, if any).
 LONE_WM_DESKTOPS = (DESKTOP_I3, DESKTOP_ICEWM, DESKTOP_FLUXBOX)
 DESKTOPS = (DESKTOP_TINT2, DESKTOP_LXQT, DESKTOP_XFCE, DESKTOP_WESTON, *LONE_WM_DESKTOPS,
-            DESKTOP_SWAY)
+            DESKTOP_SWAY, DESKTOP_MARCO)
 # sway refuses to run as root: there it runs as this user.
 SWAY_USER_ID = 65534
 SNI_DESKTOPS = (DESKTOP_LXQT, DESKTOP_XFCE)
@@ -561,7 +566,8 @@ class Harness:
                  accessibility: bool = False, pulse: bool = False,
                  pikora_bin: Optional[str] = None, name: str = "e2e",
                  desktop: str = DESKTOP_TINT2, workspaces: int = 1,
-                 screen: tuple[int, int] = (SCREEN_WIDTH, SCREEN_HEIGHT)):
+                 screen: tuple[int, int] = (SCREEN_WIDTH, SCREEN_HEIGHT),
+                 fresh_xwayland: bool = False):
         if desktop not in DESKTOPS:
             raise HarnessError(f"unknown desktop {desktop!r}; one of {DESKTOPS}")
         self.desktop = desktop
@@ -596,7 +602,7 @@ class Harness:
         self.env = self._base_env()
         try:
             if desktop == DESKTOP_WESTON:
-                self._start_weston()
+                self._start_weston(fresh_xwayland)
             elif desktop == DESKTOP_SWAY:
                 self._start_sway()
             else:
@@ -610,6 +616,8 @@ class Harness:
                 self._start_xfwm4()
             if window_manager and desktop in LONE_WM_DESKTOPS:
                 self._start_lone_wm(tray)
+            if window_manager and desktop == DESKTOP_MARCO:
+                self._start_marco()
             if (dbus or accessibility) and self.dbus_address is None:
                 self._start_dbus()
             if accessibility:
@@ -688,7 +696,9 @@ class Harness:
         self.procs.append(proc)
         return proc
 
-    def _start_xvfb(self) -> None:
+    def _start_xvfb(self, connect: bool = True) -> None:
+        """An Xvfb for the test (connect=False: for weston to show its window
+        on, as host_display; the test's X display is then weston's)."""
         read_fd, write_fd = os.pipe()
         try:
             proc = self.start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
@@ -713,9 +723,12 @@ class Harness:
             os.close(read_fd)
             if write_fd >= 0:
                 os.close(write_fd)
+        self.xvfb = proc
+        if not connect:
+            self.host_display = ":" + data.decode().strip()
+            return
         self.display = ":" + data.decode().strip()
         self.env["DISPLAY"] = self.display
-        self.xvfb = proc
         wait_for(self._connect_x, timeout=20, message="X server to answer")
 
     def _connect_x(self) -> bool:
@@ -741,23 +754,45 @@ class Harness:
             self.wait_window_manager_ready("openbox", self.openbox)
         return self.openbox
 
-    def _start_weston(self) -> None:
-        """weston's headless back end with XWayland: its X display is the test's."""
+    def _start_weston(self, fresh_xwayland: bool) -> None:
+        """weston's x11 back end, its output a window as large as the screen on an
+        Xvfb of its own, with XWayland: weston's X display is the test's."""
+        self._start_xvfb(connect=False)
         # The marker's unique tail alone: a socket's path, the runtime folder's
         # included, must fit in 108 bytes, and a test's name can be long.
         socket = f"wayland-{self.marker[-12:]}"
-        self.weston = self.start(["weston", "--backend=headless-backend.so", "--xwayland",
-                                  f"--socket={socket}", f"--width={SCREEN_WIDTH}",
-                                  f"--height={SCREEN_HEIGHT}", "--idle-time=0", "--use-pixman", "--debug"], name="weston")
-        display = wait_for(lambda: re.search(r"xserver listening on display (:\d+)",
-                                             self.weston.log()), timeout=20,
-                           message="weston's XWayland display")
+        self.weston = self.start(["weston", "--backend=x11-backend.so", "--xwayland",
+                                  f"--socket={socket}", f"--width={self.screen_size[0]}",
+                                  f"--height={self.screen_size[1]}", "--idle-time=0",
+                                  "--use-pixman"],
+                                 name="weston", extra_env={"DISPLAY": self.host_display})
+        display = self._wait_running(
+            self.weston, "weston",
+            lambda: re.search(r"xserver listening on display (:\d+)", self.weston.log()),
+            "weston's XWayland display", 20)
+        self._wait_running(self.weston, "weston",
+                           lambda: re.search(r"launching '.*weston-desktop-shell'", self.weston.log()),
+                           "weston's shell to start", 20)
         self.display = display.group(1)
         self.env.update({"DISPLAY": self.display, "WAYLAND_DISPLAY": socket,
                          "XDG_SESSION_TYPE": "wayland"})
+        if not fresh_xwayland:
+            self.attach_xwayland()
+
+    def attach_xwayland(self) -> None:
+        """Connect to weston's XWayland (which starts it, if no X program has)
+        and wait until its window manager manages a window."""
         wait_for(lambda: self.xdisplay is not None or self._connect_x(),
                  timeout=20, message="weston's XWayland to answer")
         self.wait_window_manager_ready("weston's XWayland window manager", self.weston)
+
+    def weston_screen(self) -> PIL.Image.Image:
+        """What weston shows: its output window, the whole screen of its Xvfb
+        (XWayland's root shows nothing)."""
+        try:
+            return PIL.ImageGrab.grab(xdisplay=self.host_display).convert("RGB")
+        except OSError as e:
+            raise ToolError(f"weston's screen: {e}") from None
 
     # -- readiness of the desktop's parts -----------------------------------------
     #
@@ -946,6 +981,12 @@ class Harness:
         self._xfconf_channel("xfwm4", XFWM4_CHANNEL.format(workspaces=self.workspaces))
         self.xfwm4 = self.start(["xfwm4", "--compositor=off"], name="xfwm4")
         self.wait_window_manager_ready("xfwm4", self.xfwm4)
+
+    def _start_marco(self) -> None:
+        """marco without compositing or a session manager; its settings in memory."""
+        self.marco = self.start(["marco", "--no-composite", "--sm-disable"], name="marco",
+                                extra_env={"GSETTINGS_BACKEND": "memory"})
+        self.wait_window_manager_ready("marco", self.marco)
 
     def _start_lone_wm(self, tray: bool) -> None:
         """i3, icewm or fluxbox, ready once it has managed a probe window; with

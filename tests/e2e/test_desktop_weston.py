@@ -1,11 +1,10 @@
-"""The clock on weston (headless) through XWayland: the face is drawn, not
-black, and its own corner stands at the stored place, restart after restart."""
+"""The clock on weston (its x11 back end, as on a desktop) through XWayland:
+the face shows at once, also on an XWayland the clock itself starts, its own
+corner stands at the stored place, restart after restart, and a newer window
+covers it."""
 
-import glob
 import os
-import subprocess
 
-import PIL.Image
 import pytest
 import Xlib.X
 import Xlib.protocol.event
@@ -17,29 +16,15 @@ import harness
 STORED = (100, 200)
 
 
-def screenshot(h: harness.Harness) -> PIL.Image.Image:
-    """What weston shows (its own screenshot: XWayland's root shows nothing)."""
-    folder = h.tmp / "screenshots"
-    folder.mkdir(exist_ok=True)
-    for old in glob.glob(str(folder / "*.png")):
-        os.remove(old)
-    subprocess.run(["weston-screenshooter"], cwd=folder, env=h.env, check=True,
-                   timeout=20 * harness.timeout_scale(), capture_output=True)
-    shot = sorted(glob.glob(str(folder / "*.png")))[-1]
-    with PIL.Image.open(shot) as image:
-        return image.convert("RGB")
-
-
 def face_pixels(h: harness.Harness) -> list[tuple[int, int]]:
-    shot = screenshot(h)
+    shot = h.weston_screen()
     return [(x, y) for y in range(0, shot.height) for x in range(0, shot.width)
             if shot.getpixel((x, y)) == cd.FACE_RGB]
 
 
 def window_on_screen(h: harness.Harness) -> tuple[int, int]:
-    """Where weston shows the clock's window: the top-left of its face, which
-    starts inside the window's one-pixel border. weston reports no screen
-    positions to X (the window stands at 32,32 there wherever it shows)."""
+    """Where weston shows the clock's window, read from weston's screen: the
+    top-left of its face, which starts inside the window's one-pixel border."""
     def face():
         pixels = face_pixels(h)
         # Most of the window's background.
@@ -55,9 +40,9 @@ def wait_face_gone(h: harness.Harness) -> None:
 
 
 def sent_click_and_wait_saved(h: harness.Harness, wid: int) -> None:
-    """A left click on the face sent to the window through the X server: weston's
-    headless XWayland has no input device and ends on XTEST's input. Its release
-    stores the snapshot."""
+    """A left click on the face sent to the window through the X server (weston
+    takes its input from its own window on the Xvfb, not from XTEST on XWayland).
+    Its release stores the snapshot."""
     before = os.stat(h.settings_path).st_ino
     window = h.xdisplay.create_resource_object("window", wid)
     x, y = cd.BACKGROUND_BIG
@@ -79,9 +64,6 @@ class TestWestonXwayland:
         h.write_settings(desktopcases.stored_position(*STORED))
         clock = h.start_pikora()
         wid = h.find_window(pid=clock.pid, managed=False, cls="pikora")
-        # weston puts the frame it draws around the window, with its 32 px
-        # shadow margin, at the asked place: the clock asks so that its window
-        # itself stands at the stored place.
         assert window_on_screen(h) == STORED
         assert h.window_geometry(wid).viewable
 
@@ -109,3 +91,28 @@ class TestWestonXwayland:
             moved = (STORED[0] + 100, STORED[1] + 50)
             h.write_settings(desktopcases.stored_position(*moved))
             start_at_stored_place_and_save(moved)
+
+    def test_a_newer_window_covers_the_clock(self, desktop):
+        h = desktop
+        h.write_settings(desktopcases.stored_position(*STORED))
+        clock = h.start_pikora()
+        window_on_screen(h)
+        # Larger than the room weston leaves around it wherever it puts it.
+        margin = 40
+        size = (h.screen_size[0] - margin, h.screen_size[1] - margin)
+        h.start(["xclock", "-bg", "blue", "-geometry", f"{size[0]}x{size[1]}"])
+        harness.wait_for(lambda: not face_pixels(h), timeout=10, interval=0.3,
+                         message="the newer window over the clock's face")
+        assert clock.alive()
+
+
+@pytest.mark.desktop(desktop=harness.DESKTOP_WESTON, fresh_xwayland=True)
+def test_face_shows_on_an_xwayland_the_clock_starts(desktop, subtests):
+    """At login the clock may be the first X program: weston starts XWayland for
+    it, and shows the face without waiting for anything else to repaint."""
+    h = desktop
+    h.write_settings(desktopcases.stored_position(*STORED))
+    h.start_pikora()
+    pixels = harness.wait_for(lambda: face_pixels(h), timeout=5, interval=0.2,
+                              message="the face on weston's screen with nothing else drawn")
+    assert (min(x for x, _ in pixels) - 1, min(y for _, y in pixels) - 1) == STORED
