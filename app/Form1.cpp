@@ -201,8 +201,6 @@ void Form1::moveEvent(QMoveEvent *event)
 
 bool Form1::takeReportedPosition(QPoint reported)
 {
-    if (!m_placement.reportsTellPlace())
-        return false;
     if (!m_moves.isWindowManagerMove(reported) || takeBackFramedPlace(reported))
         return false;
     m_position = reported;

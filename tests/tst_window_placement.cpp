@@ -126,51 +126,38 @@ private slots:
     {
         QTest::addColumn<QList<FramedReport>>("reports");
         QTest::addColumn<QPoint>("requestFor300x250");
-        // The window's offset into a frame the window manager is known to put
-        // at the asked place before any report (weston).
-        QTest::addColumn<QPoint>("frameKnownAhead");
         const QMargins i3(2, 18, 2, 2);
-        const QMargins weston(32, 32, 32, 32);
+        const QMargins wide(32, 32, 32, 32);
         QTest::newRow("window put at the asked place")
-            << QList<FramedReport>{{{300, 250}, {300, 250}, i3, false}} << QPoint(300, 250) << QPoint();
+            << QList<FramedReport>{{{300, 250}, {300, 250}, i3, false}} << QPoint(300, 250);
         QTest::newRow("no frame reported: the window manager's own move")
-            << QList<FramedReport>{{{300, 250}, {302, 268}, {}, false}} << QPoint(300, 250) << QPoint();
+            << QList<FramedReport>{{{300, 250}, {302, 268}, {}, false}} << QPoint(300, 250);
         QTest::newRow("moved elsewhere although framed")
-            << QList<FramedReport>{{{300, 250}, {500, 400}, i3, false}} << QPoint(300, 250) << QPoint();
+            << QList<FramedReport>{{{300, 250}, {500, 400}, i3, false}} << QPoint(300, 250);
         QTest::newRow("offset other than the frame's")
-            << QList<FramedReport>{{{300, 250}, {302, 250}, i3, false}} << QPoint(300, 250) << QPoint();
+            << QList<FramedReport>{{{300, 250}, {302, 250}, i3, false}} << QPoint(300, 250);
         // icewm estimates a title bar it then leaves off the undecorated window.
         QTest::newRow("estimated frame left off")
-            << QList<FramedReport>{{{300, 250}, {300, 250}, QMargins(0, 19, 0, 0), false}} << QPoint(300, 250)
-            << QPoint();
+            << QList<FramedReport>{{{300, 250}, {300, 250}, QMargins(0, 19, 0, 0), false}} << QPoint(300, 250);
         QTest::newRow("frame at the place of the first map only (i3)")
             << QList<FramedReport>{{{300, 250}, {302, 268}, i3, true}, {{300, 250}, {300, 250}, i3, false},
                                    {{400, 300}, {400, 300}, i3, false}}
-            << QPoint(300, 250) << QPoint();
+            << QPoint(300, 250);
         QTest::newRow("frame at every asked place")
-            << QList<FramedReport>{{{100, 200}, {132, 232}, weston, true},
-                                   {{100, 200}, {132, 232}, weston, true},
-                                   {{100, 200}, {100, 200}, weston, false},
-                                   {{150, 220}, {150, 220}, weston, false}}
-            << QPoint(268, 218) << QPoint();
+            << QList<FramedReport>{{{100, 200}, {132, 232}, wide, true},
+                                   {{100, 200}, {132, 232}, wide, true},
+                                   {{100, 200}, {100, 200}, wide, false},
+                                   {{150, 220}, {150, 220}, wide, false}}
+            << QPoint(268, 218);
         QTest::newRow("framed, then moved by the window manager")
             << QList<FramedReport>{{{300, 250}, {302, 268}, i3, true}, {{300, 250}, {10, 10}, i3, false}}
-            << QPoint(300, 250) << QPoint();
-        // weston reports every X window at its frame's margin, wherever it
-        // shows it, and sets no frame extents: no report is a framed place,
-        // and none tells where the window is.
-        QTest::newRow("frame known ahead (weston)")
-            << QList<FramedReport>{{{300, 250}, {32, 32}, {}, false}, {{300, 250}, {268, 218}, {}, false}}
-            << QPoint(268, 218) << QPoint(32, 32);
+            << QPoint(300, 250);
     }
     void framePlacement()
     {
         QFETCH(QList<FramedReport>, reports);
         QFETCH(QPoint, requestFor300x250);
-        QFETCH(QPoint, frameKnownAhead);
         FramePlacement placement;
-        placement.frameKnownAhead(frameKnownAhead);
-        QCOMPARE(placement.reportsTellPlace(), frameKnownAhead.isNull());
         for (qsizetype i = 0; i < reports.size(); ++i) {
             const FramedReport &r = reports[i];
             QVERIFY2(placement.framedAtAskedPlace(r.wanted, r.reported, r.frame) == r.framed,
