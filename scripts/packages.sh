@@ -32,8 +32,9 @@ PIKORA_HEADLESS_PACKAGES=(xvfb xauth openbox tint2 imagemagick x11-utils)
 # Clang for the second compiler's build, and the other desktops the clock is tried
 # on (StatusNotifierItem panels of LXQt and XFCE, weston with XWayland, RandR monitors,
 # Qt's Wayland platform for weston without XWayland, i3 with i3bar, icewm and
-# fluxbox with their own trays, sway headless with XWayland), and PyXDG for
-# openbox's xdg-autostart, which the autostart entries are checked against.
+# fluxbox with their own trays, sway headless with XWayland, MATE's marco with the
+# mouse settings schema it needs to start), and PyXDG for openbox's xdg-autostart,
+# which the autostart entries are checked against.
 PIKORA_TEST_PACKAGES=(xvfb xauth openbox tint2 xdotool x11-utils wmctrl imagemagick x11-apps
                       dbus-x11 at-spi2-core python3 python3-pytest python3-pytest-subtests python3-pyatspi
                       python3-psutil python3-xlib python3-pyqt6 python3-png
