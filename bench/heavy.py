@@ -26,6 +26,7 @@ import subprocess
 import sys
 import time
 from pathlib import Path
+from typing import Optional
 
 import psutil
 
@@ -205,3 +206,66 @@ def long_run(binary: str, seconds: float, sample: float = 10.0) -> dict:
             "rss_first_kib": points[0][1] if points else None,
             "rss_last_kib": points[-1][1] if points else None,
             "lag_simulated_s": lag, "cpu_s": cpu_s}
+
+
+# The windows a user opens now and then, and how each is reached from the
+# popup menu: what each keeps after its close is measured apart.
+WARM_MINUTE_S = 70.0
+WINDOWS = (("the help window", ("ﾍﾙﾌﾟ",)),
+           ("the alarm dialog", ("アラームの設定",)),
+           ("the picture dialog", ("変更", "背景の選択", "画像選択")),
+           ("the colour dialog", ("変更", "色", "時計本体")),
+           ("the font dialog", ("変更", "字体", "時刻と日付")))
+
+
+def memory_now(pid: int) -> dict:
+    """RSS, private dirty (smaps_rollup) and the heap: the private dirty pages
+    of the [heap] mapping and of the unnamed anonymous mappings, where malloc
+    puts its large blocks (KiB)."""
+    rollup = {}
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 3 and parts[2] == "kB":
+                rollup[parts[0].rstrip(":")] = int(parts[1])
+    heap, name = 0, None
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            parts = line.split()
+            if "-" in parts[0] and not parts[0].endswith(":"):
+                name = parts[5] if len(parts) > 5 else ""
+            elif parts[0] == "Private_Dirty:" and name in ("", "[heap]"):
+                heap += int(parts[1])
+    return {"rss_kib": rollup.get("Rss", 0), "dirty_kib": rollup.get("Private_Dirty", 0), "heap_kib": heap,
+            "threads": len(os.listdir(f"/proc/{pid}/task"))}
+
+
+def window_footprint(binary: str, after_close: float, env: Optional[dict] = None) -> list[dict]:
+    """What each window keeps after_close seconds after its close, against the
+    state just before it opened (each window opened once, in turn)."""
+    out = []
+    with harness.Harness(accessibility=True, pulse=True, pikora_bin=binary, name="bench-windows") as h:
+        focus = cd.FocusWatcher(h)
+        clock, wid = cd.start_clock(h, extra_env=env)
+        pid = clock.pid
+        # The menu opened once, and a key pressed in it (Qt reads the keyboard
+        # map at the first key): what the menu keeps for its next opening is
+        # not counted against the first window.
+        cd.open_menu(h, pid, *cd.at(h, wid, *cd.BACKGROUND_POINTS[0]))
+        h.key("Down")
+        h.key("Escape")
+        harness.wait_for(lambda: not cd.popups(h, pid), timeout=10, message="the menu to close")
+        # The label makes the cells of each second's digits in its first minute.
+        time.sleep(max(after_close, WARM_MINUTE_S))
+        for name, path in WINDOWS:
+            before = memory_now(pid)
+            known = set(h.client_list())
+            cd.choose(h, focus, pid, wid, *path)
+            opened = new_window(h, pid, known)
+            time.sleep(1.0)
+            shown = memory_now(pid)
+            close_window(h, opened)
+            time.sleep(after_close)
+            out.append({"window": name, "before": before, "open": shown, "after": memory_now(pid)})
+        clock.stop()
+    return out

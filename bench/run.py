@@ -76,6 +76,11 @@ HEAVY_CPU_RATIO = 1.10       # after an alarm: idle CPU within 10 % of the basel
 LONG_SLOPE_KIB_DAY = 300     # long run: RSS growth per simulated day
 LONG_LAG_S = 100             # long run: the time shown at most this far behind (simulated s)
 NAIVE_CLOCK = Path(__file__).resolve().parent / "naive-clock.cpp"
+NAIVE_CLOCK_FONT = ["IPAGothic", "20"]  # what the clock's "ＭＳ ゴシック" 20 pt becomes here
+# What each window keeps --window-settle seconds after its close.
+WINDOW_HEAP_KIB = 0.3 * 1024   # heap (private dirty) within this of the state before the opening
+WINDOW_RSS_KIB = 0.5 * 1024    # RSS within this of the state before the opening
+WINDOW_SETTLE_S = 30.0
 
 # Debian packages of the tools (command -> package).
 REQUIRED_TOOLS = {
@@ -821,7 +826,8 @@ def build_naive_clock(tmp: Path) -> Optional[list[str]]:
         return None
     r = subprocess.run(["c++", "-O2", "-fPIC", str(NAIVE_CLOCK), *flags.stdout.split(), "-o", str(out)],
                        capture_output=True, text=True)
-    return [str(out)] if r.returncode == 0 else None
+    # In the clock's own default font, whose glyphs' pages count in its RSS.
+    return [str(out), *NAIVE_CLOCK_FONT] if r.returncode == 0 else None
 
 
 # ----------------------------------------------------------------------------
@@ -1095,12 +1101,14 @@ def main() -> int:
     ap.add_argument("--only", choices=("pikora", "xclock"),
                     help="measure one program alone (no ratios)")
     ap.add_argument("--skip", action="append", default=[],
-                    choices=("startup", "steady", "callgrind", "heavy", "long"),
+                    choices=("startup", "steady", "callgrind", "heavy", "windows", "long"),
                     help="leave a phase out")
     ap.add_argument("--heavy-window", type=float,
                     help="seconds of idle CPU counted in each heavy state (10; --quick 5)")
     ap.add_argument("--heavy-settle", type=float,
                     help="seconds from a window's close (or the sound's end) to its state (10; --quick 5)")
+    ap.add_argument("--window-settle", type=float, default=WINDOW_SETTLE_S,
+                    help=f"seconds from a window's close to what it kept ({WINDOW_SETTLE_S:g})")
     ap.add_argument("--long-seconds", type=float,
                     help="real seconds of the long run at 100 x (300; --quick 60)")
     ap.add_argument("--profile", action="store_true",
@@ -1237,6 +1245,11 @@ def compare(desk: Desktop, programs: dict[str, list[str]], args, tmp: Path) -> i
     if "pikora" in programs and "heavy" not in args.skip:
         log("heavy states (alarm, help window, dialogs, a mouse release) ...")
         heavy = heavy_mod().heavy_states(programs["pikora"][0], args.heavy_window, args.heavy_settle)
+    windows = None
+    if "pikora" in programs and "windows" not in args.skip:
+        log(f"what each window keeps ({args.runs} x 5 windows, {args.window_settle:g} s after each close) ...")
+        windows = [heavy_mod().window_footprint(programs["pikora"][0], args.window_settle)
+                   for _ in range(args.runs)]
     if "pikora" in programs and "long" not in args.skip:
         log(f"long run under libfaketime ({args.long_seconds:g} s) ...")
         long = heavy_mod().long_run(programs["pikora"][0], args.long_seconds)
@@ -1244,15 +1257,63 @@ def compare(desk: Desktop, programs: dict[str, list[str]], args, tmp: Path) -> i
     if "pikora" in programs and args.install_size:
         install = measure_install_size(args, tmp)
     ok = report(names, start, steady, cg, args, naive, heavy, long, naive_start, naive_cg)
+    ok = naive_start_target(start, naive_start) and ok
+    if windows:
+        ok = windows_report(windows, args.window_settle) and ok
     if install:
         ok = install_size_mod().report(install) and ok
     if args.json:
         args.json.write_text(json.dumps({"programs": programs, "startup_ms": start,
                                          "steady": steady, "callgrind": cg, "naive": naive,
-                                         "heavy": heavy, "long": long, "install": install,
+                                         "heavy": heavy, "windows": windows, "long": long,
+                                         "install": install,
                                          "args": {k: str(v) for k, v in vars(args).items()}},
                                         indent=1))
     return 0 if ok else 1
+
+
+def naive_start_target(start: dict, naive_start: Optional[list[float]]) -> bool:
+    """Start to mapped window against the naive Qt clock started in turn with it."""
+    if not naive_start or "pikora" not in start:
+        return True
+    mine, naive = median(start["pikora"]), median(naive_start)
+    ok = mine <= naive
+    print(f"  {'PASS' if ok else 'MISS'}  start to mapped window {mine:.1f} ms <= the naive Qt clock's "
+          f"({naive:.1f} ms; best {min(start['pikora']):.1f} against {min(naive_start):.1f})")
+    return ok
+
+
+def windows_report(runs: list[list[dict]], settle: float) -> bool:
+    """What each window kept settle seconds after its close, against the state
+    just before it opened: medians over the runs, and the targets."""
+    def gained(run: dict, when: str, key: str) -> float:
+        return run[when][key] - run["before"][key]
+
+    print(f"\nwhat each window keeps, {settle:g} s after its close, against the state before it opened "
+          f"(MiB, median of {len(runs)}; heap = private dirty):")
+    print(f"  {'':22}{'RSS open':>10}{'heap open':>11}{'RSS after':>11}{'heap after':>12}"
+          f"{'[heap] after':>14}{'threads':>9}")
+    results = []
+    for i, first in enumerate(runs[0]):
+        each = [run[i] for run in runs]
+        fig = {f"{k}_{w}": median([gained(r, w, f"{k}_kib") for r in each])
+               for k in ("rss", "dirty", "heap") for w in ("open", "after")}
+        threads = max(gained(r, "after", "threads") for r in each)
+        print(f"  {first['window']:22}{fig['rss_open'] / 1024:>+10.2f}{fig['dirty_open'] / 1024:>+11.2f}"
+              f"{fig['rss_after'] / 1024:>+11.2f}{fig['dirty_after'] / 1024:>+12.2f}"
+              f"{fig['heap_after'] / 1024:>+14.2f}{threads:>+9d}")
+        if len(each) > 1:
+            print(f"  {'':22}RSS after {spread([gained(r, 'after', 'rss_kib') for r in each], 1 / 1024, 2)}, "
+                  f"heap after {spread([gained(r, 'after', 'dirty_kib') for r in each], 1 / 1024, 2)}")
+        results.append((fig["dirty_after"] <= WINDOW_HEAP_KIB and fig["rss_after"] <= WINDOW_RSS_KIB
+                        and threads <= 0,
+                        f"after {first['window']}: heap {fig['dirty_after'] / 1024:+.2f} MiB "
+                        f"(<= {WINDOW_HEAP_KIB / 1024:g}), RSS {fig['rss_after'] / 1024:+.2f} MiB "
+                        f"(<= {WINDOW_RSS_KIB / 1024:g}), threads {threads:+d} (<= 0)"))
+    print("\nwindow targets:")
+    for ok, text in results:
+        print(f"  {'PASS' if ok else 'MISS'}  {text}")
+    return all(ok for ok, _ in results)
 
 
 def install_size_mod():

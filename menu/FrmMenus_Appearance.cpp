@@ -4,6 +4,7 @@
 
 #include "menu/ClockWindow.h"
 #include "menu/CommonDialog1.h"
+#include "platform/system/Memory.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 
@@ -20,6 +21,8 @@ void FrmMenus::changeColor(const QColor &current, const std::function<void(const
 {
     // A cancel leaves the colour and the store as they were.
     const std::optional<QColor> chosen = CommonDialog1::ShowColor(m_form1.widget(), current);
+    // The dialog's colour field and the fonts of its controls are gone.
+    Memory::giveBackFreedSoon();
     if (!chosen)
         return;
     apply(*chosen);
@@ -58,6 +61,8 @@ void FrmMenus::mnuWback_Click()
 void FrmMenus::changeFont(LabelId label)
 {
     const std::optional<LabelFont> chosen = CommonDialog1::ShowFont(m_form1.widget(), m_form1.label(label).labelFont());
+    // The engines of the fonts the dialog's list and sample showed are gone.
+    Memory::giveBackFreedSoon();
     if (!chosen)
         return;
     // Name, size, bold and italic, nothing else.
