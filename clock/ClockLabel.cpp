@@ -86,8 +86,9 @@ void ClockLabel::setText(const QString &text)
         if (!samePlaces) {
             refresh();
         } else if (m_surface && m_surface->drawable()) {
+            // Sent with Qt's own flush of the connection, at the end of
+            // this pass of the event loop.
             drawOnServer(dirty & textArea());
-            m_surface->flush();
         } else {
             repaint(dirty & textArea());
         }
