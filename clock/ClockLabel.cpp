@@ -135,6 +135,7 @@ void ClockLabel::setBackStyle(Qt::BGMode style)
     m_backStyle = style;
     // An opaque label paints every pixel itself, so nothing behind it is redrawn.
     setAttribute(Qt::WA_OpaquePaintEvent, style == Qt::OpaqueMode);
+    clearCells();
     invalidateLayout();
     refresh();
 }
@@ -160,6 +161,60 @@ void ClockLabel::moveEvent(QMoveEvent *event)
     QWidget::moveEvent(event);
     if (m_surface)
         m_surface->followParent();
+    // What shows through lies elsewhere now.
+    if (m_backStyle == Qt::TransparentMode) {
+        clearCells();
+        refresh();
+    }
+}
+
+bool ClockLabel::eventFilter(QObject *watched, QEvent *event)
+{
+    // The parent painting around a transparent label that draws on the
+    // server may have changed what shows through (its colour or picture):
+    // looked at once the paint is done. Qt leaves the surface's window out of
+    // the parent's region, so only the bounding rectangle tells.
+    if (watched == parentWidget() && event->type() == QEvent::Paint && m_backStyle == Qt::TransparentMode &&
+        m_surface && m_surface->isVisible() && !m_underCheckPending && !m_renderingUnder &&
+        static_cast<QPaintEvent *>(event)->rect().intersects(geometry())) {
+        m_underCheckPending = true;
+        QMetaObject::invokeMethod(this, &ClockLabel::checkUnder, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ClockLabel::checkUnder()
+{
+    m_underCheckPending = false;
+    if (m_under.isNull() || !m_surface || !m_surface->isVisible())
+        return;
+    QImage now = renderUnder();
+    if (now == m_under)
+        return;
+    clearCells();
+    m_under = std::move(now);
+    m_surface->repaint();
+}
+
+QImage ClockLabel::renderUnder() const
+{
+    const qreal ratio = devicePixelRatioF();
+    QImage under((QSizeF(size()) * ratio).toSize().expandedTo({1, 1}), QImage::Format_RGB32);
+    under.setDevicePixelRatio(ratio);
+    under.fill(Qt::black);
+    if (QWidget *parent = parentWidget()) {
+        m_renderingUnder = true;
+        parent->render(&under, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
+        m_renderingUnder = false;
+    }
+    return under;
+}
+
+const QImage &ClockLabel::under() const
+{
+    if (m_under.isNull())
+        m_under = renderUnder();
+    return m_under;
 }
 
 void ClockLabel::showEvent(QShowEvent *event)
@@ -176,17 +231,28 @@ void ClockLabel::refresh()
 
 void ClockLabel::updateSurface()
 {
-    // The cells are copied pixel for pixel: only at a device pixel ratio of 1.
-    const bool wanted = isVisible() && devicePixelRatioF() == 1.0 && !places().isEmpty() && m_inCells;
+    // The cells are copied pixel for pixel: only at a whole device pixel ratio.
+    const qreal ratio = devicePixelRatioF();
+    const bool wanted = isVisible() && ratio == std::floor(ratio) && !places().isEmpty() && m_inCells;
     if (wanted && !m_surface && !m_serverless) {
         m_surface = ServerSurface::create(this, [this](const QRect &clip) { drawOnServer(clip); });
         m_serverless = m_surface == nullptr;
+        if (m_surface && parentWidget())
+            parentWidget()->installEventFilter(this);
     }
     if (!m_surface)
         return;
     if (wanted) {
         m_surface->setGeometry(rect());
         m_surface->show();
+        if (!m_surface->fitsWindow()) {
+            delete m_surface;
+            m_surface = nullptr;
+            m_serverless = true;
+            parentWidget()->removeEventFilter(this);
+            repaint();
+            return;
+        }
         m_surface->update();
     } else if (m_surface->isVisible()) {
         // Put at once where the surface was, rather than on the server's
@@ -199,6 +265,8 @@ void ClockLabel::updateSurface()
 void ClockLabel::clearCells() const
 {
     m_cells.clear();
+    m_under = QImage();
+    m_underPicture = 0;
     if (m_surface)
         m_surface->releaseAll();
 }
@@ -302,7 +370,7 @@ void ClockLabel::measureInk(Glyph &glyph)
     glyph.inkRight = glyph.offset.x() + static_cast<int>(std::ceil((last + 1) / ratio));
 }
 
-ClockLabel::Cell &ClockLabel::cell(const QString &text, qsizetype i) const
+ClockLabel::Cell &ClockLabel::cell(const QString &text, qsizetype i, int penX) const
 {
     // A neighbour counts only where its ink reaches into the cell; the first
     // and the last cell are wider where ink reaches past the text.
@@ -313,9 +381,12 @@ ClockLabel::Cell &ClockLabel::cell(const QString &text, qsizetype i) const
     if (after && after->inkLeft >= 0)
         after = nullptr;
     constexpr quint64 kNone = 0x10000;
+    // What shows through a transparent label differs from place to place.
+    const bool transparent = m_backStyle == Qt::TransparentMode;
     const quint64 key = quint64(text.at(i).unicode()) | (before ? text.at(i - 1).unicode() : kNone) << 17 |
                         (after ? text.at(i + 1).unicode() : kNone) << 34 | quint64(i == 0) << 51 |
-                        quint64(i + 1 == text.size()) << 52;
+                        quint64(i + 1 == text.size()) << 52 |
+                        (transparent ? quint64(std::clamp(penX + 1, 1, 0x7FF)) << 53 : 0);
     const auto found = m_cells.find(key);
     if (found != m_cells.end())
         return *found;
@@ -329,10 +400,18 @@ ClockLabel::Cell &ClockLabel::cell(const QString &text, qsizetype i) const
     const Glyph &g = glyph(text.at(i));
     const QRect span = cellSpan(text, i);
     const qreal ratio = devicePixelRatioF();
-    QImage image((QSizeF(span.width(), textArea().height()) * ratio).toSize().expandedTo({1, 1}),
-                 QImage::Format_RGB32);
+    const QRect area = textArea();
+    QImage image;
+    if (transparent) {
+        const QRect logical(penX + span.left(), area.top(), span.width(), area.height());
+        image = under().copy(QRect((QPointF(logical.topLeft()) * ratio).toPoint(),
+                                   (QSizeF(logical.size()) * ratio).toSize().expandedTo({1, 1})));
+    } else {
+        image = QImage((QSizeF(span.width(), area.height()) * ratio).toSize().expandedTo({1, 1}),
+                       QImage::Format_RGB32);
+        image.fill(m_back);
+    }
     image.setDevicePixelRatio(ratio);
-    image.fill(m_back);
     QPainter painter(&image);
     painter.translate(-span.left(), 0);
     // In text order, as a whole text is drawn.
@@ -356,7 +435,7 @@ QRect ClockLabel::cellSpan(const QString &text, qsizetype i) const
 
 bool ClockLabel::drawnInCells(const QString &text) const
 {
-    if (m_backStyle != Qt::OpaqueMode || !drawnPerCharacter(text))
+    if (!drawnPerCharacter(text))
         return false;
     // Each character's ink stays within its own cell and its neighbours'.
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -411,9 +490,12 @@ void ClockLabel::paintEvent(QPaintEvent *event)
     static const Places kNoPlaces;
     const Places &placed = perCharacter ? places() : kNoPlaces;
 
+    // Cells are painted here on an opaque background only; a transparent
+    // label's cells are made for the server, over what it showed then.
+    const bool paintCells = m_inCells && m_backStyle == Qt::OpaqueMode;
     // A tick's change lies within the text's cells, which paint every pixel
     // of it: no background, no border.
-    const bool coveredByCells = perCharacter && m_inCells && !placed.isEmpty() &&
+    const bool coveredByCells = perCharacter && paintCells && !placed.isEmpty() &&
                                 (QRect(QPoint(placed.front().rect.left(), area.top()),
                                        QPoint(placed.back().rect.right(), area.bottom())) &
                                  area)
@@ -439,13 +521,23 @@ void ClockLabel::paintEvent(QPaintEvent *event)
         return;
     }
     // The text stays inside the border.
-    if (std::any_of(placed.cbegin(), placed.cend(),
-                    [&](const Place &p) { return p.rect.intersects(clip) && !area.contains(p.rect); }))
+    // (A transparent label's places are cells, which say nothing of its ink.)
+    if (!paintCells || std::any_of(placed.cbegin(), placed.cend(), [&](const Place &p) {
+            return p.rect.intersects(clip) && !area.contains(p.rect);
+        }))
         painter.setClipRect(area & clip);
     for (qsizetype i = 0; i < m_text.size(); ++i) {
-        const QRect &target = placed[i].rect;
-        if (target.intersects(clip))
-            painter.drawImage(target.topLeft(), m_inCells ? cell(m_text, i).image : glyph(m_text.at(i)).image);
+        const Place &p = placed[i];
+        if (paintCells) {
+            if (p.rect.intersects(clip))
+                painter.drawImage(p.rect.topLeft(), cell(m_text, i, p.penX).image);
+            continue;
+        }
+        // A glyph's ink can reach into the cells on either side of its own.
+        const Glyph &g = glyph(m_text.at(i));
+        const QPoint at = QPoint(p.penX, area.top() + ascent()) + g.offset;
+        if (QRect(at, g.image.deviceIndependentSize().toSize()).intersects(clip))
+            painter.drawImage(at, g.image);
     }
 }
 
@@ -458,11 +550,19 @@ void ClockLabel::drawOnServer(const QRect &clip)
     const QRect cellsRow =
         QRect(QPoint(placed.front().rect.left(), area.top()), QPoint(placed.back().rect.right(), area.bottom())) &
         area;
-    // What the cells leave: the background and the border.
+    // What the cells leave: the background or what shows through, and the
+    // border.
     if (!cellsRow.contains(clip)) {
-        for (const QRect &part : QRegion(clip) - cellsRow)
-            m_surface->fill(part, m_back);
-        if (m_borderStyle == QFrame::Box) {
+        const bool transparent = m_backStyle == Qt::TransparentMode;
+        if (transparent && !m_underPicture)
+            m_underPicture = m_surface->upload(under());
+        for (const QRect &part : QRegion(clip) - cellsRow) {
+            if (transparent)
+                m_surface->copy(m_underPicture, part, part.topLeft());
+            else
+                m_surface->fill(part, m_back);
+        }
+        if (bordered()) {
             const QRect r = rect();
             for (const QRect &line : {QRect(r.left(), r.top(), r.width(), 1), QRect(r.left(), r.bottom(), r.width(), 1),
                                       QRect(r.left(), r.top(), 1, r.height()), QRect(r.right(), r.top(), 1, r.height())})
@@ -477,7 +577,7 @@ void ClockLabel::drawOnServer(const QRect &clip)
         const QRect part = target & area & clip;
         if (part.isEmpty())
             continue;
-        Cell &c = cell(m_text, i);
+        Cell &c = cell(m_text, i, placed[i].penX);
         if (!c.picture)
             c.picture = m_surface->upload(c.image);
         m_surface->copy(c.picture, part.translated(-target.topLeft()), part.topLeft());

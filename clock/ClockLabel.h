@@ -22,9 +22,10 @@
 // background and an optional one-pixel border. Setting the text it already
 // shows costs nothing; a new text repaints only the characters that changed.
 // Characters are drawn from images rendered once per font and colour, so a
-// tick lays out and shapes no text. On an opaque background, where the X
-// server can, the cells of the text are kept on the server and a tick copies
-// the changed ones there, past Qt's repaint and backing store.
+// tick lays out and shapes no text. Where the X server can, the cells of the
+// text are kept on the server and a tick copies the changed ones there, past
+// Qt's repaint and backing store; a transparent label's cells hold what the
+// parent paints under them, made again when that changes.
 class ClockLabel final : public QWidget, public LabelLook {
     Q_OBJECT
 public:
@@ -52,6 +53,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Glyph {
@@ -84,7 +86,13 @@ private:
     [[nodiscard]] const Glyph &newOrOtherGlyph(QChar c) const;
     [[nodiscard]] Glyph makeGlyph(QChar c) const;
     static void measureInk(Glyph &glyph);
-    [[nodiscard]] Cell &cell(const QString &text, qsizetype i) const;
+    // Character i's cell at pen position penX.
+    [[nodiscard]] Cell &cell(const QString &text, qsizetype i, int penX) const;
+    // What the parent paints under the label, at the device pixel ratio.
+    [[nodiscard]] QImage renderUnder() const;
+    [[nodiscard]] const QImage &under() const;
+    // Drops the cells when what shows through has changed.
+    void checkUnder();
     // The horizontal extent of character i's cell from its pen position.
     [[nodiscard]] QRect cellSpan(const QString &text, qsizetype i) const;
     // inCells: drawnInCells(text), which the caller has already found.
@@ -117,10 +125,15 @@ private:
     // reference must outlive the inserts.
     mutable std::array<std::unique_ptr<Glyph>, 128> m_asciiGlyphs;
     mutable std::unordered_map<char16_t, Glyph> m_glyphs;
-    // On an opaque background: a character's cell, its advance wide and the
-    // text area high, with the character and the ink its neighbours reach
-    // into it with already blended onto the background.
+    // A character's cell, its advance wide and the text area high, with the
+    // character and the ink its neighbours reach into it already blended onto
+    // the background, or, on a transparent label, onto what shows through it
+    // there.
     mutable QHash<quint64, Cell> m_cells;
+    mutable QImage m_under;                             // what shows through, while cells use it
+    mutable ServerSurface::Picture m_underPicture = 0;  // m_under on the server, once sent
+    bool m_underCheckPending = false;
+    mutable bool m_renderingUnder = false; // the parent's paint is the label's own look under it
     mutable Places m_places; // of m_text, while m_placesValid
     mutable bool m_placesValid = false;
     mutable bool m_inCells = false; // m_text is drawn from cells

@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 struct ServerSurface::Server {
     xcb_connection_t *connection = nullptr;
@@ -70,6 +71,20 @@ ServerSurface *ServerSurface::create(QWidget *parent, Paint paint)
     const std::uint32_t noExposures = 0;
     xcb_create_gc(server->connection, server->gc, server->root, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     return new ServerSurface(parent, std::move(server), std::move(paint)); // owned by parent
+}
+
+bool ServerSurface::windowOfOwnDepth() const
+{
+    // Qt picks the window's visual, which need not be the root's (a window
+    // with alpha is 32 bits deep): pixmaps of another depth cannot be copied
+    // into it.
+    const auto window = static_cast<xcb_window_t>(internalWinId());
+    if (!window)
+        return false;
+    const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(m_server->connection, xcb_get_geometry(m_server->connection, window), nullptr),
+        &std::free);
+    return geometry && geometry->depth == m_server->depth;
 }
 
 ServerSurface::ServerSurface(QWidget *parent, std::unique_ptr<Server> server, Paint paint)
@@ -141,10 +156,17 @@ void ServerSurface::releaseAll()
     m_pictures.clear();
 }
 
-void ServerSurface::fill(const QRect &rect, QColor color)
+QRect ServerSurface::toDevice(const QRect &rect) const
 {
-    if (rect.isEmpty() || !window())
+    const int ratio = static_cast<int>(devicePixelRatioF());
+    return {rect.topLeft() * ratio, rect.size() * ratio};
+}
+
+void ServerSurface::fill(const QRect &logical, QColor color)
+{
+    if (logical.isEmpty() || !window())
         return;
+    const QRect rect = toDevice(logical);
     const std::uint32_t pixel = color.rgb() & 0xFFFFFFU;
     if (!m_server->foregroundSet || m_server->foreground != pixel) {
         xcb_change_gc(m_server->connection, m_server->gc, XCB_GC_FOREGROUND, &pixel);
@@ -156,10 +178,12 @@ void ServerSurface::fill(const QRect &rect, QColor color)
     xcb_poly_fill_rectangle(m_server->connection, window(), m_server->gc, 1, &r);
 }
 
-void ServerSurface::copy(Picture picture, const QRect &source, QPoint at)
+void ServerSurface::copy(Picture picture, const QRect &logicalSource, QPoint logicalAt)
 {
-    if (!picture || source.isEmpty() || !window())
+    if (!picture || logicalSource.isEmpty() || !window())
         return;
+    const QRect source = toDevice(logicalSource);
+    const QPoint at = toDevice(QRect(logicalAt, QSize())).topLeft();
     xcb_copy_area(m_server->connection, picture, window(), m_server->gc, static_cast<std::int16_t>(source.x()),
                   static_cast<std::int16_t>(source.y()), static_cast<std::int16_t>(at.x()),
                   static_cast<std::int16_t>(at.y()), static_cast<std::uint16_t>(source.width()),
@@ -173,8 +197,10 @@ void ServerSurface::flush()
 
 bool ServerSurface::event(QEvent *event)
 {
-    if (event->type() == QEvent::WinIdChange && internalWinId())
+    if (event->type() == QEvent::WinIdChange && internalWinId()) {
+        m_fits = windowOfOwnDepth();
         dropClientProperties();
+    }
     return QWidget::event(event);
 }
 
