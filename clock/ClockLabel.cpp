@@ -231,9 +231,7 @@ void ClockLabel::refresh()
 
 void ClockLabel::updateSurface()
 {
-    // The cells are copied pixel for pixel: only at a whole device pixel ratio.
-    const qreal ratio = devicePixelRatioF();
-    const bool wanted = isVisible() && ratio == std::floor(ratio) && !places().isEmpty() && m_inCells;
+    const bool wanted = isVisible() && wholePixelRatio() && !places().isEmpty() && m_inCells;
     if (wanted && !m_surface && !m_serverless) {
         m_surface = ServerSurface::create(this, [this](const QRect &clip) { drawOnServer(clip); });
         m_serverless = m_surface == nullptr;
@@ -283,6 +281,13 @@ void ClockLabel::invalidateGlyphs()
 void ClockLabel::invalidateLayout()
 {
     m_placesValid = false;
+}
+
+bool ClockLabel::wholePixelRatio() const
+{
+    // The cells are copied pixel for pixel, and laid side by side.
+    const qreal ratio = devicePixelRatioF();
+    return ratio == std::floor(ratio);
 }
 
 bool ClockLabel::drawnPerCharacter(const QString &text)
@@ -490,9 +495,10 @@ void ClockLabel::paintEvent(QPaintEvent *event)
     static const Places kNoPlaces;
     const Places &placed = perCharacter ? places() : kNoPlaces;
 
-    // Cells are painted here on an opaque background only; a transparent
-    // label's cells are made for the server, over what it showed then.
-    const bool paintCells = m_inCells && m_backStyle == Qt::OpaqueMode;
+    // Cells are painted here on an opaque background only (a transparent
+    // label's cells are made for the server, over what it showed then), and
+    // at a whole device pixel ratio, where their edges fall on device pixels.
+    const bool paintCells = m_inCells && m_backStyle == Qt::OpaqueMode && wholePixelRatio();
     // A tick's change lies within the text's cells, which paint every pixel
     // of it: no background, no border.
     const bool coveredByCells = perCharacter && paintCells && !placed.isEmpty() &&

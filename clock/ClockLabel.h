@@ -102,6 +102,8 @@ private:
     [[nodiscard]] QRect textArea() const;
     [[nodiscard]] bool bordered() const { return m_borderStyle != QFrame::NoFrame; }
     [[nodiscard]] static bool drawnPerCharacter(const QString &text);
+    // Whether cells can be used: their edges fall on device pixels.
+    [[nodiscard]] bool wholePixelRatio() const;
     [[nodiscard]] int ascent() const;
     void invalidateGlyphs();
     void invalidateLayout();

@@ -1,6 +1,6 @@
 // A clock label drawn a tick at a time looks as when drawn whole: offscreen,
-// and on X11 (tests/e2e/test_clocklabel_x11.py, also at device pixel ratios
-// above 1), where a label's ticks are drawn on the server.
+// and on X11 (tests/e2e/test_clocklabel_x11.py), where a label's ticks are
+// drawn on the server; each also at device pixel ratios 1.5 and 2.
 #include "support/TestEnvironment.h"
 
 #include "clock/ClockLabel.h"
