@@ -247,7 +247,8 @@ void ClockLabel::updateSurface()
             delete m_surface;
             m_surface = nullptr;
             m_serverless = true;
-            parentWidget()->removeEventFilter(this);
+            if (QWidget *parent = parentWidget())
+                parent->removeEventFilter(this);
             repaint();
             return;
         }
@@ -388,10 +389,10 @@ ClockLabel::Cell &ClockLabel::cell(const QString &text, qsizetype i, int penX) c
     constexpr quint64 kNone = 0x10000;
     // What shows through a transparent label differs from place to place.
     const bool transparent = m_backStyle == Qt::TransparentMode;
-    const quint64 key = quint64(text.at(i).unicode()) | (before ? text.at(i - 1).unicode() : kNone) << 17 |
-                        (after ? text.at(i + 1).unicode() : kNone) << 34 | quint64(i == 0) << 51 |
-                        quint64(i + 1 == text.size()) << 52 |
-                        (transparent ? quint64(std::clamp(penX + 1, 1, 0x7FF)) << 53 : 0);
+    const CellKey key{quint64(text.at(i).unicode()) | (before ? text.at(i - 1).unicode() : kNone) << 17 |
+                          (after ? text.at(i + 1).unicode() : kNone) << 34 | quint64(i == 0) << 51 |
+                          quint64(i + 1 == text.size()) << 52,
+                      transparent ? penX : 0};
     const auto found = m_cells.find(key);
     if (found != m_cells.end())
         return *found;

@@ -70,6 +70,13 @@ private:
         QRect rect;
     };
     using Places = QVarLengthArray<Place, 16>;
+    // A cell's characters, and on a transparent label its pen position.
+    struct CellKey {
+        quint64 characters = 0;
+        int penX = 0;
+        friend bool operator==(const CellKey &, const CellKey &) = default;
+        friend size_t qHash(const CellKey &key, size_t seed = 0) { return qHashMulti(seed, key.characters, key.penX); }
+    };
     struct Cell {
         QImage image;
         ServerSurface::Picture picture = 0; // the image on the server, once sent
@@ -131,7 +138,7 @@ private:
     // character and the ink its neighbours reach into it already blended onto
     // the background, or, on a transparent label, onto what shows through it
     // there.
-    mutable QHash<quint64, Cell> m_cells;
+    mutable QHash<CellKey, Cell> m_cells;
     mutable QImage m_under;                             // what shows through, while cells use it
     mutable ServerSurface::Picture m_underPicture = 0;  // m_under on the server, once sent
     bool m_underCheckPending = false;
