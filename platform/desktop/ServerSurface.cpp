@@ -156,10 +156,14 @@ void ServerSurface::releaseAll()
     m_pictures.clear();
 }
 
+int ServerSurface::ratio() const
+{
+    return static_cast<int>(devicePixelRatioF());
+}
+
 QRect ServerSurface::toDevice(const QRect &rect) const
 {
-    const int ratio = static_cast<int>(devicePixelRatioF());
-    return {rect.topLeft() * ratio, rect.size() * ratio};
+    return {rect.topLeft() * ratio(), rect.size() * ratio()};
 }
 
 void ServerSurface::fill(const QRect &logical, QColor color)
@@ -183,7 +187,7 @@ void ServerSurface::copy(Picture picture, const QRect &logicalSource, QPoint log
     if (!picture || logicalSource.isEmpty() || !window())
         return;
     const QRect source = toDevice(logicalSource);
-    const QPoint at = toDevice(QRect(logicalAt, QSize())).topLeft();
+    const QPoint at = logicalAt * ratio();
     xcb_copy_area(m_server->connection, picture, window(), m_server->gc, static_cast<std::int16_t>(source.x()),
                   static_cast<std::int16_t>(source.y()), static_cast<std::int16_t>(at.x()),
                   static_cast<std::int16_t>(at.y()), static_cast<std::uint16_t>(source.width()),

@@ -67,6 +67,8 @@ private:
     struct Server;
     ServerSurface(QWidget *parent, std::unique_ptr<Server> server, Paint paint);
     [[nodiscard]] bool windowOfOwnDepth() const;
+    // The whole device pixel ratio, and a logical rectangle in device pixels.
+    [[nodiscard]] int ratio() const;
     [[nodiscard]] QRect toDevice(const QRect &rect) const;
     [[nodiscard]] std::uint32_t window();
     void dropClientProperties();
