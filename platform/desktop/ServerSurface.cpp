@@ -156,14 +156,9 @@ void ServerSurface::releaseAll()
     m_pictures.clear();
 }
 
-int ServerSurface::ratio() const
-{
-    return static_cast<int>(devicePixelRatioF());
-}
-
 QRect ServerSurface::toDevice(const QRect &rect) const
 {
-    return {rect.topLeft() * ratio(), rect.size() * ratio()};
+    return {rect.topLeft() * m_ratio, rect.size() * m_ratio};
 }
 
 void ServerSurface::fill(const QRect &logical, QColor color)
@@ -187,7 +182,7 @@ void ServerSurface::copy(Picture picture, const QRect &logicalSource, QPoint log
     if (!picture || logicalSource.isEmpty() || !window())
         return;
     const QRect source = toDevice(logicalSource);
-    const QPoint at = logicalAt * ratio();
+    const QPoint at = logicalAt * m_ratio;
     xcb_copy_area(m_server->connection, picture, window(), m_server->gc, static_cast<std::int16_t>(source.x()),
                   static_cast<std::int16_t>(source.y()), static_cast<std::int16_t>(at.x()),
                   static_cast<std::int16_t>(at.y()), static_cast<std::uint16_t>(source.width()),
@@ -201,9 +196,22 @@ void ServerSurface::flush()
 
 bool ServerSurface::event(QEvent *event)
 {
-    if (event->type() == QEvent::WinIdChange && internalWinId()) {
-        m_fits = windowOfOwnDepth();
-        dropClientProperties();
+    switch (event->type()) {
+    case QEvent::WinIdChange:
+        if (internalWinId()) {
+            m_fits = windowOfOwnDepth();
+            dropClientProperties();
+        }
+        break;
+    case QEvent::Show:
+    case QEvent::Resize:
+    case QEvent::ScreenChangeInternal:
+        // Asked of the window and its screen each time, the ratio would cost
+        // more than the copies of a tick.
+        m_ratio = static_cast<int>(devicePixelRatioF());
+        break;
+    default:
+        break;
     }
     return QWidget::event(event);
 }

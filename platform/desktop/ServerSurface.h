@@ -67,8 +67,7 @@ private:
     struct Server;
     ServerSurface(QWidget *parent, std::unique_ptr<Server> server, Paint paint);
     [[nodiscard]] bool windowOfOwnDepth() const;
-    // The whole device pixel ratio, and a logical rectangle in device pixels.
-    [[nodiscard]] int ratio() const;
+    // A logical rectangle in device pixels.
     [[nodiscard]] QRect toDevice(const QRect &rect) const;
     [[nodiscard]] std::uint32_t window();
     void dropClientProperties();
@@ -77,4 +76,5 @@ private:
     Paint m_paint;
     std::vector<Picture> m_pictures;
     bool m_fits = true;
+    int m_ratio = 1; // the whole device pixel ratio, as last shown
 };
