@@ -430,16 +430,28 @@ void TestAppearance::alwaysOnTopTwiceReturnsToTheFirstState()
 void TestAppearance::bordersAreWholeAtEveryScale_data()
 {
     QTest::addColumn<qreal>("scale");
-    QTest::newRow("1") << 1.0;
-    QTest::newRow("1.5") << 1.5;
-    QTest::newRow("2") << 2.0;
+    QTest::addColumn<bool>("picture"); // a picture fills the client area
+    for (const qreal scale : {1.0, 1.5, 2.0}) {
+        QTest::addRow("%g", scale) << scale << false;
+        QTest::addRow("%g, over a picture", scale) << scale << true;
+    }
 }
 
 void TestAppearance::bordersAreWholeAtEveryScale()
 {
     QFETCH(qreal, scale);
+    QFETCH(bool, picture);
     ClockWindowFixture c;
     QVERIFY(c.form.Form_Load());
+    if (picture) {
+        QImage fill(c.form.size(), QImage::Format_RGB32);
+        fill.fill(Qt::yellow);
+        const QString path = c.dir.filePath(u"picture.png"_s);
+        QVERIFY(fill.save(path));
+        c.form.setPicture(path);
+        QTRY_VERIFY(!c.form.pictureDecoding());
+        QVERIFY(!c.form.picture().isNull());
+    }
     // Backgrounds apart from the border's black.
     for (const LabelId id : {LabelId::Time, LabelId::Weekday})
         c.form.label(id).setBackColor(Qt::blue);
