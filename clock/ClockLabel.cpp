@@ -165,17 +165,23 @@ void ClockLabel::moveEvent(QMoveEvent *event)
     if (m_backStyle == Qt::TransparentMode) {
         clearCells();
         refresh();
+    } else if (m_surface && !wholePixelRatio()) {
+        // The label's paint falls differently on the device pixels there.
+        m_under = QImage();
+        m_surface->update();
     }
 }
 
 bool ClockLabel::eventFilter(QObject *watched, QEvent *event)
 {
-    // The parent painting around a transparent label that draws on the
-    // server may have changed what shows through (its colour or picture):
-    // looked at once the paint is done. Qt leaves the surface's window out of
-    // the parent's region, so only the bounding rectangle tells.
-    if (watched == parentWidget() && event->type() == QEvent::Paint && m_backStyle == Qt::TransparentMode &&
-        m_surface && m_surface->isVisible() && !m_underCheckPending && !m_renderingUnder &&
+    // The parent painting around a label that draws on the server may have
+    // changed what shows through a transparent one, or at the edges of one
+    // at a ratio that is not whole (its colour or picture): looked at once
+    // the paint is done. Qt leaves the surface's window out of the parent's
+    // region, so only the bounding rectangle tells.
+    if (watched == parentWidget() && event->type() == QEvent::Paint &&
+        (m_backStyle == Qt::TransparentMode || !wholePixelRatio()) && m_surface && m_surface->isVisible() &&
+        !m_underCheckPending && !m_renderingUnder &&
         static_cast<QPaintEvent *>(event)->rect().intersects(geometry())) {
         m_underCheckPending = true;
         QMetaObject::invokeMethod(this, &ClockLabel::checkUnder, Qt::QueuedConnection);
@@ -196,15 +202,44 @@ void ClockLabel::checkUnder()
     m_surface->repaint();
 }
 
+QRect ClockLabel::deviceRect() const
+{
+    // As Qt places a native child and clips a widget's paint: each of the
+    // corner and the size rounded.
+    const qreal ratio = devicePixelRatioF();
+    const QPoint at = mapTo(window(), QPoint());
+    return {QPoint(qRound(at.x() * ratio), qRound(at.y() * ratio)),
+            QSize(qRound(width() * ratio), qRound(height() * ratio))};
+}
+
+QTransform ClockLabel::deviceTransform(QPoint origin) const
+{
+    // The backing store's transform of the label, moved by whole device
+    // pixels so that origin (in the window's device pixels) is (0, 0).
+    const qreal ratio = devicePixelRatioF();
+    const QPoint at = mapTo(window(), QPoint());
+    return {ratio, 0, 0, ratio, at.x() * ratio - origin.x(), at.y() * ratio - origin.y()};
+}
+
 QImage ClockLabel::renderUnder() const
 {
-    const qreal ratio = devicePixelRatioF();
-    QImage under((QSizeF(size()) * ratio).toSize().expandedTo({1, 1}), QImage::Format_RGB32);
-    under.setDevicePixelRatio(ratio);
+    // In the device pixels of the label's rectangle, as Qt paints the parent
+    // into its backing store there.
+    const QRect device = deviceRect();
+    QImage under(device.size().expandedTo({1, 1}), QImage::Format_RGB32);
     under.fill(Qt::black);
     if (QWidget *parent = parentWidget()) {
+        QPainter painter(&under);
+        const qreal ratio = devicePixelRatioF();
+        const QPoint parentAt = parent->mapTo(window(), QPoint());
+        painter.setTransform(QTransform(ratio, 0, 0, ratio, parentAt.x() * ratio - device.x(),
+                                        parentAt.y() * ratio - device.y()));
+        const QRect logical = QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio,
+                                     device.height() / ratio)
+                                  .toAlignedRect()
+                                  .translated(-parentAt);
         m_renderingUnder = true;
-        parent->render(&under, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
+        parent->render(&painter, logical.topLeft(), QRegion(logical), QWidget::DrawWindowBackground);
         m_renderingUnder = false;
     }
     return under;
@@ -231,7 +266,7 @@ void ClockLabel::refresh()
 
 void ClockLabel::updateSurface()
 {
-    const bool wanted = isVisible() && wholePixelRatio() && !places().isEmpty() && m_inCells;
+    const bool wanted = isVisible() && !places().isEmpty() && m_inCells;
     if (wanted && !m_surface && !m_serverless) {
         m_surface = ServerSurface::create(this, [this](const QRect &clip) { drawOnServer(clip); });
         m_serverless = m_surface == nullptr;
@@ -490,7 +525,11 @@ const ClockLabel::Places &ClockLabel::places() const
 void ClockLabel::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    const QRect clip = event->rect();
+    paintLook(painter, event->rect());
+}
+
+void ClockLabel::paintLook(QPainter &painter, const QRect &clip) const
+{
     const QRect area = textArea();
     const bool perCharacter = drawnPerCharacter(m_text);
     static const Places kNoPlaces;
@@ -550,6 +589,10 @@ void ClockLabel::paintEvent(QPaintEvent *event)
 
 void ClockLabel::drawOnServer(const QRect &clip)
 {
+    if (!wholePixelRatio()) {
+        drawStrip(clip);
+        return;
+    }
     const Places &placed = places();
     if (!m_inCells || placed.isEmpty())
         return; // the surface is about to hide
@@ -589,4 +632,26 @@ void ClockLabel::drawOnServer(const QRect &clip)
             c.picture = m_surface->upload(c.image);
         m_surface->copy(c.picture, part.translated(-target.topLeft()), part.topLeft());
     }
+}
+
+void ClockLabel::drawStrip(const QRect &clip)
+{
+    // Cells would not fall on device pixels: the part is painted here as Qt
+    // paints it, over what shows through, and sent whole.
+    const QRect device = deviceRect();
+    const QRect strip = deviceTransform(device.topLeft()).mapRect(QRectF(clip)).toAlignedRect() &
+                        QRect(QPoint(), device.size());
+    if (strip.isEmpty())
+        return;
+    QImage image(strip.size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    // Under an opaque label too: the device pixels at its edges may lie
+    // outside what its paint covers.
+    painter.drawImage(QPoint(), under(), strip);
+    painter.setTransform(deviceTransform(device.topLeft() + strip.topLeft()));
+    // The whole look, so that every pixel of the strip is as a whole paint
+    // leaves it, whatever the clip of that paint.
+    paintLook(painter, rect());
+    painter.end();
+    m_surface->put(image, strip.topLeft());
 }

@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QTransform>
 #include <QVarLengthArray>
 #include <QWidget>
 
@@ -95,7 +96,12 @@ private:
     static void measureInk(Glyph &glyph);
     // Character i's cell at pen position penX.
     [[nodiscard]] Cell &cell(const QString &text, qsizetype i, int penX) const;
-    // What the parent paints under the label, at the device pixel ratio.
+    // The label's rectangle in the window's device pixels, and the transform
+    // of its paint into them with origin at (0, 0).
+    [[nodiscard]] QRect deviceRect() const;
+    [[nodiscard]] QTransform deviceTransform(QPoint origin) const;
+    // What the parent paints under the label, in the device pixels of
+    // deviceRect().
     [[nodiscard]] QImage renderUnder() const;
     [[nodiscard]] const QImage &under() const;
     // Drops the cells when what shows through has changed.
@@ -120,6 +126,9 @@ private:
     // Shows the server surface while the text is drawn in cells, else hides it.
     void updateSurface();
     void drawOnServer(const QRect &clip);
+    // At a ratio that is not whole: the part painted here and sent.
+    void drawStrip(const QRect &clip);
+    void paintLook(QPainter &painter, const QRect &clip) const;
 
     QString m_text;
     QColor m_back{Qt::black};

@@ -67,7 +67,9 @@ QImage onScreen(QWidget &window)
     return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// The label's rectangle in the window's device pixels.
+// The device pixels that lie wholly inside the label: at a ratio such as 1.5
+// the ones at its edges are partly the window's, whose colour the reference
+// of an opaque label changes.
 QRect deviceRect(const QWidget &label)
 {
     const qreal ratio = label.devicePixelRatioF();
@@ -175,7 +177,7 @@ private slots:
         if (picture)
             window.setPicture(::picture(0));
         ClockLabel label(&window);
-        label.setGeometry(12, 14, 180, 40);
+        label.setGeometry(13, 15, 180, 40);
         LabelFont font = kFont;
         font.italic = italic;
         label.setLabelFont(font);
@@ -188,8 +190,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(allExposed());
         QCoreApplication::processEvents();
-        const qreal ratio = label.devicePixelRatioF();
-        const bool onServer = QGuiApplication::platformName() == "xcb"_L1 && ratio == std::floor(ratio);
+        const bool onServer = QGuiApplication::platformName() == "xcb"_L1;
         if (onServer) {
             const auto *surface = label.findChild<ServerSurface *>();
             QVERIFY2(surface && surface->isVisible(), "a label on X11 draws on the server");

@@ -130,23 +130,36 @@ ServerSurface::Picture ServerSurface::upload(const QImage &image)
 {
     if (image.isNull())
         return 0;
+    const Picture picture = xcb_generate_id(m_server->connection);
+    xcb_create_pixmap(m_server->connection, m_server->depth, picture, m_server->root,
+                      static_cast<std::uint16_t>(image.width()), static_cast<std::uint16_t>(image.height()));
+    putPixels(picture, image, QPoint());
+    m_pictures.push_back(picture);
+    return picture;
+}
+
+void ServerSurface::put(const QImage &image, QPoint at)
+{
+    if (!image.isNull() && window())
+        putPixels(window(), image, at);
+}
+
+void ServerSurface::putPixels(std::uint32_t drawable, const QImage &image, QPoint at)
+{
     const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
     const auto width = static_cast<std::uint16_t>(pixels.width());
-    const auto height = static_cast<std::uint16_t>(pixels.height());
-    const Picture picture = xcb_generate_id(m_server->connection);
-    xcb_create_pixmap(m_server->connection, m_server->depth, picture, m_server->root, width, height);
+    const int height = pixels.height();
     // In bands of rows that each fit into one request.
     const auto rowBytes = static_cast<std::size_t>(pixels.bytesPerLine());
     constexpr std::size_t kRequestHeader = 24;
     const auto band = static_cast<int>(std::max<std::size_t>(1, (m_server->maxRequestBytes - kRequestHeader) / rowBytes));
     for (int top = 0; top < height; top += band) {
         const int rows = std::min(band, height - top);
-        xcb_put_image(m_server->connection, XCB_IMAGE_FORMAT_Z_PIXMAP, picture, m_server->gc, width,
-                      static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(top), 0, m_server->depth,
+        xcb_put_image(m_server->connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, m_server->gc, width,
+                      static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(at.x()),
+                      static_cast<std::int16_t>(at.y() + top), 0, m_server->depth,
                       static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(rows)), pixels.constScanLine(top));
     }
-    m_pictures.push_back(picture);
-    return picture;
 }
 
 void ServerSurface::releaseAll()

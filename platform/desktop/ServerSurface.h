@@ -15,8 +15,8 @@
 // requests, with no backing store, no QPainter and no pixels sent. It exists
 // only on an X11 desktop of 24-bit true colour, in a window of the screen's
 // depth (see create()); elsewhere the owner paints as every widget does.
-// Coordinates are logical; the device pixel ratio must be a whole number,
-// and pictures are made at it.
+// fill() and copy() take logical coordinates at a whole device pixel ratio,
+// with pictures made at it; put() takes device pixels at any ratio.
 class ServerSurface final : public QWidget {
     Q_OBJECT
 public:
@@ -55,6 +55,8 @@ public:
     void fill(const QRect &rect, QColor color);
     // The part `source` of the picture (its own logical coordinates) to `at`.
     void copy(Picture picture, const QRect &source, QPoint at);
+    // An opaque image put at `at`, both in device pixels.
+    void put(const QImage &image, QPoint at);
     // Sends what was drawn to the server.
     void flush();
 
@@ -67,6 +69,7 @@ private:
     struct Server;
     ServerSurface(QWidget *parent, std::unique_ptr<Server> server, Paint paint);
     [[nodiscard]] bool windowOfOwnDepth() const;
+    void putPixels(std::uint32_t drawable, const QImage &image, QPoint at);
     // A logical rectangle in device pixels.
     [[nodiscard]] QRect toDevice(const QRect &rect) const;
     [[nodiscard]] std::uint32_t window();

@@ -2,8 +2,7 @@
 ticks are copied on the server instead of painted: each tick still looks as the
 label drawn whole, opaque or transparent, over a colour or a picture, after
 changes of colour, font, border and what lies under it too, at device pixel
-ratios 1 and 2; at 1.5, where Qt paints the label, its ticks look as drawn
-whole too."""
+ratios 1, 1.25, 1.5 and 2."""
 
 import os
 import subprocess
@@ -21,7 +20,7 @@ def label_test() -> Path:
     return Path(os.environ["PIKORA_BIN"]).resolve().parent.parent / "tests" / "tst_clocklabel"
 
 
-@pytest.mark.parametrize("scale", ["1", "1.5", "2"])
+@pytest.mark.parametrize("scale", ["1", "1.25", "1.5", "2"])
 def test_ticks_drawn_on_the_server_look_as_drawn_whole(desktop, scale):
     binary = label_test()
     assert binary.is_file(), f"{binary} was not built"
