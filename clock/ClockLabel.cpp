@@ -174,15 +174,14 @@ void ClockLabel::moveEvent(QMoveEvent *event)
 
 bool ClockLabel::eventFilter(QObject *watched, QEvent *event)
 {
-    // The parent painting around a label that draws on the server may have
-    // changed what shows through a transparent one, or at the edges of one
-    // at a ratio that is not whole (its colour or picture): looked at once
-    // the paint is done. Qt leaves the surface's window out of the parent's
-    // region, so only the bounding rectangle tells.
-    if (watched == parentWidget() && event->type() == QEvent::Paint &&
+    // A repaint of the window may have changed what shows through a
+    // transparent label that draws on the server, or at the edges of one at a
+    // ratio that is not whole (the parent's colour or picture): looked at once
+    // the repaint is done. Not a paint of the parent as such: each label's
+    // look at it renders the parent, which would wake the other label's.
+    if (watched == window() && event->type() == QEvent::UpdateRequest &&
         (m_backStyle == Qt::TransparentMode || !wholePixelRatio()) && m_surface && m_surface->isVisible() &&
-        !m_underCheckPending && !m_renderingUnder &&
-        static_cast<QPaintEvent *>(event)->rect().intersects(geometry())) {
+        !m_underCheckPending) {
         m_underCheckPending = true;
         QMetaObject::invokeMethod(this, &ClockLabel::checkUnder, Qt::QueuedConnection);
     }
@@ -238,9 +237,7 @@ QImage ClockLabel::renderUnder() const
                                      device.height() / ratio)
                                   .toAlignedRect()
                                   .translated(-parentAt);
-        m_renderingUnder = true;
         parent->render(&painter, logical.topLeft(), QRegion(logical), QWidget::DrawWindowBackground);
-        m_renderingUnder = false;
     }
     return under;
 }
@@ -270,8 +267,8 @@ void ClockLabel::updateSurface()
     if (wanted && !m_surface && !m_serverless) {
         m_surface = ServerSurface::create(this, [this](const QRect &clip) { drawOnServer(clip); });
         m_serverless = m_surface == nullptr;
-        if (m_surface && parentWidget())
-            parentWidget()->installEventFilter(this);
+        if (m_surface)
+            window()->installEventFilter(this);
     }
     if (!m_surface)
         return;
@@ -282,8 +279,7 @@ void ClockLabel::updateSurface()
             delete m_surface;
             m_surface = nullptr;
             m_serverless = true;
-            if (QWidget *parent = parentWidget())
-                parent->removeEventFilter(this);
+            window()->removeEventFilter(this);
             repaint();
             return;
         }

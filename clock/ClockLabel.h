@@ -151,7 +151,6 @@ private:
     mutable QImage m_under;                             // what shows through, while cells use it
     mutable ServerSurface::Picture m_underPicture = 0;  // m_under on the server, once sent
     bool m_underCheckPending = false;
-    mutable bool m_renderingUnder = false; // the parent's paint is the label's own look under it
     mutable Places m_places; // of m_text, while m_placesValid
     mutable bool m_placesValid = false;
     mutable bool m_inCells = false; // m_text is drawn from cells

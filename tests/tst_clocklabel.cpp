@@ -6,6 +6,9 @@
 #include "clock/ClockLabel.h"
 
 #include <QPainter>
+
+#include <array>
+#include <memory>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -264,6 +267,43 @@ private slots:
         const QImage whole = onScreen(window).copy(deviceRect(label));
         QCOMPARE(ticked.size(), whole.size());
         QVERIFY(ticked == whole);
+    }
+
+    // Each label looks at what the window painted under it after a repaint,
+    // by rendering the window: two transparent labels at rest, one pixel over
+    // the other as the clock's are, do not wake each other.
+    void transparentLabelsComeToRest()
+    {
+        QWidget window;
+        window.setFixedSize(220, 70);
+        std::array<std::unique_ptr<ClockLabel>, 2> labels;
+        for (int i = 0; i < 2; ++i) {
+            labels[i] = std::make_unique<ClockLabel>(&window);
+            labels[i]->setGeometry(i == 0 ? QRect(12, 14, 140, 40) : QRect(151, 14, 50, 40));
+            labels[i]->setLabelFont(kFont);
+            labels[i]->setForeColor(kFore);
+            labels[i]->setBackStyle(Qt::TransparentMode);
+            labels[i]->setText(i == 0 ? u"07:05:09"_s : u"日"_s);
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(allExposed());
+        window.update();
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+
+        struct PaintCount : QObject {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } count;
+        window.installEventFilter(&count);
+        for (int pass = 0; pass < 10; ++pass)
+            QCoreApplication::processEvents();
+        QCOMPARE(count.paints, 0);
     }
 
     // A translucent window is deeper than the screen, and Qt makes the
