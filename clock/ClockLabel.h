@@ -148,9 +148,9 @@ private:
     // the background, or, on a transparent label, onto what shows through it
     // there.
     mutable QHash<CellKey, Cell> m_cells;
-    mutable QImage m_under;                             // what shows through, while cells use it
+    mutable QImage m_under;                             // renderUnder(), kept while in use
     mutable ServerSurface::Picture m_underPicture = 0;  // m_under on the server, once sent
-    bool m_underCheckPending = false;
+    bool m_underCheckPending = false;                   // checkUnder() is queued
     mutable Places m_places; // of m_text, while m_placesValid
     mutable bool m_placesValid = false;
     mutable bool m_inCells = false; // m_text is drawn from cells
