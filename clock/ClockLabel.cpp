@@ -568,6 +568,16 @@ void ClockLabel::paintLook(QPainter &painter, const QRect &clip) const
             return p.rect.intersects(clip) && !area.contains(p.rect);
         }))
         painter.setClipRect(area & clip);
+    // Where the painter scales by the glyphs' own ratio (a strip for the
+    // server), a glyph's pixels land one to one on device pixels: the scaling
+    // draw leaves what the image put down whole at its corner rounded leaves,
+    // without that draw's work per pixel.
+    const QTransform scaled = painter.transform();
+    const qreal ratio = devicePixelRatioF();
+    const bool oneToOne = !paintCells && scaled.type() == QTransform::TxScale && scaled.m11() == ratio &&
+                          scaled.m22() == ratio;
+    if (oneToOne)
+        painter.setTransform(QTransform());
     for (qsizetype i = 0; i < m_text.size(); ++i) {
         const Place &p = placed[i];
         if (paintCells) {
@@ -578,9 +588,18 @@ void ClockLabel::paintLook(QPainter &painter, const QRect &clip) const
         // A glyph's ink can reach into the cells on either side of its own.
         const Glyph &g = glyph(m_text.at(i));
         const QPoint at = QPoint(p.penX, area.top() + ascent()) + g.offset;
-        if (QRect(at, g.image.deviceIndependentSize().toSize()).intersects(clip))
+        if (!QRect(at, g.image.deviceIndependentSize().toSize()).intersects(clip))
+            continue;
+        if (oneToOne) {
+            const QPointF corner = scaled.map(QPointF(at));
+            painter.drawImage(QRectF(QPointF(std::floor(corner.x() + 0.5), std::floor(corner.y() + 0.5)), g.image.size()), g.image,
+                              QRectF(g.image.rect()));
+        } else {
             painter.drawImage(at, g.image);
+        }
     }
+    if (oneToOne)
+        painter.setTransform(scaled);
 }
 
 void ClockLabel::drawOnServer(const QRect &clip)
