@@ -381,6 +381,15 @@ void Form1::paintEvent(QPaintEvent *event)
         painter.drawPixmap(client.topLeft(), m_picture);
         painter.setClipping(false);
     }
-    painter.setPen(Qt::black);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    // Filled, not stroked: a pen of width 0 draws one device pixel, which at a
+    // device pixel ratio above 1 leaves the outer device pixels of the right
+    // and the bottom edge in the face's colour.
+    const QRect r = rect();
+    for (const QRect &line : {QRect(r.left(), r.top(), r.width(), kBorderPx),
+                              QRect(r.left(), r.bottom() + 1 - kBorderPx, r.width(), kBorderPx),
+                              QRect(r.left(), r.top(), kBorderPx, r.height()),
+                              QRect(r.right() + 1 - kBorderPx, r.top(), kBorderPx, r.height())}) {
+        if (line.intersects(event->rect()))
+            painter.fillRect(line, Qt::black);
+    }
 }

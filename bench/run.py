@@ -101,6 +101,19 @@ HEAVY_TOOLS = {"xdotool": "xdotool", "wmctrl": "wmctrl", "pulseaudio": "pulseaud
 ALLOC_FUNCTIONS = {"malloc", "calloc", "realloc", "memalign", "posix_memalign",
                    "aligned_alloc", "valloc", "pvalloc"}
 
+# The clock's looks for --looks: its settings file and its environment. The
+# time label made transparent is what 変更 > 色 > 時刻と日付 > 背景を透明化 stores.
+TRANSPARENT_TIME = "[form]\nBackStyle=0\nBorderStyle=0\n"
+LOOKS = {
+    "default": ("", {}),
+    "transparent": (TRANSPARENT_TIME, {}),
+    "transparent-picture": ("[Form]\nPic={picture}\n\n" + TRANSPARENT_TIME, {}),
+    "picture": ("[Form]\nPic={picture}\n", {}),
+    "scale-1.5": ("", {"QT_SCALE_FACTOR": "1.5"}),
+    "scale-2": ("", {"QT_SCALE_FACTOR": "2"}),
+}
+
+
 class BenchError(RuntimeError):
     """The bench could not set up or run a program."""
 
@@ -214,6 +227,7 @@ class Desktop:
         self.watch: Optional[MapWatch] = None
         self.display = ""
         self.extra_env: dict[str, dict[str, str]] = {}   # per program name
+        self.settings: dict[str, str] = {}                 # Pikora.ini's text, per program name
         self._n = 0
 
     def start_session(self) -> None:
@@ -246,6 +260,10 @@ class Desktop:
         env = {k: v for k, v in self.h.env.items() if not k.startswith("VALGRIND_")}
         env.update(self._fresh_dirs(name))
         env.update(self.extra_env.get(name, {}))
+        if name in self.settings:
+            ini = Path(env["XDG_CONFIG_HOME"]) / "Pikora" / "Pikora.ini"
+            ini.parent.mkdir(parents=True)
+            ini.write_text(self.settings[name], encoding="utf-8")
         self.watch.drain()
         proc = self.h.start(list(wrapper) + argv, name=name, env=env)
         try:
@@ -1119,6 +1137,11 @@ def main() -> int:
     ap.add_argument("--pikora-env", action="append", default=[], metavar="NAME=VALUE",
                     help="extra environment for pikora, to try a change (QT_NO_GLIB=1, say)")
     ap.add_argument("--json", type=Path, help="also write every measurement to this file")
+    ap.add_argument("--looks", metavar="LOOK,...",
+                    help="CPU and instructions of the clock in each look, side by side with xclock "
+                         f"(any of {', '.join(LOOKS)}, or all); nothing else is measured")
+    ap.add_argument("--before", type=Path, metavar="PIKORA",
+                    help="with --looks: another build, measured in each look beside the first")
     ap.add_argument("--install-size", action="store_true",
                     help="also measure the package's install size in a clean Debian 12 system "
                          "(root and debootstrap; see bench/install_size.py)")
@@ -1194,6 +1217,8 @@ def main() -> int:
         print(f"xclock: {' '.join(XCLOCK_ARGS)}")
         if args.profile:
             profile(desk, [str(pikora_bin)], args, tmp)
+        elif args.looks:
+            status = compare_looks(desk, pikora_bin, args, tmp)
         else:
             status = compare(desk, programs, args, tmp)
     except BenchError as e:
@@ -1314,6 +1339,87 @@ def windows_report(runs: list[list[dict]], settle: float) -> bool:
     for ok, text in results:
         print(f"  {'PASS' if ok else 'MISS'}  {text}")
     return all(ok for ok, _ in results)
+
+
+def write_picture(path: Path) -> Path:
+    """A photo-like background picture: every pixel differs from its neighbours."""
+    from PIL import Image
+    image = Image.new("RGB", (320, 200))
+    image.putdata([((x * 7) % 256, (y * 5 + x) % 256, (x * y) % 256) for y in range(200) for x in range(320)])
+    image.save(path)
+    return path
+
+
+def compare_looks(desk: Desktop, pikora_bin: Path, args, tmp: Path) -> int:
+    """Each look's idle CPU and instructions, every look's clock (of each build)
+    side by side with one xclock in each run; 0 when every look of the build
+    under test is at most xclock's CPU."""
+    looks = list(LOOKS) if args.looks == "all" else args.looks.split(",")
+    unknown = [look for look in looks if look not in LOOKS]
+    if unknown:
+        raise BenchError(f"unknown look {', '.join(unknown)} (known: {', '.join(LOOKS)})")
+    builds = {"after": pikora_bin}
+    if args.before:
+        builds = {"before": snapshot_program(args.before.resolve(), tmp / "before"), **builds}
+    picture = write_picture(tmp / "picture.png")
+    programs: dict[str, list[str]] = {}
+    for build, binary in builds.items():
+        for look in looks:
+            name = f"{build}:{look}"
+            text, env = LOOKS[look]
+            programs[name] = [str(binary)]
+            desk.settings[name] = text.format(picture=picture)
+            desk.extra_env[name] = {**desk.extra_env.get("pikora", {}), **env}
+    programs["xclock"] = XCLOCK_ARGS
+    print(f"looks: {', '.join(looks)}; builds: " + ", ".join(f"{b} {p}" for b, p in builds.items()))
+    print(f"runs: {args.runs}, CPU over {args.idle:g} s after {args.end:g} s, callgrind {args.cg_seconds:g} s "
+          f"after {args.cg_settle:g} s of settling; {len(programs)} clients side by side on one Xvfb")
+    load = [os.getloadavg()[0]]
+    steady = cg = {}
+    if "steady" not in args.skip:
+        log(f"steady running ({args.runs} x {args.end + args.idle:g} s) ...")
+        steady = phase_steady(desk, programs, args.runs, args.settle, args.end, args.idle)
+        load.append(os.getloadavg()[0])
+    if "callgrind" not in args.skip:
+        log(f"callgrind ({args.runs} x ~{args.cg_settle + args.cg_seconds:g} s) ...")
+        cg = phase_callgrind(desk, programs, args.runs, args.cg_settle, args.cg_seconds, tmp)
+        load.append(os.getloadavg()[0])
+    print(f"\nload average (1 min) at the start and after each phase: {', '.join(f'{v:.1f}' for v in load)}")
+
+    def med(table: dict, name: str, key: str) -> Optional[float]:
+        return median(table[name][key]) if table and name in table else None
+
+    x_cpu, x_ir = med(steady, "xclock", "cpu_min"), med(cg, "xclock", "ir_s")
+    print(f"xclock: CPU {fmt(x_cpu)} ms/min{spread(steady['xclock']['cpu_min']) if steady else ''}, "
+          f"{fmt(x_ir and x_ir / 1000)}k Ir/s")
+    head = "| look |" + "".join(f" {b} CPU ms/min (x xclock) | {b} k Ir/s (x xclock) | {b} wake-ups/s |"
+                                for b in builds)
+    print("\n" + head)
+    print("|---|" + "---|---|---|" * len(builds))
+    ok = True
+    targets = []
+    for look in looks:
+        row = f"| {look} |"
+        for build in builds:
+            name = f"{build}:{look}"
+            cpu, ir, wake = med(steady, name, "cpu_min"), med(cg, name, "ir_s"), med(steady, name, "wakeups_s")
+            cpu_ratio = cpu / x_cpu if cpu is not None and x_cpu else None
+            ir_ratio = ir / x_ir if ir is not None and x_ir else None
+            row += (f" {fmt(cpu)}{spread(steady[name]['cpu_min']) if steady else ''} ({fmt(cpu_ratio, 2)}) |"
+                    f" {fmt(ir and ir / 1000)} ({fmt(ir_ratio, 2)}) | {fmt(wake, 2)} |")
+            if build == "after" and cpu_ratio is not None:
+                met = cpu_ratio <= CPU_RATIO_MAX
+                ok = ok and met
+                targets.append(f"{'PASS' if met else 'MISS'}  {look}: CPU per idle minute {cpu_ratio:.2f} x xclock's "
+                               f"(<= {CPU_RATIO_MAX:g})")
+        print(row)
+    print()
+    for line in targets:
+        print(line)
+    if args.json:
+        args.json.write_text(json.dumps({"programs": programs, "steady": steady, "callgrind": cg, "load": load},
+                                        indent=1))
+    return 0 if ok else 1
 
 
 def install_size_mod():

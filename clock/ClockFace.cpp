@@ -78,33 +78,37 @@ ClockFace::ClockFace(QWidget *form, Clock &clock, Sound &sound, const Module1 &m
     connect(&Timer1, &QTimer::timeout, this, &ClockFace::onTimer1);
     Timer2.setInterval(3000);
     connect(&Timer2, &QTimer::timeout, this, &ClockFace::Timer2_Timer);
-    connect(&m_clock, &Clock::changed, this, &ClockFace::Timer3_Timer);
+    connect(&m_clock, &Clock::changed, this, qOverload<>(&ClockFace::Timer3_Timer));
 }
 
 void ClockFace::start()
 {
     DisplayMode = 0;
-    m_lastSecond = m_clock.msecsSinceEpoch() / 1000;
-    armTimer1();
-    Timer3_Timer();
+    const QDateTime now = m_clock.now();
+    m_lastSecond = now.toMSecsSinceEpoch() / 1000;
+    armTimer1(now.toMSecsSinceEpoch());
+    Timer3_Timer(now.date());
 }
 
-void ClockFace::armTimer1()
+void ClockFace::armTimer1(qint64 msecsSinceEpoch)
 {
-    const qint64 msec = m_clock.msecsSinceEpoch() % 1000;
+    const qint64 msec = msecsSinceEpoch % 1000;
     Timer1.start(static_cast<int>(1000 - msec) + kTickDelayMs);
 }
 
 void ClockFace::onTimer1()
 {
+    // One reading of the clock serves the whole tick.
+    const QDateTime now = m_clock.now();
+    const qint64 msecs = now.toMSecsSinceEpoch();
     // A tick that arrives before the wall clock reached the next second (the
     // system time was set back, or the timer fired early) waits for it, so
     // that every second is shown exactly once.
-    if (m_clock.msecsSinceEpoch() / 1000 != m_lastSecond) {
-        Timer1_Timer();
-        Timer3_Timer();
+    if (msecs / 1000 != m_lastSecond) {
+        Timer1_Timer(now);
+        Timer3_Timer(now.date());
     }
-    armTimer1();
+    armTimer1(msecs);
 }
 
 void ClockFace::Command1_Click()
@@ -117,7 +121,11 @@ void ClockFace::Command1_Click()
 
 void ClockFace::Timer1_Timer()
 {
-    const QDateTime now = m_clock.now();
+    Timer1_Timer(m_clock.now());
+}
+
+void ClockFace::Timer1_Timer(const QDateTime &now)
+{
     const qint64 previousSecond = std::exchange(m_lastSecond, now.toMSecsSinceEpoch() / 1000);
     if (DisplayMode == 0)
         Label1->setText(timeText(now.time()));
@@ -166,8 +174,16 @@ void ClockFace::Timer2_Timer()
 
 void ClockFace::Timer3_Timer()
 {
-    const int index = weekdayIndex(m_clock.now().date());
-    // The text is drawn again only when the day changed.
+    Timer3_Timer(m_clock.now().date());
+}
+
+void ClockFace::Timer3_Timer(const QDate &today)
+{
+    // The weekday is set again only when the date changed.
+    if (today == m_weekdayDate)
+        return;
+    m_weekdayDate = today;
+    const int index = weekdayIndex(today);
     if (index == m_weekday)
         return;
     m_weekday = index;

@@ -33,11 +33,15 @@ public:
     void start();
 
     void Command1_Click();
+    // Timer1's tick: shows the time and tests the alarm, reading the clock
+    // itself, or at `now` as the tick read it.
     void Timer1_Timer();
+    void Timer1_Timer(const QDateTime &now);
     void Timer2_Timer();
     // Timer3's tick: writes the weekday. Timer3 runs no timer of its own: the
     // day can only change at a tick of Timer1 or when the clock changes.
     void Timer3_Timer();
+    void Timer3_Timer(const QDate &today);
 
     // The face's state, read only: only the handlers change it.
     [[nodiscard]] int displayMode() const { return DisplayMode; }
@@ -61,7 +65,8 @@ signals:
 
 private:
     void onTimer1();
-    void armTimer1();
+    // Arms Timer1 for just after the second that follows the given moment.
+    void armTimer1(qint64 msecsSinceEpoch);
     // Whether the alarm's second lies among those a late tick passed over
     // between the previous shown second and now; the day of that second.
     [[nodiscard]] std::optional<QDate> passedOverAlarm(qint64 previousSecond, const QDateTime &now) const;
@@ -85,4 +90,5 @@ private:
     QDate m_rangOn;
     QString m_rangAt;
     int m_weekday = -1;       // table index shown in Label2
+    QDate m_weekdayDate;      // the date m_weekday was last found for
 };

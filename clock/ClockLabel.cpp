@@ -86,8 +86,9 @@ void ClockLabel::setText(const QString &text)
         if (!samePlaces) {
             refresh();
         } else if (m_surface && m_surface->drawable()) {
+            // Sent with Qt's own flush of the connection, at the end of
+            // this pass of the event loop.
             drawOnServer(dirty & textArea());
-            m_surface->flush();
         } else {
             repaint(dirty & textArea());
         }
@@ -134,6 +135,7 @@ void ClockLabel::setBackStyle(Qt::BGMode style)
     m_backStyle = style;
     // An opaque label paints every pixel itself, so nothing behind it is redrawn.
     setAttribute(Qt::WA_OpaquePaintEvent, style == Qt::OpaqueMode);
+    clearCells();
     invalidateLayout();
     refresh();
 }
@@ -159,6 +161,92 @@ void ClockLabel::moveEvent(QMoveEvent *event)
     QWidget::moveEvent(event);
     if (m_surface)
         m_surface->followParent();
+    // What shows through lies elsewhere now.
+    if (m_backStyle == Qt::TransparentMode) {
+        clearCells();
+        refresh();
+    } else if (m_surface && !wholePixelRatio()) {
+        // The label's paint falls differently on the device pixels there.
+        m_under = QImage();
+        m_surface->update();
+    }
+}
+
+bool ClockLabel::eventFilter(QObject *watched, QEvent *event)
+{
+    // A repaint of the window may have changed what shows through a
+    // transparent label that draws on the server, or at the edges of one at a
+    // ratio that is not whole (the parent's colour or picture): looked at once
+    // the repaint is done. Not a paint of the parent as such: each label's
+    // look at it renders the parent, which would wake the other label's.
+    if (watched == window() && event->type() == QEvent::UpdateRequest &&
+        (m_backStyle == Qt::TransparentMode || !wholePixelRatio()) && m_surface && m_surface->isVisible() &&
+        !m_underCheckPending) {
+        m_underCheckPending = true;
+        QMetaObject::invokeMethod(this, &ClockLabel::checkUnder, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ClockLabel::checkUnder()
+{
+    m_underCheckPending = false;
+    if (m_under.isNull() || !m_surface || !m_surface->isVisible())
+        return;
+    QImage now = renderUnder();
+    if (now == m_under)
+        return;
+    clearCells();
+    m_under = std::move(now);
+    m_surface->repaint();
+}
+
+QRect ClockLabel::deviceRect() const
+{
+    // As Qt places a native child and clips a widget's paint: each of the
+    // corner and the size rounded.
+    const qreal ratio = devicePixelRatioF();
+    const QPoint at = mapTo(window(), QPoint());
+    return {QPoint(qRound(at.x() * ratio), qRound(at.y() * ratio)),
+            QSize(qRound(width() * ratio), qRound(height() * ratio))};
+}
+
+QTransform ClockLabel::deviceTransform(QPoint origin) const
+{
+    // The backing store's transform of the label, moved by whole device
+    // pixels so that origin (in the window's device pixels) is (0, 0).
+    const qreal ratio = devicePixelRatioF();
+    const QPoint at = mapTo(window(), QPoint());
+    return {ratio, 0, 0, ratio, at.x() * ratio - origin.x(), at.y() * ratio - origin.y()};
+}
+
+QImage ClockLabel::renderUnder() const
+{
+    // In the device pixels of the label's rectangle, as Qt paints the parent
+    // into its backing store there.
+    const QRect device = deviceRect();
+    QImage under(device.size().expandedTo({1, 1}), QImage::Format_RGB32);
+    under.fill(Qt::black);
+    if (QWidget *parent = parentWidget()) {
+        QPainter painter(&under);
+        const qreal ratio = devicePixelRatioF();
+        const QPoint parentAt = parent->mapTo(window(), QPoint());
+        painter.setTransform(QTransform(ratio, 0, 0, ratio, parentAt.x() * ratio - device.x(),
+                                        parentAt.y() * ratio - device.y()));
+        const QRect logical = QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio,
+                                     device.height() / ratio)
+                                  .toAlignedRect()
+                                  .translated(-parentAt);
+        parent->render(&painter, logical.topLeft(), QRegion(logical), QWidget::DrawWindowBackground);
+    }
+    return under;
+}
+
+const QImage &ClockLabel::under() const
+{
+    if (m_under.isNull())
+        m_under = renderUnder();
+    return m_under;
 }
 
 void ClockLabel::showEvent(QShowEvent *event)
@@ -175,17 +263,26 @@ void ClockLabel::refresh()
 
 void ClockLabel::updateSurface()
 {
-    // The cells are copied pixel for pixel: only at a device pixel ratio of 1.
-    const bool wanted = isVisible() && devicePixelRatioF() == 1.0 && !places().isEmpty() && m_inCells;
+    const bool wanted = isVisible() && !places().isEmpty() && m_inCells;
     if (wanted && !m_surface && !m_serverless) {
         m_surface = ServerSurface::create(this, [this](const QRect &clip) { drawOnServer(clip); });
         m_serverless = m_surface == nullptr;
+        if (m_surface)
+            window()->installEventFilter(this);
     }
     if (!m_surface)
         return;
     if (wanted) {
         m_surface->setGeometry(rect());
         m_surface->show();
+        if (!m_surface->fitsWindow()) {
+            delete m_surface;
+            m_surface = nullptr;
+            m_serverless = true;
+            window()->removeEventFilter(this);
+            repaint();
+            return;
+        }
         m_surface->update();
     } else if (m_surface->isVisible()) {
         // Put at once where the surface was, rather than on the server's
@@ -198,6 +295,8 @@ void ClockLabel::updateSurface()
 void ClockLabel::clearCells() const
 {
     m_cells.clear();
+    m_under = QImage();
+    m_underPicture = 0;
     if (m_surface)
         m_surface->releaseAll();
 }
@@ -214,6 +313,13 @@ void ClockLabel::invalidateGlyphs()
 void ClockLabel::invalidateLayout()
 {
     m_placesValid = false;
+}
+
+bool ClockLabel::wholePixelRatio() const
+{
+    // The cells are copied pixel for pixel, and laid side by side.
+    const qreal ratio = devicePixelRatioF();
+    return ratio == std::floor(ratio);
 }
 
 bool ClockLabel::drawnPerCharacter(const QString &text)
@@ -301,7 +407,7 @@ void ClockLabel::measureInk(Glyph &glyph)
     glyph.inkRight = glyph.offset.x() + static_cast<int>(std::ceil((last + 1) / ratio));
 }
 
-ClockLabel::Cell &ClockLabel::cell(const QString &text, qsizetype i) const
+ClockLabel::Cell &ClockLabel::cell(const QString &text, qsizetype i, int penX) const
 {
     // A neighbour counts only where its ink reaches into the cell; the first
     // and the last cell are wider where ink reaches past the text.
@@ -312,9 +418,12 @@ ClockLabel::Cell &ClockLabel::cell(const QString &text, qsizetype i) const
     if (after && after->inkLeft >= 0)
         after = nullptr;
     constexpr quint64 kNone = 0x10000;
-    const quint64 key = quint64(text.at(i).unicode()) | (before ? text.at(i - 1).unicode() : kNone) << 17 |
-                        (after ? text.at(i + 1).unicode() : kNone) << 34 | quint64(i == 0) << 51 |
-                        quint64(i + 1 == text.size()) << 52;
+    // What shows through a transparent label differs from place to place.
+    const bool transparent = m_backStyle == Qt::TransparentMode;
+    const CellKey key{quint64(text.at(i).unicode()) | (before ? text.at(i - 1).unicode() : kNone) << 17 |
+                          (after ? text.at(i + 1).unicode() : kNone) << 34 | quint64(i == 0) << 51 |
+                          quint64(i + 1 == text.size()) << 52,
+                      transparent ? penX : 0};
     const auto found = m_cells.find(key);
     if (found != m_cells.end())
         return *found;
@@ -328,10 +437,18 @@ ClockLabel::Cell &ClockLabel::cell(const QString &text, qsizetype i) const
     const Glyph &g = glyph(text.at(i));
     const QRect span = cellSpan(text, i);
     const qreal ratio = devicePixelRatioF();
-    QImage image((QSizeF(span.width(), textArea().height()) * ratio).toSize().expandedTo({1, 1}),
-                 QImage::Format_RGB32);
+    const QRect area = textArea();
+    QImage image;
+    if (transparent) {
+        const QRect logical(penX + span.left(), area.top(), span.width(), area.height());
+        image = under().copy(QRect((QPointF(logical.topLeft()) * ratio).toPoint(),
+                                   (QSizeF(logical.size()) * ratio).toSize().expandedTo({1, 1})));
+    } else {
+        image = QImage((QSizeF(span.width(), area.height()) * ratio).toSize().expandedTo({1, 1}),
+                       QImage::Format_RGB32);
+        image.fill(m_back);
+    }
     image.setDevicePixelRatio(ratio);
-    image.fill(m_back);
     QPainter painter(&image);
     painter.translate(-span.left(), 0);
     // In text order, as a whole text is drawn.
@@ -355,7 +472,7 @@ QRect ClockLabel::cellSpan(const QString &text, qsizetype i) const
 
 bool ClockLabel::drawnInCells(const QString &text) const
 {
-    if (m_backStyle != Qt::OpaqueMode || !drawnPerCharacter(text))
+    if (!drawnPerCharacter(text))
         return false;
     // Each character's ink stays within its own cell and its neighbours'.
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -404,15 +521,23 @@ const ClockLabel::Places &ClockLabel::places() const
 void ClockLabel::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    const QRect clip = event->rect();
+    paintLook(painter, event->rect());
+}
+
+void ClockLabel::paintLook(QPainter &painter, const QRect &clip) const
+{
     const QRect area = textArea();
     const bool perCharacter = drawnPerCharacter(m_text);
     static const Places kNoPlaces;
     const Places &placed = perCharacter ? places() : kNoPlaces;
 
+    // Cells are painted here on an opaque background only (a transparent
+    // label's cells are made for the server, over what it showed then), and
+    // at a whole device pixel ratio, where their edges fall on device pixels.
+    const bool paintCells = m_inCells && m_backStyle == Qt::OpaqueMode && wholePixelRatio();
     // A tick's change lies within the text's cells, which paint every pixel
     // of it: no background, no border.
-    const bool coveredByCells = perCharacter && m_inCells && !placed.isEmpty() &&
+    const bool coveredByCells = perCharacter && paintCells && !placed.isEmpty() &&
                                 (QRect(QPoint(placed.front().rect.left(), area.top()),
                                        QPoint(placed.back().rect.right(), area.bottom())) &
                                  area)
@@ -438,18 +563,51 @@ void ClockLabel::paintEvent(QPaintEvent *event)
         return;
     }
     // The text stays inside the border.
-    if (std::any_of(placed.cbegin(), placed.cend(),
-                    [&](const Place &p) { return p.rect.intersects(clip) && !area.contains(p.rect); }))
+    // (A transparent label's places are cells, which say nothing of its ink.)
+    if (!paintCells || std::any_of(placed.cbegin(), placed.cend(), [&](const Place &p) {
+            return p.rect.intersects(clip) && !area.contains(p.rect);
+        }))
         painter.setClipRect(area & clip);
+    // Where the painter scales by the glyphs' own ratio (a strip for the
+    // server), a glyph's pixels land one to one on device pixels: the scaling
+    // draw leaves what the image put down whole at its corner rounded leaves,
+    // without that draw's work per pixel.
+    const QTransform scaled = painter.transform();
+    const qreal ratio = devicePixelRatioF();
+    const bool oneToOne = !paintCells && scaled.type() == QTransform::TxScale && scaled.m11() == ratio &&
+                          scaled.m22() == ratio;
+    if (oneToOne)
+        painter.setTransform(QTransform());
     for (qsizetype i = 0; i < m_text.size(); ++i) {
-        const QRect &target = placed[i].rect;
-        if (target.intersects(clip))
-            painter.drawImage(target.topLeft(), m_inCells ? cell(m_text, i).image : glyph(m_text.at(i)).image);
+        const Place &p = placed[i];
+        if (paintCells) {
+            if (p.rect.intersects(clip))
+                painter.drawImage(p.rect.topLeft(), cell(m_text, i, p.penX).image);
+            continue;
+        }
+        // A glyph's ink can reach into the cells on either side of its own.
+        const Glyph &g = glyph(m_text.at(i));
+        const QPoint at = QPoint(p.penX, area.top() + ascent()) + g.offset;
+        if (!QRect(at, g.image.deviceIndependentSize().toSize()).intersects(clip))
+            continue;
+        if (oneToOne) {
+            const QPointF corner = scaled.map(QPointF(at));
+            painter.drawImage(QRectF(QPointF(std::floor(corner.x() + 0.5), std::floor(corner.y() + 0.5)), g.image.size()), g.image,
+                              QRectF(g.image.rect()));
+        } else {
+            painter.drawImage(at, g.image);
+        }
     }
+    if (oneToOne)
+        painter.setTransform(scaled);
 }
 
 void ClockLabel::drawOnServer(const QRect &clip)
 {
+    if (!wholePixelRatio()) {
+        drawStrip(clip);
+        return;
+    }
     const Places &placed = places();
     if (!m_inCells || placed.isEmpty())
         return; // the surface is about to hide
@@ -457,11 +615,19 @@ void ClockLabel::drawOnServer(const QRect &clip)
     const QRect cellsRow =
         QRect(QPoint(placed.front().rect.left(), area.top()), QPoint(placed.back().rect.right(), area.bottom())) &
         area;
-    // What the cells leave: the background and the border.
+    // What the cells leave: the background or what shows through, and the
+    // border.
     if (!cellsRow.contains(clip)) {
-        for (const QRect &part : QRegion(clip) - cellsRow)
-            m_surface->fill(part, m_back);
-        if (m_borderStyle == QFrame::Box) {
+        const bool transparent = m_backStyle == Qt::TransparentMode;
+        if (transparent && !m_underPicture)
+            m_underPicture = m_surface->upload(under());
+        for (const QRect &part : QRegion(clip) - cellsRow) {
+            if (transparent)
+                m_surface->copy(m_underPicture, part, part.topLeft());
+            else
+                m_surface->fill(part, m_back);
+        }
+        if (bordered()) {
             const QRect r = rect();
             for (const QRect &line : {QRect(r.left(), r.top(), r.width(), 1), QRect(r.left(), r.bottom(), r.width(), 1),
                                       QRect(r.left(), r.top(), 1, r.height()), QRect(r.right(), r.top(), 1, r.height())})
@@ -476,9 +642,31 @@ void ClockLabel::drawOnServer(const QRect &clip)
         const QRect part = target & area & clip;
         if (part.isEmpty())
             continue;
-        Cell &c = cell(m_text, i);
+        Cell &c = cell(m_text, i, placed[i].penX);
         if (!c.picture)
             c.picture = m_surface->upload(c.image);
         m_surface->copy(c.picture, part.translated(-target.topLeft()), part.topLeft());
     }
+}
+
+void ClockLabel::drawStrip(const QRect &clip)
+{
+    // Cells would not fall on device pixels: the part is painted here as Qt
+    // paints it, over what shows through, and sent whole.
+    const QRect device = deviceRect();
+    const QRect strip = deviceTransform(device.topLeft()).mapRect(QRectF(clip)).toAlignedRect() &
+                        QRect(QPoint(), device.size());
+    if (strip.isEmpty())
+        return;
+    QImage image(strip.size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    // Under an opaque label too: the device pixels at its edges may lie
+    // outside what its paint covers.
+    painter.drawImage(QPoint(), under(), strip);
+    painter.setTransform(deviceTransform(device.topLeft() + strip.topLeft()));
+    // The whole look, so that every pixel of the strip is as a whole paint
+    // leaves it, whatever the clip of that paint.
+    paintLook(painter, rect());
+    painter.end();
+    m_surface->put(image, strip.topLeft());
 }

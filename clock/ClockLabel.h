@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QTransform>
 #include <QVarLengthArray>
 #include <QWidget>
 
@@ -22,9 +23,10 @@
 // background and an optional one-pixel border. Setting the text it already
 // shows costs nothing; a new text repaints only the characters that changed.
 // Characters are drawn from images rendered once per font and colour, so a
-// tick lays out and shapes no text. On an opaque background, where the X
-// server can, the cells of the text are kept on the server and a tick copies
-// the changed ones there, past Qt's repaint and backing store.
+// tick lays out and shapes no text. Where the X server can, the cells of the
+// text are kept on the server and a tick copies the changed ones there, past
+// Qt's repaint and backing store; a transparent label's cells hold what the
+// parent paints under them, made again when that changes.
 class ClockLabel final : public QWidget, public LabelLook {
     Q_OBJECT
 public:
@@ -52,6 +54,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Glyph {
@@ -68,6 +71,13 @@ private:
         QRect rect;
     };
     using Places = QVarLengthArray<Place, 16>;
+    // A cell's characters, and on a transparent label its pen position.
+    struct CellKey {
+        quint64 characters = 0;
+        int penX = 0;
+        friend bool operator==(const CellKey &, const CellKey &) = default;
+        friend size_t qHash(const CellKey &key, size_t seed = 0) { return qHashMulti(seed, key.characters, key.penX); }
+    };
     struct Cell {
         QImage image;
         ServerSurface::Picture picture = 0; // the image on the server, once sent
@@ -84,7 +94,18 @@ private:
     [[nodiscard]] const Glyph &newOrOtherGlyph(QChar c) const;
     [[nodiscard]] Glyph makeGlyph(QChar c) const;
     static void measureInk(Glyph &glyph);
-    [[nodiscard]] Cell &cell(const QString &text, qsizetype i) const;
+    // Character i's cell at pen position penX.
+    [[nodiscard]] Cell &cell(const QString &text, qsizetype i, int penX) const;
+    // The label's rectangle in the window's device pixels, and the transform
+    // of its paint into them with origin at (0, 0).
+    [[nodiscard]] QRect deviceRect() const;
+    [[nodiscard]] QTransform deviceTransform(QPoint origin) const;
+    // What the parent paints under the label, in the device pixels of
+    // deviceRect().
+    [[nodiscard]] QImage renderUnder() const;
+    [[nodiscard]] const QImage &under() const;
+    // Drops the cells when what shows through has changed.
+    void checkUnder();
     // The horizontal extent of character i's cell from its pen position.
     [[nodiscard]] QRect cellSpan(const QString &text, qsizetype i) const;
     // inCells: drawnInCells(text), which the caller has already found.
@@ -94,6 +115,8 @@ private:
     [[nodiscard]] QRect textArea() const;
     [[nodiscard]] bool bordered() const { return m_borderStyle != QFrame::NoFrame; }
     [[nodiscard]] static bool drawnPerCharacter(const QString &text);
+    // Whether cells can be used: their edges fall on device pixels.
+    [[nodiscard]] bool wholePixelRatio() const;
     [[nodiscard]] int ascent() const;
     void invalidateGlyphs();
     void invalidateLayout();
@@ -103,6 +126,9 @@ private:
     // Shows the server surface while the text is drawn in cells, else hides it.
     void updateSurface();
     void drawOnServer(const QRect &clip);
+    // At a ratio that is not whole: the part painted here and sent.
+    void drawStrip(const QRect &clip);
+    void paintLook(QPainter &painter, const QRect &clip) const;
 
     QString m_text;
     QColor m_back{Qt::black};
@@ -117,10 +143,14 @@ private:
     // reference must outlive the inserts.
     mutable std::array<std::unique_ptr<Glyph>, 128> m_asciiGlyphs;
     mutable std::unordered_map<char16_t, Glyph> m_glyphs;
-    // On an opaque background: a character's cell, its advance wide and the
-    // text area high, with the character and the ink its neighbours reach
-    // into it with already blended onto the background.
-    mutable QHash<quint64, Cell> m_cells;
+    // A character's cell, its advance wide and the text area high, with the
+    // character and the ink its neighbours reach into it already blended onto
+    // the background, or, on a transparent label, onto what shows through it
+    // there.
+    mutable QHash<CellKey, Cell> m_cells;
+    mutable QImage m_under;                             // renderUnder(), kept while in use
+    mutable ServerSurface::Picture m_underPicture = 0;  // m_under on the server, once sent
+    bool m_underCheckPending = false;                   // checkUnder() is queued
     mutable Places m_places; // of m_text, while m_placesValid
     mutable bool m_placesValid = false;
     mutable bool m_inCells = false; // m_text is drawn from cells

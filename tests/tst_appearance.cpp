@@ -1,9 +1,13 @@
 // The menu's appearance commands: colours, fonts, label transparency, the
-// background picture, the size presets and always on top.
+// background picture, the size presets and always on top; the face's borders
+// at every device pixel ratio.
+#include "support/ClockWindowFixture.h"
 #include "support/FakeClockWindow.h"
 #include "support/ModalAnswer.h"
 #include "support/TestEnvironment.h"
 
+#include "clock/ClockFace.h"
+#include "clock/ClockLabel.h"
 #include "dialogs/PicFrm.h"
 #include "menu/FontDialog.h"
 #include "platform/desktop/ToolkitSettings.h"
@@ -87,6 +91,8 @@ private slots:
     void sizeItemsApplyTheirPreset();
     void alwaysOnTopTwiceReturnsToTheFirstState_data();
     void alwaysOnTopTwiceReturnsToTheFirstState();
+    void bordersAreWholeAtEveryScale_data();
+    void bordersAreWholeAtEveryScale();
 };
 
 void TestAppearance::colourStartsOnTheTargetAndSavesOnOk_data()
@@ -419,6 +425,66 @@ void TestAppearance::alwaysOnTopTwiceReturnsToTheFirstState()
     QCOMPARE(f.form.calls, (QStringList{u"setTopmost(%1)"_s.arg(text(!onTop)), u"SaveSettings"_s,
                                         u"setTopmost(%1)"_s.arg(text(onTop)), u"SaveSettings"_s}));
     QCOMPARE(f.stored().size(), kSnapshotKeys);
+}
+
+void TestAppearance::bordersAreWholeAtEveryScale_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<bool>("picture"); // a picture fills the client area
+    for (const qreal scale : {1.0, 1.5, 2.0}) {
+        QTest::addRow("%g", scale) << scale << false;
+        QTest::addRow("%g, over a picture", scale) << scale << true;
+    }
+}
+
+void TestAppearance::bordersAreWholeAtEveryScale()
+{
+    QFETCH(qreal, scale);
+    QFETCH(bool, picture);
+    ClockWindowFixture c;
+    QVERIFY(c.form.Form_Load());
+    if (picture) {
+        QImage fill(c.form.size(), QImage::Format_RGB32);
+        fill.fill(Qt::yellow);
+        const QString path = c.dir.filePath(u"picture.png"_s);
+        QVERIFY(fill.save(path));
+        c.form.setPicture(path);
+        QTRY_VERIFY(!c.form.pictureDecoding());
+        QVERIFY(!c.form.picture().isNull());
+    }
+    // Backgrounds apart from the border's black.
+    for (const LabelId id : {LabelId::Time, LabelId::Weekday})
+        c.form.label(id).setBackColor(Qt::blue);
+    QImage face((QSizeF(c.form.size()) * scale).toSize(), QImage::Format_RGB32);
+    face.setDevicePixelRatio(scale);
+    face.fill(Qt::red);
+    c.form.render(&face);
+
+    // The outermost device pixels of the window and of each bordered label are
+    // the border's, and the border is one logical pixel wide.
+    const auto checkRing = [&](const QRect &device, const QString &what) {
+        for (int x = device.left(); x <= device.right(); ++x) {
+            for (const int y : {device.top(), device.bottom()})
+                QVERIFY2(face.pixelColor(x, y) == Qt::black, qPrintable(u"%1 at %2,%3: %4"_s.arg(what).arg(x).arg(y).arg(face.pixelColor(x, y).name())));
+        }
+        for (int y = device.top(); y <= device.bottom(); ++y) {
+            for (const int x : {device.left(), device.right()})
+                QVERIFY2(face.pixelColor(x, y) == Qt::black, qPrintable(u"%1 at %2,%3: %4"_s.arg(what).arg(x).arg(y).arg(face.pixelColor(x, y).name())));
+        }
+        const int inset = static_cast<int>(std::ceil(scale));
+        const int middle = device.center().y();
+        QVERIFY2(face.pixelColor(device.left() + inset, middle) != Qt::black, qPrintable(what));
+        QVERIFY2(face.pixelColor(device.right() - inset, middle) != Qt::black, qPrintable(what));
+    };
+    checkRing(face.rect(), u"the window's border"_s);
+    for (const ClockLabel *label : {c.form.face().label1(), c.form.face().label2()}) {
+        QCOMPARE(label->borderStyle(), QFrame::Box);
+        const QRect logical = label->geometry();
+        const QRect device(QPoint(qRound(logical.x() * scale), qRound(logical.y() * scale)),
+                           QPoint(qRound((logical.x() + logical.width()) * scale) - 1,
+                                  qRound((logical.y() + logical.height()) * scale) - 1));
+        checkRing(device, label->objectName());
+    }
 }
 
 PIKORA_TEST_MAIN(TestAppearance)

@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 struct ServerSurface::Server {
     xcb_connection_t *connection = nullptr;
@@ -72,6 +73,20 @@ ServerSurface *ServerSurface::create(QWidget *parent, Paint paint)
     return new ServerSurface(parent, std::move(server), std::move(paint)); // owned by parent
 }
 
+bool ServerSurface::windowOfOwnDepth() const
+{
+    // Qt picks the window's visual, which need not be the root's (a window
+    // with alpha is 32 bits deep): pixmaps of another depth cannot be copied
+    // into it.
+    const auto window = static_cast<xcb_window_t>(internalWinId());
+    if (!window)
+        return false;
+    const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(m_server->connection, xcb_get_geometry(m_server->connection, window), nullptr),
+        &std::free);
+    return geometry && geometry->depth == m_server->depth;
+}
+
 ServerSurface::ServerSurface(QWidget *parent, std::unique_ptr<Server> server, Paint paint)
     : QWidget(parent), m_server(std::move(server)), m_paint(std::move(paint))
 {
@@ -115,23 +130,36 @@ ServerSurface::Picture ServerSurface::upload(const QImage &image)
 {
     if (image.isNull())
         return 0;
+    const Picture picture = xcb_generate_id(m_server->connection);
+    xcb_create_pixmap(m_server->connection, m_server->depth, picture, m_server->root,
+                      static_cast<std::uint16_t>(image.width()), static_cast<std::uint16_t>(image.height()));
+    putPixels(picture, image, QPoint());
+    m_pictures.push_back(picture);
+    return picture;
+}
+
+void ServerSurface::put(const QImage &image, QPoint at)
+{
+    if (!image.isNull() && window())
+        putPixels(window(), image, at);
+}
+
+void ServerSurface::putPixels(std::uint32_t drawable, const QImage &image, QPoint at)
+{
     const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
     const auto width = static_cast<std::uint16_t>(pixels.width());
-    const auto height = static_cast<std::uint16_t>(pixels.height());
-    const Picture picture = xcb_generate_id(m_server->connection);
-    xcb_create_pixmap(m_server->connection, m_server->depth, picture, m_server->root, width, height);
+    const int height = pixels.height();
     // In bands of rows that each fit into one request.
     const auto rowBytes = static_cast<std::size_t>(pixels.bytesPerLine());
     constexpr std::size_t kRequestHeader = 24;
     const auto band = static_cast<int>(std::max<std::size_t>(1, (m_server->maxRequestBytes - kRequestHeader) / rowBytes));
     for (int top = 0; top < height; top += band) {
         const int rows = std::min(band, height - top);
-        xcb_put_image(m_server->connection, XCB_IMAGE_FORMAT_Z_PIXMAP, picture, m_server->gc, width,
-                      static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(top), 0, m_server->depth,
+        xcb_put_image(m_server->connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, m_server->gc, width,
+                      static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(at.x()),
+                      static_cast<std::int16_t>(at.y() + top), 0, m_server->depth,
                       static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(rows)), pixels.constScanLine(top));
     }
-    m_pictures.push_back(picture);
-    return picture;
 }
 
 void ServerSurface::releaseAll()
@@ -141,10 +169,16 @@ void ServerSurface::releaseAll()
     m_pictures.clear();
 }
 
-void ServerSurface::fill(const QRect &rect, QColor color)
+QRect ServerSurface::toDevice(const QRect &rect) const
 {
-    if (rect.isEmpty() || !window())
+    return {rect.topLeft() * m_ratio, rect.size() * m_ratio};
+}
+
+void ServerSurface::fill(const QRect &logical, QColor color)
+{
+    if (logical.isEmpty() || !window())
         return;
+    const QRect rect = toDevice(logical);
     const std::uint32_t pixel = color.rgb() & 0xFFFFFFU;
     if (!m_server->foregroundSet || m_server->foreground != pixel) {
         xcb_change_gc(m_server->connection, m_server->gc, XCB_GC_FOREGROUND, &pixel);
@@ -156,10 +190,12 @@ void ServerSurface::fill(const QRect &rect, QColor color)
     xcb_poly_fill_rectangle(m_server->connection, window(), m_server->gc, 1, &r);
 }
 
-void ServerSurface::copy(Picture picture, const QRect &source, QPoint at)
+void ServerSurface::copy(Picture picture, const QRect &logicalSource, QPoint logicalAt)
 {
-    if (!picture || source.isEmpty() || !window())
+    if (!picture || logicalSource.isEmpty() || !window())
         return;
+    const QRect source = toDevice(logicalSource);
+    const QPoint at = logicalAt * m_ratio;
     xcb_copy_area(m_server->connection, picture, window(), m_server->gc, static_cast<std::int16_t>(source.x()),
                   static_cast<std::int16_t>(source.y()), static_cast<std::int16_t>(at.x()),
                   static_cast<std::int16_t>(at.y()), static_cast<std::uint16_t>(source.width()),
@@ -173,8 +209,23 @@ void ServerSurface::flush()
 
 bool ServerSurface::event(QEvent *event)
 {
-    if (event->type() == QEvent::WinIdChange && internalWinId())
-        dropClientProperties();
+    switch (event->type()) {
+    case QEvent::WinIdChange:
+        if (internalWinId()) {
+            m_fits = windowOfOwnDepth();
+            dropClientProperties();
+        }
+        break;
+    case QEvent::Show:
+    case QEvent::Resize:
+    case QEvent::ScreenChangeInternal:
+        // Asked of the window and its screen each time, the ratio would cost
+        // more than the copies of a tick.
+        m_ratio = static_cast<int>(devicePixelRatioF());
+        break;
+    default:
+        break;
+    }
     return QWidget::event(event);
 }
 

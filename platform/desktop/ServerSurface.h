@@ -13,8 +13,10 @@
 // A child window that draws straight on the X server: pictures are sent to
 // the server once, and drawing copies them there. A change costs a few small
 // requests, with no backing store, no QPainter and no pixels sent. It exists
-// only on an X11 desktop of 24-bit true colour (see create()); elsewhere the
-// owner paints as every widget does.
+// only on an X11 desktop of 24-bit true colour, in a window of the screen's
+// depth (see create()); elsewhere the owner paints as every widget does.
+// fill() and copy() take logical coordinates at a whole device pixel ratio,
+// with pictures made at it; put() takes device pixels at any ratio.
 class ServerSurface final : public QWidget {
     Q_OBJECT
 public:
@@ -37,17 +39,24 @@ public:
     // of its own, moves: the parent calls this from its moveEvent.
     void followParent();
 
+    // False once the window was made at a depth other than the screen's, which
+    // the pictures have: the owner paints as every widget does then.
+    [[nodiscard]] bool fitsWindow() const { return m_fits; }
+
     // True once the server has shown the window, so that what is drawn is seen.
     [[nodiscard]] bool drawable() const;
 
-    // An opaque image, sent to the server pixel for pixel; none for a null image.
+    // An opaque image at the device pixel ratio, sent to the server pixel for
+    // pixel; none for a null image.
     [[nodiscard]] Picture upload(const QImage &image);
     // Frees every picture uploaded so far.
     void releaseAll();
 
     void fill(const QRect &rect, QColor color);
-    // The part `source` of the picture (its own coordinates) to `at`.
+    // The part `source` of the picture (its own logical coordinates) to `at`.
     void copy(Picture picture, const QRect &source, QPoint at);
+    // An opaque image put at `at`, both in device pixels.
+    void put(const QImage &image, QPoint at);
     // Sends what was drawn to the server.
     void flush();
 
@@ -59,10 +68,16 @@ protected:
 private:
     struct Server;
     ServerSurface(QWidget *parent, std::unique_ptr<Server> server, Paint paint);
+    [[nodiscard]] bool windowOfOwnDepth() const;
+    void putPixels(std::uint32_t drawable, const QImage &image, QPoint at);
+    // A logical rectangle in device pixels.
+    [[nodiscard]] QRect toDevice(const QRect &rect) const;
     [[nodiscard]] std::uint32_t window();
     void dropClientProperties();
 
     std::unique_ptr<Server> m_server;
     Paint m_paint;
     std::vector<Picture> m_pictures;
+    bool m_fits = true;
+    int m_ratio = 1; // the whole device pixel ratio, as last shown
 };
