@@ -101,12 +101,14 @@ private:
 
     bool openStream()
     {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, uint32_t(m_sound.rate()), uint8_t(m_sound.channels())};
-        if (m_sound.channels() > int(PA_CHANNELS_MAX) || !pa_sample_spec_valid(&spec))
+        // What the server takes: a rate up to PA_RATE_MAX, 1 to PA_CHANNELS_MAX channels.
+        if (m_sound.rate() < 1 || m_sound.rate() > int(PA_RATE_MAX) || m_sound.channels() < 1
+            || m_sound.channels() > int(PA_CHANNELS_MAX))
             return false;
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, uint32_t(m_sound.rate()), uint8_t(m_sound.channels())};
         pa_channel_map map;
-        pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-        m_stream.reset(pa_stream_new(m_context.get(), "alarm", &spec, &map));
+        pa_channel_map_init_extend(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
+        m_stream.reset(pa_stream_new(m_context.get(), "alarm", &format, &map));
         if (!m_stream
             || pa_stream_connect_playback(m_stream.get(), nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
             return false;
