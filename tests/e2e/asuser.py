@@ -49,3 +49,15 @@ def start_pikora(h: harness.Harness, uid: int, *, extra_env: Optional[dict] = No
     proc.program_dir = Path(h.pikora_bin).parent
     h.pikoras.append(proc)
     return proc
+
+
+def assert_second_start_refused(h: harness.Harness, first: harness.Proc, uid: int, *,
+                                 extra_env: Optional[dict] = None) -> None:
+    """A second start as uid, while first runs, shows the already-running box,
+    ends with status 0 once it is answered, and leaves first running with its lock."""
+    second = start_pikora(h, uid, extra_env=extra_env)
+    box = h.find_window(pid=second.pid, name="確認")
+    h.key("Return", wid=box)
+    assert second.wait(10) == 0
+    assert first.alive(), first.log_tail()
+    assert "single-instance lock" not in first.log(), first.log_tail()

@@ -175,12 +175,7 @@ class TestLockOfAnotherUser:
                 first = asuser.start_pikora(h, asuser.USER, extra_env=env)
                 h.find_window(pid=first.pid, cls="pikora", timeout=15)
                 # The victim's second start is refused: still one clock.
-                second = asuser.start_pikora(h, asuser.USER, extra_env=env)
-                box = h.find_window(pid=second.pid, name="確認")
-                h.key("Return", wid=box)
-                assert second.wait(10) == 0
-                assert first.alive(), first.log_tail()
-                assert "single-instance lock" not in first.log(), first.log_tail()
+                asuser.assert_second_start_refused(h, first, asuser.USER, extra_env=env)
                 assert victim_file.read_text() == "the victim's own file\n"
                 assert victim_file.stat().st_mtime_ns == before.st_mtime_ns
                 # No lock went through a link into the victim's folder.

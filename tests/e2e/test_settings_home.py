@@ -149,12 +149,7 @@ class TestHomeOfAnotherKind:
         h.find_window(pid=first.pid, cls="pikora", timeout=15)
         # Names the other user frees later do not let a second clock in either.
         h.start(asuser.command(asuser.OTHER, ["rmdir", shared / names[0]]), name="other-user").wait(10)
-        second = asuser.start_pikora(h, asuser.USER, extra_env=env)
-        box = h.find_window(pid=second.pid, name="確認")
-        h.key("Return", wid=box)
-        assert second.wait(10) == 0
-        assert first.alive(), first.log_tail()
-        assert "single-instance lock" not in first.log(), first.log_tail()
+        asuser.assert_second_start_refused(h, first, asuser.USER, extra_env=env)
         # In the settings folder, the user's alone; nothing of the victim's in the other user's folders.
         locks = list((home / "config" / "Pikora").glob("*.lock"))
         assert len(locks) == 1 and locks[0].stat().st_uid == asuser.USER, locks
