@@ -1,12 +1,13 @@
 #include "platform/desktop/CloseRequests.h"
 
+#include "platform/desktop/XcbReply.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -16,11 +17,10 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 {
     const xcb_intern_atom_cookie_t cookie =
         xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const auto reply = ownReply(xcb_intern_atom_reply(connection, cookie, nullptr));
     if (!reply)
         return XCB_ATOM_NONE;
     const xcb_atom_t value = reply->atom;
-    std::free(reply); // NOLINT(cppcoreguidelines-no-malloc): xcb replies are malloc'ed
     return value;
 }
 

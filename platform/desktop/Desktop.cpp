@@ -1,6 +1,7 @@
 #include "platform/desktop/Desktop.h"
 
 #include "platform/desktop/X11Session.h"
+#include "platform/desktop/XcbReply.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -51,12 +52,10 @@ std::vector<uint32_t> readProperty(xcb_connection_t *connection, xcb_window_t wi
     std::vector<uint32_t> values;
     const xcb_get_property_cookie_t cookie =
         xcb_get_property(connection, 0, window, property, type, 0, kPropertyLongs);
-    if (xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr)) {
-        if (reply->format == 32) {
-            const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply));
-            values.assign(data, data + xcb_get_property_value_length(reply) / sizeof(uint32_t));
-        }
-        free(reply); // NOLINT(cppcoreguidelines-no-malloc): xcb replies are malloc'ed
+    const auto reply = ownReply(xcb_get_property_reply(connection, cookie, nullptr));
+    if (reply && reply->format == 32) {
+        const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+        values.assign(data, data + xcb_get_property_value_length(reply.get()) / sizeof(uint32_t));
     }
     return values;
 }
@@ -69,16 +68,13 @@ QByteArray windowManagerName(const X11Session &x)
         readProperty(x.connection(), x.root(), x.atom(Atom::NetSupportingWmCheck), XCB_ATOM_WINDOW);
     if (check.empty())
         return {};
-    QByteArray name;
     const xcb_get_property_cookie_t cookie = xcb_get_property(
         x.connection(), 0, check.front(), x.atom(Atom::NetWmName), x.atom(Atom::Utf8String), 0, kPropertyLongs);
-    if (xcb_get_property_reply_t *reply = xcb_get_property_reply(x.connection(), cookie, nullptr)) {
-        if (reply->format == 8)
-            name = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
-                              xcb_get_property_value_length(reply));
-        free(reply); // NOLINT(cppcoreguidelines-no-malloc): xcb replies are malloc'ed
-    }
-    return name;
+    const auto reply = ownReply(xcb_get_property_reply(x.connection(), cookie, nullptr));
+    if (!reply || reply->format != 8)
+        return {};
+    return {static_cast<const char *>(xcb_get_property_value(reply.get())),
+            xcb_get_property_value_length(reply.get())};
 }
 
 bool isWeston(const X11Session &x)
@@ -265,13 +261,12 @@ void remindUntilMapped(const QPointer<QWidget> &window, std::size_t attempt)
         const auto wid = static_cast<xcb_window_t>(window->winId());
         const xcb_get_window_attributes_cookie_t own = xcb_get_window_attributes(x->connection(), wid);
         const xcb_get_window_attributes_cookie_t root = xcb_get_window_attributes(x->connection(), x->root());
-        xcb_get_window_attributes_reply_t *ownReply = xcb_get_window_attributes_reply(x->connection(), own, nullptr);
-        xcb_get_window_attributes_reply_t *rootReply = xcb_get_window_attributes_reply(x->connection(), root, nullptr);
-        const bool mapped = !ownReply || ownReply->map_state == XCB_MAP_STATE_VIEWABLE;
+        const auto ownAttributes = ownReply(xcb_get_window_attributes_reply(x->connection(), own, nullptr));
+        const auto rootAttributes = ownReply(xcb_get_window_attributes_reply(x->connection(), root, nullptr));
+        const bool mapped = !ownAttributes || ownAttributes->map_state == XCB_MAP_STATE_VIEWABLE;
         // A window manager runs when someone redirects the root's children.
-        const bool managed = rootReply && (rootReply->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
-        free(ownReply);  // NOLINT(cppcoreguidelines-no-malloc): xcb replies are malloc'ed
-        free(rootReply); // NOLINT(cppcoreguidelines-no-malloc)
+        const bool managed =
+            rootAttributes && (rootAttributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
         if (mapped || !managed)
             return;
         sendToRoot(*x, wid, x->atom(Atom::NetRequestFrameExtents), {0, 0, 0, 0, 0});
@@ -412,14 +407,10 @@ bool pointerButtonHeld()
     const X11Session *x = X11Session::instance();
     if (!x)
         return false;
-    xcb_query_pointer_reply_t *reply =
-        xcb_query_pointer_reply(x->connection(), xcb_query_pointer(x->connection(), x->root()), nullptr);
-    if (!reply)
-        return false;
+    const auto reply =
+        ownReply(xcb_query_pointer_reply(x->connection(), xcb_query_pointer(x->connection(), x->root()), nullptr));
     constexpr uint16_t kButtons = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3;
-    const bool held = (reply->mask & kButtons) != 0;
-    free(reply); // NOLINT(cppcoreguidelines-no-malloc): xcb replies are malloc'ed
-    return held;
+    return reply && (reply->mask & kButtons) != 0;
 }
 
 std::optional<QPoint> windowPosition(QWidget *window)
@@ -429,12 +420,10 @@ std::optional<QPoint> windowPosition(QWidget *window)
         return std::nullopt;
     const xcb_translate_coordinates_cookie_t cookie =
         xcb_translate_coordinates(x->connection(), static_cast<xcb_window_t>(window->winId()), x->root(), 0, 0);
-    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(x->connection(), cookie, nullptr);
+    const auto reply = ownReply(xcb_translate_coordinates_reply(x->connection(), cookie, nullptr));
     if (!reply)
         return std::nullopt;
-    const QPoint position(reply->dst_x, reply->dst_y);
-    free(reply); // NOLINT(cppcoreguidelines-no-malloc): xcb replies are malloc'ed
-    return position;
+    return QPoint(reply->dst_x, reply->dst_y);
 }
 
 QRect desktopRect()

@@ -1,6 +1,7 @@
 #include "platform/desktop/ServerSurface.h"
 
 #include "platform/desktop/X11Session.h"
+#include "platform/desktop/XcbReply.h"
 
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -9,7 +10,6 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 struct ServerSurface::Server {
     xcb_connection_t *connection = nullptr;
@@ -81,9 +81,8 @@ bool ServerSurface::windowOfOwnDepth() const
     const auto window = static_cast<xcb_window_t>(internalWinId());
     if (!window)
         return false;
-    const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
-        xcb_get_geometry_reply(m_server->connection, xcb_get_geometry(m_server->connection, window), nullptr),
-        &std::free);
+    const auto geometry =
+        ownReply(xcb_get_geometry_reply(m_server->connection, xcb_get_geometry(m_server->connection, window), nullptr));
     return geometry && geometry->depth == m_server->depth;
 }
 

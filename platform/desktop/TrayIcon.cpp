@@ -1,6 +1,7 @@
 #include "platform/desktop/TrayIcon.h"
 
 #include "platform/desktop/X11Session.h"
+#include "platform/desktop/XcbReply.h"
 
 #include <QCursor>
 #include <QDBusConnection>
@@ -35,12 +36,11 @@ bool focusChangePending()
     const QWindow *focus = QGuiApplication::focusWindow();
     if (!x || !focus)
         return false;
-    xcb_get_input_focus_reply_t *reply =
-        xcb_get_input_focus_reply(x->connection(), xcb_get_input_focus(x->connection()), nullptr);
+    const auto reply =
+        ownReply(xcb_get_input_focus_reply(x->connection(), xcb_get_input_focus(x->connection()), nullptr));
     if (!reply)
         return false;
     const bool pending = reply->focus != static_cast<xcb_window_t>(focus->winId());
-    free(reply); // NOLINT(cppcoreguidelines-no-malloc): xcb replies are malloc'ed
     return pending;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/desktop/X11Session.h"
 
+#include "platform/desktop/XcbReply.h"
+
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -97,10 +99,8 @@ X11Session::X11Session(xcb_connection_t *connection, xcb_window_t root)
         cookies.at(i) = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(kAtomNames.at(i))),
                                         kAtomNames.at(i));
     for (std::size_t i = 0; i < kAtomNames.size(); ++i) {
-        if (xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookies.at(i), nullptr)) {
+        if (const auto reply = ownReply(xcb_intern_atom_reply(connection, cookies.at(i), nullptr)))
             m_atoms.at(i) = reply->atom;
-            free(reply); // NOLINT(cppcoreguidelines-no-malloc): xcb replies are malloc'ed
-        }
     }
 }
 
