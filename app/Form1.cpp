@@ -4,7 +4,7 @@
 #include "clock/PictureBox.h"
 #include "menu/FrmMenus.h"
 #include "platform/ui/Accessibility.h"
-#include "platform/desktop/Desktop.h"
+#include "platform/windowmanager/Desktop.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/OwnImage.h"
 #include "platform/system/SingleInstance.h"

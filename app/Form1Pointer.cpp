@@ -4,7 +4,7 @@
 
 #include "clock/ClockLabel.h"
 #include "menu/FrmMenus.h"
-#include "platform/desktop/Desktop.h"
+#include "platform/windowmanager/Desktop.h"
 #include "platform/ports/Pointer.h"
 
 #include <QKeyEvent>

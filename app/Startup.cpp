@@ -1,6 +1,6 @@
 #include "app/Startup.h"
 
-#include "platform/desktop/ToolkitSettings.h"
+#include "platform/toolkit/ToolkitSettings.h"
 
 #include <QApplication>
 #include <QFont>

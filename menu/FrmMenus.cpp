@@ -7,7 +7,7 @@
 #include "menu/ClockWindow.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/DateTimePanel.h"
-#include "platform/desktop/Desktop.h"
+#include "platform/windowmanager/Desktop.h"
 #include "platform/ui/HelpViewer.h"
 #include "platform/system/Memory.h"
 #include "platform/ui/MessageBox.h"

@@ -1,6 +1,6 @@
-#include "platform/desktop/X11Session.h"
+#include "platform/x11/X11Session.h"
 
-#include "platform/desktop/XcbReply.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QEvent>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/desktop/DisplayPlatform.h"
+#include "platform/toolkit/DisplayPlatform.h"
 
 #include <QGuiApplication>
 #include <QList>

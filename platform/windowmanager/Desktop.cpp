@@ -1,7 +1,7 @@
-#include "platform/desktop/Desktop.h"
+#include "platform/windowmanager/Desktop.h"
 
-#include "platform/desktop/X11Session.h"
-#include "platform/desktop/XcbReply.h"
+#include "platform/x11/X11Session.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

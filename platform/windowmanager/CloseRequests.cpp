@@ -1,6 +1,6 @@
-#include "platform/desktop/CloseRequests.h"
+#include "platform/windowmanager/CloseRequests.h"
 
-#include "platform/desktop/XcbReply.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
