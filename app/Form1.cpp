@@ -7,7 +7,7 @@
 #include "platform/windowmanager/Desktop.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/OwnImage.h"
-#include "platform/system/SingleInstance.h"
+#include "platform/instance/SingleInstance.h"
 #include "settings/Module1.h"
 #include "settings/ScreenFit.h"
 #include "settings/SettingsStore.h"

@@ -9,7 +9,7 @@
 #include "platform/ui/DateTimePanel.h"
 #include "platform/windowmanager/Desktop.h"
 #include "platform/ui/HelpViewer.h"
-#include "platform/system/Memory.h"
+#include "platform/memory/Memory.h"
 #include "platform/ui/MessageBox.h"
 #include "settings/SettingsStore.h"
 

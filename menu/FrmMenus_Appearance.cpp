@@ -4,7 +4,7 @@
 
 #include "menu/ClockWindow.h"
 #include "menu/CommonDialog1.h"
-#include "platform/system/Memory.h"
+#include "platform/memory/Memory.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 

@@ -3,8 +3,8 @@
 #include "support/FakeVolumes.h"
 #include "support/TestEnvironment.h"
 
-#include "platform/system/MountedVolumes.h"
-#include "platform/system/VolumeCheck.h"
+#include "platform/volumes/MountedVolumes.h"
+#include "platform/volumes/VolumeCheck.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "platform/files/FileCheck.h"
 #include "platform/media/MediaProcess.h"
-#include "platform/system/PathCheck.h"
+#include "platform/volumes/PathCheck.h"
 
 #include <QImage>
 #include <QString>

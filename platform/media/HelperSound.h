@@ -3,7 +3,7 @@
 #include "platform/files/FileCheck.h"
 #include "platform/media/MediaProcess.h"
 #include "platform/ports/Sound.h"
-#include "platform/system/PathCheck.h"
+#include "platform/volumes/PathCheck.h"
 
 #include <chrono>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "platform/storage/AtomicFile.h"
 #include "platform/files/FileCheck.h"
 #include "platform/storage/XdgPaths.h"
-#include "platform/system/BackgroundJobs.h"
+#include "platform/jobs/BackgroundJobs.h"
 
 #include <QDir>
 #include <QFile>

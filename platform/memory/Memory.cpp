@@ -1,4 +1,4 @@
-#include "platform/system/Memory.h"
+#include "platform/memory/Memory.h"
 
 #include <QFont>
 #include <QPixmapCache>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/system/BackgroundJobs.h"
+#include "platform/jobs/BackgroundJobs.h"
 
 #include <QObject>
 #include <QString>

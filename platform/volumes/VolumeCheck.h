@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/system/PathCheck.h"
+#include "platform/volumes/PathCheck.h"
 
 #include <QObject>
 #include <QString>

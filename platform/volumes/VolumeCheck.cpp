@@ -1,4 +1,4 @@
-#include "platform/system/VolumeCheck.h"
+#include "platform/volumes/VolumeCheck.h"
 
 #include "platform/ports/Volumes.h"
 
