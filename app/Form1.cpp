@@ -6,7 +6,7 @@
 #include "platform/ui/Accessibility.h"
 #include "platform/windowmanager/Desktop.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/OwnImage.h"
+#include "platform/ui/ResourcePng.h"
 #include "platform/instance/SingleInstance.h"
 #include "settings/Module1.h"
 #include "settings/ScreenFit.h"

@@ -4,7 +4,7 @@
 #include "platform/files/FileName.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/volumes/VolumeCheck.h"
+#include "platform/volumes/VolumeReadyCheck.h"
 #include "platform/ports/Volumes.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/OwnImage.h"
+#include "platform/ui/ResourcePng.h"
 
 #include <QFont>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "media/PictureFile.h"
 
 #include "media/PngFile.h"
-#include "platform/files/FileCheck.h"
+#include "platform/files/UntrustedFile.h"
 
 #include <QBuffer>
 #include <QImageReader>

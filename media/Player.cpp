@@ -3,7 +3,7 @@
 #include "media/AlsaOutput.h"
 #include "media/PulseOutput.h"
 #include "media/SoundFile.h"
-#include "platform/files/FileCheck.h"
+#include "platform/files/UntrustedFile.h"
 
 #include <QFile>
 

@@ -4,7 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include "platform/volumes/MountedVolumes.h"
-#include "platform/volumes/VolumeCheck.h"
+#include "platform/volumes/VolumeReadyCheck.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/files/FileCheck.h"
+#include "platform/files/UntrustedFile.h"
 #include "platform/media/MediaProcess.h"
-#include "platform/volumes/PathCheck.h"
+#include "platform/volumes/TimedPathProbe.h"
 
 #include <QImage>
 #include <QString>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/files/FileCheck.h"
+#include "platform/files/UntrustedFile.h"
 #include "platform/media/MediaProcess.h"
 #include "platform/ports/Sound.h"
-#include "platform/volumes/PathCheck.h"
+#include "platform/volumes/TimedPathProbe.h"
 
 #include <chrono>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "platform/settingsfile/IniSettingsFile.h"
 
 #include "platform/storage/AtomicFile.h"
-#include "platform/files/FileCheck.h"
+#include "platform/files/UntrustedFile.h"
 #include "platform/storage/XdgPaths.h"
 #include "platform/jobs/BackgroundJobs.h"
 

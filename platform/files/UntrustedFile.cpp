@@ -1,4 +1,4 @@
-#include "platform/files/FileCheck.h"
+#include "platform/files/UntrustedFile.h"
 
 #include "platform/files/FileName.h"
 

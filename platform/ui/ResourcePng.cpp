@@ -1,4 +1,4 @@
-#include "platform/ui/OwnImage.h"
+#include "platform/ui/ResourcePng.h"
 
 #include <QImageReader>
 

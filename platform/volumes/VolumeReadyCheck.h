@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/volumes/PathCheck.h"
+#include "platform/volumes/TimedPathProbe.h"
 
 #include <QObject>
 #include <QString>

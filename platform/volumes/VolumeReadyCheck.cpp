@@ -1,4 +1,4 @@
-#include "platform/volumes/VolumeCheck.h"
+#include "platform/volumes/VolumeReadyCheck.h"
 
 #include "platform/ports/Volumes.h"
 
