@@ -40,7 +40,7 @@ QRect controlRect(TwipsRect place)
 PictureBox *sizeButton(QWidget *form, const QString &name, const QString &imagePath, TwipsRect place,
                        const QString &caption)
 {
-    auto *button = new PictureBox(OwnImage::png(imagePath), form);
+    auto *button = new PictureBox(ResourcePng::read(imagePath), form);
     button->setObjectName(name);
     button->setGeometry(controlRect(place));
     button->setToolTip(caption);
@@ -65,7 +65,7 @@ Form1::Form1(MenuServices menus, Clock &clock, Pointer &pointer, SingleInstance 
     setAccessibleName(u"ピコラ"_s);
     setObjectName(u"Form1"_s);
     setWindowTitle(QString());
-    setWindowIcon(QIcon(QPixmap::fromImage(OwnImage::png(u":/icons/pikora.png"_s))));
+    setWindowIcon(QIcon(QPixmap::fromImage(ResourcePng::read(u":/icons/pikora.png"_s))));
     setAttribute(Qt::WA_OpaquePaintEvent);
     buildControls();
     setBackColor(kDesignedBackColor);

@@ -36,7 +36,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     XdgPaths::dropRelative();
-    Memory::shareOneHeap();
+    Memory::useOneHeapForAllThreads();
     const std::optional<QString> settingsPath = IniSettingsFile::defaultPath();
     if (!settingsPath) {
         std::fprintf(stderr, "pikora: HOME is not set (or not an absolute path) and the user database gives no "
@@ -52,11 +52,11 @@ int main(int argc, char *argv[])
                              "and nothing is saved over it in this run\n",
                      qPrintable(*settingsPath));
     }
-    const Startup::LeanQt leanQt;
-    std::optional<DisplayPlatform::StartGuard> guard(platform);
+    const Startup::QtEnvironmentPresets qtPresets;
+    std::optional<DisplayPlatform::StartFailureHandler> startFailures(platform);
     QApplication app(argc, argv);
-    guard.reset();
-    leanQt.restore();
+    startFailures.reset();
+    qtPresets.restore();
     platform.restoreEnvironment();
     DisplayPlatform::tellLimits();
     Startup::configure(app);

@@ -69,7 +69,7 @@ void tell(QWidget *parent, const QString &text)
 template <typename Window>
 Window *givesBackMemory(Window *window)
 {
-    QObject::connect(window, &QObject::destroyed, &Memory::giveBackFreedSoon);
+    QObject::connect(window, &QObject::destroyed, &Memory::trimAfterWindowClosed);
     return window;
 }
 

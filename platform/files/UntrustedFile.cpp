@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace FileCheck {
+namespace UntrustedFile {
 
 bool isRegularFileWithin(const QString &path, qint64 maxBytes)
 {
@@ -64,4 +64,4 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes)
     return data;
 }
 
-} // namespace FileCheck
+} // namespace UntrustedFile

@@ -3,13 +3,15 @@
 // The process's memory as the system sees it.
 namespace Memory {
 
-// All threads allocate from one heap. Before any thread starts.
-void shareOneHeap();
+// All threads allocate from one heap (glibc's arena). Call before any
+// thread starts.
+void useOneHeapForAllThreads();
 
-// Gives the heap's free pages back to the system, once the event loop has
-// finished deleting what a closed window left (the allocator keeps them
-// otherwise, and the clock runs for days), and drops the style's cached
-// pixmaps of the closed window's controls and the font engines its text made.
-void giveBackFreedSoon();
+// Call when a window closed. Gives the heap's free pages back to the system,
+// once the event loop has finished deleting what the window left (the
+// allocator keeps them otherwise, and the clock runs for days), and drops the
+// style's cached pixmaps of the window's controls and the font engines its
+// text made.
+void trimAfterWindowClosed();
 
 } // namespace Memory

@@ -2,13 +2,13 @@
 
 #include <QImageReader>
 
-namespace OwnImage {
+namespace ResourcePng {
 
-QImage png(const QString &path)
+QImage read(const QString &path)
 {
     QImageReader reader(path, "png");
     reader.setAutoDetectImageFormat(false);
     return reader.read();
 }
 
-} // namespace OwnImage
+} // namespace ResourcePng

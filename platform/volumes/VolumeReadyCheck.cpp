@@ -2,14 +2,14 @@
 
 #include "platform/ports/Volumes.h"
 
-VolumeCheck::VolumeCheck(const Volumes &volumes, QObject *parent, std::chrono::milliseconds answerWithin)
+VolumeReadyCheck::VolumeReadyCheck(const Volumes &volumes, QObject *parent, std::chrono::milliseconds answerWithin)
     : QObject(parent),
-      m_check(new PathCheck([volumes = &volumes](const QString &root) { return volumes->isReady(root); }, this,
+      m_check(new TimedPathProbe<bool>([volumes = &volumes](const QString &root) { return volumes->isReady(root); }, this,
                             answerWithin))
 {
 }
 
-void VolumeCheck::start(const QString &root)
+void VolumeReadyCheck::start(const QString &root)
 {
     m_check->start(root, [this, root](bool ready) { emit answered(root, ready); });
 }

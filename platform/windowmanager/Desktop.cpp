@@ -170,7 +170,7 @@ void activate(X11Session &x, QWidget *window)
     // A click that reached the tray host over D-Bus has no X time of ours:
     // a pager's request at the server's current time.
     x.withServerTime(window, [&x, window](xcb_timestamp_t now) {
-        requestActivation(x, window, X11Session::Source::Pager, now);
+        requestActivation(x, window, X11Session::Source::TrayRequest, now);
     });
 }
 

@@ -106,7 +106,7 @@ X11Session::X11Session(xcb_connection_t *connection, xcb_window_t root)
 
 void X11Session::hostRequested()
 {
-    m_source = Source::Pager;
+    m_source = Source::TrayRequest;
 }
 
 void X11Session::withServerTime(QWidget *window, std::function<void(xcb_timestamp_t)> done)
