@@ -2,7 +2,7 @@
 #include "app/Form1.h"
 #include "app/Startup.h"
 #include "platform/windowmanager/CloseRequests.h"
-#include "platform/windowmanager/Desktop.h"
+#include "platform/storage/ProgramFolder.h"
 #include "platform/toolkit/DisplayPlatform.h"
 #include "platform/media/HelperSound.h"
 #include "platform/files/MediaHelper.h"
@@ -63,15 +63,15 @@ int main(int argc, char *argv[])
 
     SystemClock clock;
     CursorPointer pointer;
-    const QString mediaHelper = MediaHelper::executablePath(Desktop::executableFolder());
-    HelperSound sound(mediaHelper, Desktop::programFolder());
+    const QString mediaHelper = MediaHelper::executablePath(ProgramFolder::executables());
+    HelperSound sound(mediaHelper, ProgramFolder::path());
     MountedVolumes volumes;
     Settings::SettingsStore store(settingsFile);
     // Past a home that does not answer, the lock never waits on it either.
     SingleInstance instance(settingsRead ? SingleInstance::ownFolders() : QStringList());
     Module1 module;
 
-    Form1 form(MenuServices{module, store, sound, volumes, Desktop::programFolder()}, clock, pointer, instance,
+    Form1 form(MenuServices{module, store, sound, volumes, ProgramFolder::path()}, clock, pointer, instance,
                mediaHelper);
     store.setFailureNotifier([&form](const QString &reason) {
         // Told after the handler that failed has finished.

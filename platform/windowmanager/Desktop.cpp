@@ -4,9 +4,6 @@
 #include "platform/x11/XcbReply.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -438,23 +435,6 @@ QList<QRect> screenRects()
     for (const QScreen *screen : QGuiApplication::screens())
         rects.append(screen->geometry());
     return rects;
-}
-
-QString executableFolder()
-{
-    return QCoreApplication::applicationDirPath();
-}
-
-QString programFolder()
-{
-    // Installed, the executables lie in <prefix>/libexec/pikora and the
-    // files the program reads in <prefix>/share/pikora; in the build tree
-    // they lie together.
-    const QString executables = executableFolder();
-    if (!executables.endsWith(u'/' + QLatin1StringView(PIKORA_INSTALLED_PROGRAM_DIR)))
-        return executables;
-    const QFileInfo data(QDir(executables).filePath(QLatin1StringView(PIKORA_DATA_FROM_PROGRAM)));
-    return data.isDir() ? QDir::cleanPath(data.absoluteFilePath()) : executables;
 }
 
 } // namespace Desktop
