@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::array<const char *, static_cast<std::size_t>(X11Session::Atom::Count)> kAtomNames = {
     "WM_STATE",
+    "WM_PROTOCOLS",
+    "WM_DELETE_WINDOW",
     "_NET_WM_STATE",
     "_NET_WM_STATE_SKIP_TASKBAR",
     "_NET_WM_STATE_SKIP_PAGER",

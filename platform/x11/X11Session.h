@@ -22,6 +22,8 @@ class X11Session final : public QObject, public QAbstractNativeEventFilter {
 public:
     enum class Atom : std::size_t {
         WmState,
+        WmProtocols,
+        WmDeleteWindow,
         NetWmState,
         NetWmStateSkipTaskbar,
         NetWmStateSkipPager,
