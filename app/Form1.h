@@ -1,10 +1,10 @@
 #pragma once
 
 #include "clock/ClockFace.h"
-#include "clock/ForeignSizes.h"
-#include "clock/FramePlacement.h"
-#include "clock/MoveReports.h"
-#include "clock/WindowDrag.h"
+#include "app/window/ForeignSizes.h"
+#include "app/window/FramePlacement.h"
+#include "app/window/MoveReports.h"
+#include "app/window/WindowDrag.h"
 #include "menu/ClockWindow.h"
 #include "menu/MenuServices.h"
 #include "platform/media/HelperPictures.h"
