@@ -1,7 +1,7 @@
 #include "app/Form1.h"
 
 #include "clock/ClockLabel.h"
-#include "clock/PictureBox.h"
+#include "clock/SizeButton.h"
 #include "menu/FrmMenus.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/desktop/Desktop.h"
@@ -37,10 +37,10 @@ QRect controlRect(TwipsRect place)
 
 // A size button of the face at its designed place, its caption the tool tip
 // and the name screen readers give.
-PictureBox *sizeButton(QWidget *form, const QString &name, const QString &imagePath, TwipsRect place,
+SizeButton *makeSizeButton(QWidget *form, const QString &name, const QString &imagePath, TwipsRect place,
                        const QString &caption)
 {
-    auto *button = new PictureBox(OwnImage::png(imagePath), form);
+    auto *button = new SizeButton(OwnImage::png(imagePath), form);
     button->setObjectName(name);
     button->setGeometry(controlRect(place));
     button->setToolTip(caption);
@@ -84,10 +84,10 @@ void Form1::buildControls()
     m_face.label1()->installEventFilter(this);
     m_face.label2()->installEventFilter(this);
 
-    m_picture1 = sizeButton(this, u"Picture1"_s, u":/icons/big.png"_s, TwipsRect(53, 480, 130, 130), u"大"_s);
-    connect(m_picture1, &PictureBox::clicked, this, &Form1::Picture1_Click);
-    m_picture2 = sizeButton(this, u"Picture2"_s, u":/icons/small.png"_s, TwipsRect(53, 90, 130, 130), u"小"_s);
-    connect(m_picture2, &PictureBox::clicked, this, &Form1::Picture2_Click);
+    m_picture1 = makeSizeButton(this, u"Picture1"_s, u":/icons/big.png"_s, TwipsRect(53, 480, 130, 130), u"大"_s);
+    connect(m_picture1, &SizeButton::clicked, this, &Form1::Picture1_Click);
+    m_picture2 = makeSizeButton(this, u"Picture2"_s, u":/icons/small.png"_s, TwipsRect(53, 90, 130, 130), u"小"_s);
+    connect(m_picture2, &SizeButton::clicked, this, &Form1::Picture2_Click);
 
     // Never seen, clicked by the exit command: a window of its own that is
     // never shown, so that no screen reader lists it among the clock's controls.

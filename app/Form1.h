@@ -24,7 +24,7 @@
 
 class Clock;
 class FrmMenus;
-class PictureBox;
+class SizeButton;
 class Pointer;
 class QPushButton;
 class SingleInstance;
@@ -156,8 +156,8 @@ private:
     WindowDrag m_drag;
     TrayIcon m_tray;
     std::unique_ptr<FrmMenus> m_menus;
-    PictureBox *m_picture1 = nullptr; // Picture1: the "big" size button
-    PictureBox *m_picture2 = nullptr; // Picture2: the "small" size button
+    SizeButton *m_picture1 = nullptr; // Picture1: the "big" size button
+    SizeButton *m_picture2 = nullptr; // Picture2: the "small" size button
     // Command2: never shown; its click removes the tray icon.
     std::unique_ptr<QPushButton> m_command2;
 
