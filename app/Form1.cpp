@@ -39,7 +39,7 @@ QRect controlRect(TwipsRect place)
 // A size button of the face at its designed place, its caption the tool tip
 // and the name screen readers give.
 SizeButton *makeSizeButton(QWidget *form, const QString &name, const QString &imagePath, TwipsRect place,
-                       const QString &caption)
+                           const QString &caption)
 {
     auto *button = new SizeButton(OwnImage::png(imagePath), form);
     button->setObjectName(name);

@@ -19,12 +19,14 @@
 
 class Clock;
 class FrmMenus;
-class SizeButton;
 class Pointer;
 class QPushButton;
 class SingleInstance;
+class SizeButton;
 
 // The clock window: title-less, without a taskbar button, dragged by its face.
+// It joins the face, the popup menu, the tray icon and the picture; its place
+// and size are WindowPlacement's, the pointer on it PointerInput's.
 class Form1 final : public QWidget, public ClockWindow {
     Q_OBJECT
 public:
