@@ -1,7 +1,7 @@
 #include "app/Form1.h"
 
 #include "clock/ClockLabel.h"
-#include "clock/PictureBox.h"
+#include "clock/SizeButton.h"
 #include "menu/FrmMenus.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/windowmanager/Desktop.h"
@@ -15,14 +15,15 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QWindow>
 
-#include <algorithm>
-#include <cstdio>
+#include <memory>
+#include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -37,10 +38,10 @@ QRect controlRect(TwipsRect place)
 
 // A size button of the face at its designed place, its caption the tool tip
 // and the name screen readers give.
-PictureBox *sizeButton(QWidget *form, const QString &name, const QString &imagePath, TwipsRect place,
-                       const QString &caption)
+SizeButton *makeSizeButton(QWidget *form, const QString &name, const QString &imagePath, TwipsRect place,
+                           const QString &caption)
 {
-    auto *button = new PictureBox(ResourcePng::read(imagePath), form);
+    auto *button = new SizeButton(ResourcePng::read(imagePath), form);
     button->setObjectName(name);
     button->setGeometry(controlRect(place));
     button->setToolTip(caption);
@@ -55,9 +56,11 @@ Form1::Form1(MenuServices menus, Clock &clock, Pointer &pointer, SingleInstance 
     // Not Qt::Tool: Qt restacks a tool window before its first map, which
     // weston's XWayland takes for a window that asks for no place. The
     // platform code gives it the utility type instead.
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_pointer(pointer), m_instance(instance),
-      m_menuServices(std::move(menus)),
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_instance(instance), m_menuServices(std::move(menus)),
       m_face(this, clock, m_menuServices.sound, m_menuServices.module, QPoint(kBorderPx, kBorderPx)),
+      m_placement(*this, kDesignedWidth, kDesignedHeight, [this] { SaveSettings(); }),
+      m_pointerInput(*this, m_placement, pointer,
+                     {.openPopup = [this](QPoint at) { openPopup(at); }, .saveSettings = [this] { SaveSettings(); }}),
       m_pictures(mediaHelper, m_menuServices.programFolder)
 {
     // Marked before anything asks screen readers' questions of the window.
@@ -69,11 +72,7 @@ Form1::Form1(MenuServices menus, Clock &clock, Pointer &pointer, SingleInstance 
     setAttribute(Qt::WA_OpaquePaintEvent);
     buildControls();
     setBackColor(kDesignedBackColor);
-    resize(m_width.toPixelsTruncated(), m_height.toPixelsTruncated());
-    m_steadyClock.start();
-    m_restingMove.setSingleShot(true);
-    m_restingMove.setInterval(kMoveRestMs);
-    connect(&m_restingMove, &QTimer::timeout, this, &Form1::storeRestingMove);
+    resize(kDesignedWidth.toPixelsTruncated(), kDesignedHeight.toPixelsTruncated());
 }
 
 Form1::~Form1() = default;
@@ -84,10 +83,10 @@ void Form1::buildControls()
     m_face.label1()->installEventFilter(this);
     m_face.label2()->installEventFilter(this);
 
-    m_picture1 = sizeButton(this, u"Picture1"_s, u":/icons/big.png"_s, TwipsRect(53, 480, 130, 130), u"大"_s);
-    connect(m_picture1, &PictureBox::clicked, this, &Form1::Picture1_Click);
-    m_picture2 = sizeButton(this, u"Picture2"_s, u":/icons/small.png"_s, TwipsRect(53, 90, 130, 130), u"小"_s);
-    connect(m_picture2, &PictureBox::clicked, this, &Form1::Picture2_Click);
+    m_picture1 = makeSizeButton(this, u"Picture1"_s, u":/icons/big.png"_s, TwipsRect(53, 480, 130, 130), u"大"_s);
+    connect(m_picture1, &SizeButton::clicked, this, &Form1::Picture1_Click);
+    m_picture2 = makeSizeButton(this, u"Picture2"_s, u":/icons/small.png"_s, TwipsRect(53, 90, 130, 130), u"小"_s);
+    connect(m_picture2, &SizeButton::clicked, this, &Form1::Picture2_Click);
 
     // Never seen, clicked by the exit command: a window of its own that is
     // never shown, so that no screen reader lists it among the clock's controls.
@@ -118,6 +117,12 @@ bool Form1::Form_Load()
     return true;
 }
 
+void Form1::openPopup(QPoint at)
+{
+    if (m_menus)
+        m_menus->popup(at);
+}
+
 void Form1::Command2_Click()
 {
     m_tray.remove();
@@ -130,185 +135,25 @@ void Form1::closeEvent(QCloseEvent *event)
     QCoreApplication::exit(0);
 }
 
-// ---- geometry -------------------------------------------------------------
-
-void Form1::setLeftTwips(Twips left)
-{
-    m_left = left;
-    m_position.setX(m_left.toPixelsTruncated());
-    requestGeometry();
-}
-
-void Form1::setTopTwips(Twips top)
-{
-    m_top = top;
-    m_position.setY(m_top.toPixelsTruncated());
-    requestGeometry();
-}
-
-void Form1::setWidthTwips(Twips width)
-{
-    m_width = width;
-    requestGeometry();
-}
-
-void Form1::setHeightTwips(Twips height)
-{
-    m_height = height;
-    requestGeometry();
-}
-
-void Form1::keepShownPosition()
-{
-    if (!m_shownElsewhere)
-        return;
-    m_left = Twips::fromPixels(m_position.x());
-    m_top = Twips::fromPixels(m_position.y());
-    m_shownElsewhere = false;
-}
-
-QSize Form1::ownSize() const
-{
-    return {m_width.toPixelsTruncated(), m_height.toPixelsTruncated()};
-}
-
-void Form1::requestGeometry()
-{
-    const QSize size = ownSize();
-    // Minimum = maximum: the window manager offers no resize and a maximise
-    // leaves the size. The bounds open just enough for the new size first,
-    // since Qt resizes a window on its own to meet a new bound.
-    setMinimumSize(minimumSize().boundedTo(size));
-    setMaximumSize(maximumSize().expandedTo(size));
-    // The position goes with every size change: a resize alone would take
-    // Qt's last known position, which may be a stale report.
-    m_moves.requested(m_position);
-    // Qt reports the new geometry to the window at once, before the window
-    // manager has seen the request: that is no report of where it is.
-    m_requesting = true;
-    setGeometry(QRect(m_placement.request(m_position), size));
-    m_requesting = false;
-    setMinimumSize(size);
-    setMaximumSize(size);
-}
+// ---- the window system's reports, for WindowPlacement --------------------
 
 void Form1::moveEvent(QMoveEvent *event)
 {
-    if (!m_requesting && m_mapped && takeReportedPosition(event->pos()) && userMadeMove())
-        m_restingMove.start();
+    m_placement.moved(event->pos());
     QWidget::moveEvent(event);
-}
-
-bool Form1::takeReportedPosition(QPoint reported)
-{
-    if (!m_moves.isWindowManagerMove(reported) || takeBackFramedPlace(reported))
-        return false;
-    m_position = reported;
-    m_left = Twips::fromPixels(m_position.x());
-    m_top = Twips::fromPixels(m_position.y());
-    m_shownElsewhere = false;
-    return true;
-}
-
-bool Form1::userMadeMove() const
-{
-    // After the window manager's placement at the first map (i3 centres,
-    // xfwm4 keeps the window on the screen), a move of its own is the
-    // user's: an Alt+drag, a keyboard move.
-    if (m_windowManagerPlaces)
-        return false;
-    return steadyNow() - m_mappedAt > kPlacementMs || Desktop::pointerButtonHeld();
-}
-
-void Form1::storeRestingMove()
-{
-    if (Desktop::windowPosition(this) == m_position)
-        SaveSettings();
-}
-
-void Form1::firstMapped()
-{
-    // Reports before the map are no places of the window: a window manager
-    // that answers _NET_REQUEST_FRAME_EXTENTS (openbox) reports a made-up
-    // one. Where the window manager has put it by now is.
-    m_mapped = true;
-    m_mappedAt = steadyNow();
-    if (pos() != m_position)
-        takeReportedPosition(pos());
-    if (size() != ownSize())
-        takeBackOwnSize(size());
-}
-
-bool Form1::takeBackFramedPlace(QPoint reported)
-{
-    if (!m_placement.framedAtAskedPlace(m_position, reported, Desktop::frameExtents(this)))
-        return false;
-    // After the report is handled: Qt is still taking it in.
-    QMetaObject::invokeMethod(this, [this] { requestGeometry(); }, Qt::QueuedConnection);
-    return true;
 }
 
 void Form1::resizeEvent(QResizeEvent *event)
 {
-    if (!m_requesting && m_mapped)
-        takeBackOwnSize(event->size());
+    m_placement.resized(event->size());
     QWidget::resizeEvent(event);
-}
-
-void Form1::takeBackOwnSize(QSize reported)
-{
-    if (reported == ownSize())
-        return;
-    switch (m_foreignSizes.foreignSize(reported, steadyNow())) {
-    case ForeignSizes::Verdict::TakeBack:
-        QMetaObject::invokeMethod(this, [this] { requestGeometry(); }, Qt::QueuedConnection);
-        break;
-    case ForeignSizes::Verdict::Leave:
-        break;
-    case ForeignSizes::Verdict::GiveUp:
-        std::fprintf(stderr,
-                     "pikora: ウィンドウマネージャーが時計の大きさを %d x %d に戻し続けるので、そのままにします / "
-                     "the window manager gives the clock the size %d x %d again at once each time it is taken "
-                     "back: the clock leaves it so\n",
-                     reported.width(), reported.height(), reported.width(), reported.height());
-        break;
-    }
 }
 
 void Form1::changeEvent(QEvent *event)
 {
-    // A maximise or full-screen state the window manager set anyway is
-    // taken back; the size hints keep the size.
-    if (event->type() == QEvent::WindowStateChange && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    if (event->type() == QEvent::WindowStateChange)
+        m_placement.stateChanged();
     QWidget::changeEvent(event);
-}
-
-void Form1::place(const QRect &pixels, QPoint shownAt, bool topmost)
-{
-    m_left = Twips::fromPixels(pixels.x());
-    m_top = Twips::fromPixels(pixels.y());
-    m_width = Twips::fromPixels(pixels.width());
-    m_height = Twips::fromPixels(pixels.height());
-    m_position = shownAt;
-    m_shownElsewhere = shownAt != pixels.topLeft();
-    if (!m_nativeReady)
-        m_windowManagerPlaces = Desktop::windowManagerPlacesWindows();
-    // Before the native window exists, so that it is made at this place.
-    requestGeometry();
-    winId();
-    if (!m_nativeReady) {
-        Desktop::prepareDesktopClock(this);
-        Desktop::requestFrameExtents(this);
-        windowHandle()->installEventFilter(this);
-        m_nativeReady = true;
-    }
-    // No request to move it goes before the first map: weston's XWayland
-    // takes any configure request then for a window that asks for no place.
-    Desktop::showManaged(this);
-    // Set on the shown window: before the first show Qt would replace the
-    // window's states, the taskbar hint among them, with its own.
-    Desktop::setStaysOnTop(this, topmost);
 }
 
 void Form1::setTopmost(bool topmost)
@@ -391,5 +236,64 @@ void Form1::paintEvent(QPaintEvent *event)
                               QRect(r.right() + 1 - kBorderPx, r.top(), kBorderPx, r.height())}) {
         if (line.intersects(event->rect()))
             painter.fillRect(line, Qt::black);
+    }
+}
+
+// ---- pointer and keys: the drag is PointerInput's -------------------------
+
+void Form1::handleMouse(QMouseEvent *event, void (Form1::*handler)(int))
+{
+    m_pointerInput.deliver(event, [this, handler](int button) { (this->*handler)(button); });
+}
+
+void Form1::keyPressEvent(QKeyEvent *event)
+{
+    // The keyboard's ways to a context menu open the popup at the window's
+    // top-left corner; Esc closes it, as for every menu.
+    const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (!menuKey && !shiftF10) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    openPopup(mapToGlobal(QPoint(0, 0)));
+}
+
+void Form1::mousePressEvent(QMouseEvent *event)
+{
+    handleMouse(event, &Form1::Form_MouseDown);
+}
+
+void Form1::mouseMoveEvent(QMouseEvent *event)
+{
+    handleMouse(event, &Form1::Form_MouseMove);
+}
+
+void Form1::mouseReleaseEvent(QMouseEvent *event)
+{
+    handleMouse(event, &Form1::Form_MouseUp);
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool isLabel1 = watched == m_face.label1();
+    if (!isLabel1 && watched != m_face.label2())
+        return QWidget::eventFilter(watched, event);
+    // Only mouse events are cast: the labels also get font and paint events.
+    const auto mouse = [event] { return static_cast<QMouseEvent *>(event); };
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        handleMouse(mouse(), isLabel1 ? &Form1::Label1_MouseDown : &Form1::Label2_MouseDown);
+        return true;
+    case QEvent::MouseMove:
+        handleMouse(mouse(), isLabel1 ? &Form1::Label1_MouseMove : &Form1::Label2_MouseMove);
+        return true;
+    case QEvent::MouseButtonRelease:
+        handleMouse(mouse(), isLabel1 ? &Form1::Label1_MouseUp : &Form1::Label2_MouseUp);
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
     }
 }

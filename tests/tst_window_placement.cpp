@@ -9,9 +9,9 @@
 #include "support/TestEnvironment.h"
 
 #include "app/Form1.h"
-#include "clock/ForeignSizes.h"
-#include "clock/FramePlacement.h"
-#include "clock/MoveReports.h"
+#include "app/window/ForeignSizes.h"
+#include "app/window/FramePlacement.h"
+#include "app/window/MoveReports.h"
 #include "platform/ports/Pointer.h"
 #include "platform/settingsfile/IniSettingsFile.h"
 #include "platform/instance/SingleInstance.h"

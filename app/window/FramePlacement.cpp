@@ -1,4 +1,4 @@
-#include "clock/FramePlacement.h"
+#include "app/window/FramePlacement.h"
 
 bool FramePlacement::framedAtAskedPlace(QPoint wanted, QPoint reported, QMargins frame)
 {

@@ -1,4 +1,4 @@
-#include "clock/ForeignSizes.h"
+#include "app/window/ForeignSizes.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "clock/WindowDrag.h"
+#include "app/window/WindowDrag.h"
 
 namespace ButtonState {
 

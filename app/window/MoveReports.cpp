@@ -1,4 +1,4 @@
-#include "clock/MoveReports.h"
+#include "app/window/MoveReports.h"
 
 #include <algorithm>
 

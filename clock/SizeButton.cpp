@@ -1,34 +1,34 @@
-#include "clock/PictureBox.h"
+#include "clock/SizeButton.h"
 
 #include "platform/ui/Accessibility.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-PictureBox::PictureBox(const QImage &image, QWidget *parent) : QWidget(parent), m_image(image)
+SizeButton::SizeButton(const QImage &image, QWidget *parent) : QWidget(parent), m_image(image)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, !m_image.hasAlphaChannel());
     Accessibility::setPushButton(this);
 }
 
-void PictureBox::paintEvent(QPaintEvent * /*event*/)
+void SizeButton::paintEvent(QPaintEvent * /*event*/)
 {
     QPainter painter(this);
     painter.drawImage(0, 0, m_image);
 }
 
-void PictureBox::mousePressEvent(QMouseEvent *event)
+void SizeButton::mousePressEvent(QMouseEvent *event)
 {
     m_pressed = event->button() == Qt::LeftButton;
     event->accept();
 }
 
-void PictureBox::mouseMoveEvent(QMouseEvent *event)
+void SizeButton::mouseMoveEvent(QMouseEvent *event)
 {
     event->accept();
 }
 
-void PictureBox::mouseReleaseEvent(QMouseEvent *event)
+void SizeButton::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
     const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());

@@ -3,12 +3,13 @@
 #include <QImage>
 #include <QWidget>
 
-// A borderless picture that acts as a button, and is a push button to screen
-// readers. Its presses are its own: they never reach the window beneath.
-class PictureBox final : public QWidget {
+// A size button of the face (Picture1, Picture2): a borderless picture that
+// acts as a button, and is a push button to screen readers. Its presses are
+// its own: they never reach the window beneath.
+class SizeButton final : public QWidget {
     Q_OBJECT
 public:
-    PictureBox(const QImage &image, QWidget *parent);
+    SizeButton(const QImage &image, QWidget *parent);
 
 signals:
     void clicked();
