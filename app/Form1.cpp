@@ -4,10 +4,10 @@
 #include "clock/SizeButton.h"
 #include "menu/FrmMenus.h"
 #include "platform/ui/Accessibility.h"
-#include "platform/desktop/Desktop.h"
+#include "platform/windowmanager/Desktop.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/OwnImage.h"
-#include "platform/system/SingleInstance.h"
+#include "platform/ui/ResourcePng.h"
+#include "platform/instance/SingleInstance.h"
 #include "settings/Module1.h"
 #include "settings/ScreenFit.h"
 #include "settings/SettingsStore.h"
@@ -41,7 +41,7 @@ QRect controlRect(TwipsRect place)
 SizeButton *makeSizeButton(QWidget *form, const QString &name, const QString &imagePath, TwipsRect place,
                            const QString &caption)
 {
-    auto *button = new SizeButton(OwnImage::png(imagePath), form);
+    auto *button = new SizeButton(ResourcePng::read(imagePath), form);
     button->setObjectName(name);
     button->setGeometry(controlRect(place));
     button->setToolTip(caption);
@@ -68,7 +68,7 @@ Form1::Form1(MenuServices menus, Clock &clock, Pointer &pointer, SingleInstance 
     setAccessibleName(u"ピコラ"_s);
     setObjectName(u"Form1"_s);
     setWindowTitle(QString());
-    setWindowIcon(QIcon(QPixmap::fromImage(OwnImage::png(u":/icons/pikora.png"_s))));
+    setWindowIcon(QIcon(QPixmap::fromImage(ResourcePng::read(u":/icons/pikora.png"_s))));
     setAttribute(Qt::WA_OpaquePaintEvent);
     buildControls();
     setBackColor(kDesignedBackColor);

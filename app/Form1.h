@@ -7,7 +7,7 @@
 #include "menu/MenuServices.h"
 #include "platform/media/HelperPictures.h"
 #include "platform/files/MediaHelper.h"
-#include "platform/desktop/TrayIcon.h"
+#include "platform/tray/TrayIcon.h"
 #include "settings/Twips.h"
 
 #include <QColor>

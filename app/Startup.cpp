@@ -1,6 +1,6 @@
 #include "app/Startup.h"
 
-#include "platform/desktop/ToolkitSettings.h"
+#include "platform/toolkit/ToolkitSettings.h"
 
 #include <QApplication>
 #include <QFont>
@@ -40,7 +40,7 @@ void installFontSubstitutions()
 
 } // namespace
 
-LeanQt::LeanQt()
+QtEnvironmentPresets::QtEnvironmentPresets()
 {
     for (const char *name : {"QT_NO_GLIB", "QT_XCB_NO_MITSHM"}) {
         if (!qEnvironmentVariableIsSet(name)) {
@@ -50,7 +50,7 @@ LeanQt::LeanQt()
     }
 }
 
-void LeanQt::restore() const
+void QtEnvironmentPresets::restore() const
 {
     for (const QByteArray &name : m_set)
         qunsetenv(name.constData());

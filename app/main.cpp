@@ -1,19 +1,19 @@
 #include "app/CommandLine.h"
 #include "app/Form1.h"
 #include "app/Startup.h"
-#include "platform/desktop/CloseRequests.h"
-#include "platform/desktop/Desktop.h"
-#include "platform/desktop/DisplayPlatform.h"
+#include "platform/windowmanager/CloseRequests.h"
+#include "platform/storage/ProgramFolder.h"
+#include "platform/toolkit/DisplayPlatform.h"
 #include "platform/media/HelperSound.h"
 #include "platform/files/MediaHelper.h"
-#include "platform/system/Memory.h"
+#include "platform/memory/Memory.h"
 #include "platform/ui/DesktopNotice.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/system/MountedVolumes.h"
+#include "platform/volumes/MountedVolumes.h"
 #include "platform/ports/Pointer.h"
 #include "platform/settingsfile/IniSettingsFile.h"
-#include "platform/system/SingleInstance.h"
-#include "platform/system/SystemClock.h"
+#include "platform/instance/SingleInstance.h"
+#include "platform/time/SystemClock.h"
 #include "platform/storage/XdgPaths.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
@@ -36,7 +36,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     XdgPaths::dropRelative();
-    Memory::shareOneHeap();
+    Memory::useOneHeapForAllThreads();
     const std::optional<QString> settingsPath = IniSettingsFile::defaultPath();
     if (!settingsPath) {
         std::fprintf(stderr, "pikora: HOME is not set (or not an absolute path) and the user database gives no "
@@ -52,26 +52,26 @@ int main(int argc, char *argv[])
                              "and nothing is saved over it in this run\n",
                      qPrintable(*settingsPath));
     }
-    const Startup::LeanQt leanQt;
-    std::optional<DisplayPlatform::StartGuard> guard(platform);
+    const Startup::QtEnvironmentPresets qtPresets;
+    std::optional<DisplayPlatform::StartFailureHandler> startFailures(platform);
     QApplication app(argc, argv);
-    guard.reset();
-    leanQt.restore();
+    startFailures.reset();
+    qtPresets.restore();
     platform.restoreEnvironment();
     DisplayPlatform::tellLimits();
     Startup::configure(app);
 
     SystemClock clock;
     CursorPointer pointer;
-    const QString mediaHelper = MediaHelper::executablePath(Desktop::executableFolder());
-    HelperSound sound(mediaHelper, Desktop::programFolder());
+    const QString mediaHelper = MediaHelper::executablePath(ProgramFolder::executables());
+    HelperSound sound(mediaHelper, ProgramFolder::path());
     MountedVolumes volumes;
     Settings::SettingsStore store(settingsFile);
     // Past a home that does not answer, the lock never waits on it either.
     SingleInstance instance(settingsRead ? SingleInstance::ownFolders() : QStringList());
     Module1 module;
 
-    Form1 form(MenuServices{module, store, sound, volumes, Desktop::programFolder()}, clock, pointer, instance,
+    Form1 form(MenuServices{module, store, sound, volumes, ProgramFolder::path()}, clock, pointer, instance,
                mediaHelper);
     store.setFailureNotifier([&form](const QString &reason) {
         // Told after the handler that failed has finished.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktop/ServerSurface.h"
+#include "platform/surface/ServerSurface.h"
 #include "settings/ClockView.h"
 
 #include <QColor>

@@ -4,7 +4,7 @@
 #include "platform/files/FileName.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/system/VolumeCheck.h"
+#include "platform/volumes/VolumeReadyCheck.h"
 #include "platform/ports/Volumes.h"
 
 #include <QApplication>
@@ -134,7 +134,7 @@ ChooserPanel::ChooserPanel(QWidget *dialog, Volumes &volumes, const QString &pat
       m_startFolder(QDir::cleanPath(std::move(startFolder))),
       m_folderScan(new FolderScan(FolderScan::Entries::Folders, {}, this)),
       m_fileScan(new FolderScan(FolderScan::Entries::Files, patternList(pattern), this)),
-      m_driveCheck(new VolumeCheck(volumes, this))
+      m_driveCheck(new VolumeReadyCheck(volumes, this))
 {
     setUpFolderList(Dir1);
     setUpDriveList(Drive1);
@@ -156,7 +156,7 @@ ChooserPanel::ChooserPanel(QWidget *dialog, Volumes &volumes, const QString &pat
     connect(m_folderScan, &FolderScan::listed, this, &ChooserPanel::showSubfolders);
     connect(m_fileScan, &FolderScan::listed, this,
             [this](const QString & /*folder*/, const QStringList &names) { showFiles(names); });
-    connect(m_driveCheck, &VolumeCheck::answered, this, &ChooserPanel::driveAnswered);
+    connect(m_driveCheck, &VolumeReadyCheck::answered, this, &ChooserPanel::driveAnswered);
 }
 
 void ChooserPanel::fillDrives()

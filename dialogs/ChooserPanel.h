@@ -9,7 +9,7 @@
 #include <QStringList>
 
 class FolderScan;
-class VolumeCheck;
+class VolumeReadyCheck;
 class Volumes;
 
 // The linked drive, folder and file lists that both settings dialogs use to
@@ -90,7 +90,7 @@ private:
     const QString m_startFolder;
     FolderScan *const m_folderScan;
     FolderScan *const m_fileScan;
-    VolumeCheck *const m_driveCheck;
+    VolumeReadyCheck *const m_driveCheck;
     bool m_tellNotReady = false; // of the latest drive check
     QString m_path;
     int m_depth = 0; // of m_path's item in Dir1

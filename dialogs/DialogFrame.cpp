@@ -2,7 +2,7 @@
 
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/OwnImage.h"
+#include "platform/ui/ResourcePng.h"
 
 #include <QFont>
 #include <QIcon>
@@ -15,13 +15,13 @@ using namespace Qt::StringLiterals;
 DialogFrame::DialogFrame(const QString &caption, const QString &iconPath, const QString &backgroundPath,
                          QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      m_background(QPixmap::fromImage(OwnImage::png(backgroundPath)))
+      m_background(QPixmap::fromImage(ResourcePng::read(backgroundPath)))
 {
     // A dialog named by its caption, not the filler Qt makes of a plain widget.
     Accessibility::setWindowRole(this, QAccessible::Dialog);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption);
-    setWindowIcon(QIcon(QPixmap::fromImage(OwnImage::png(iconPath))));
+    setWindowIcon(QIcon(QPixmap::fromImage(ResourcePng::read(iconPath))));
     // The controls' designed sizes fit the classic 9-point Japanese UI font.
     setFont(QFont(u"ＭＳ Ｐゴシック"_s, 9));
     resize(kClientWidth.toPixelsRounded(), kClientHeight.toPixelsRounded());

@@ -1,7 +1,7 @@
 #include "dialogs/FolderScan.h"
 
 #include "platform/files/FileName.h"
-#include "platform/system/BackgroundJobs.h"
+#include "platform/jobs/BackgroundJobs.h"
 
 #include <QList>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "media/PictureFile.h"
 
 #include "media/PngFile.h"
-#include "platform/files/FileCheck.h"
+#include "platform/files/UntrustedFile.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -34,7 +34,7 @@ int jpegScanCount(const QByteArray &data)
 
 std::optional<QImage> load(const QString &path, QSize keep)
 {
-    const std::optional<QByteArray> data = FileCheck::readRegularFile(path, FileCheck::kMaxMediaBytes);
+    const std::optional<QByteArray> data = UntrustedFile::readRegularFile(path, UntrustedFile::kMaxMediaBytes);
     if (!data || jpegScanCount(*data) > kMaxJpegScans)
         return std::nullopt;
     if (PngFile::isPng(*data))

@@ -3,7 +3,7 @@
 #include "media/AlsaOutput.h"
 #include "media/PulseOutput.h"
 #include "media/SoundFile.h"
-#include "platform/files/FileCheck.h"
+#include "platform/files/UntrustedFile.h"
 
 #include <QFile>
 
@@ -41,7 +41,7 @@ MediaHelper::PlayEnd play(const QString &path)
 {
     // Read whole, so that a file swapped for a FIFO or a device after the
     // check never reaches the decoder.
-    std::optional<QByteArray> bytes = FileCheck::readRegularFile(path, FileCheck::kMaxMediaBytes);
+    std::optional<QByteArray> bytes = UntrustedFile::readRegularFile(path, UntrustedFile::kMaxMediaBytes);
     if (!bytes) {
         tell(path, "not a readable file within the size limit");
         return MediaHelper::PlayEnd::Unplayable;

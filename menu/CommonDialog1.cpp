@@ -1,7 +1,7 @@
 #include "menu/CommonDialog1.h"
 
 #include "menu/FontDialog.h"
-#include "platform/desktop/Desktop.h"
+#include "platform/windowmanager/Desktop.h"
 
 #include <QColorDialog>
 

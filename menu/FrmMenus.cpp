@@ -7,9 +7,9 @@
 #include "menu/ClockWindow.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/DateTimePanel.h"
-#include "platform/desktop/Desktop.h"
+#include "platform/windowmanager/Desktop.h"
 #include "platform/ui/HelpViewer.h"
-#include "platform/system/Memory.h"
+#include "platform/memory/Memory.h"
 #include "platform/ui/MessageBox.h"
 #include "settings/SettingsStore.h"
 
@@ -69,7 +69,7 @@ void tell(QWidget *parent, const QString &text)
 template <typename Window>
 Window *givesBackMemory(Window *window)
 {
-    QObject::connect(window, &QObject::destroyed, &Memory::giveBackFreedSoon);
+    QObject::connect(window, &QObject::destroyed, &Memory::trimAfterWindowClosed);
     return window;
 }
 

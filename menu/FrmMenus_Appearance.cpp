@@ -4,7 +4,7 @@
 
 #include "menu/ClockWindow.h"
 #include "menu/CommonDialog1.h"
-#include "platform/system/Memory.h"
+#include "platform/memory/Memory.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 
@@ -22,7 +22,7 @@ void FrmMenus::changeColor(const QColor &current, const std::function<void(const
     // A cancel leaves the colour and the store as they were.
     const std::optional<QColor> chosen = CommonDialog1::ShowColor(m_form1.widget(), current);
     // The dialog's colour field and the fonts of its controls are gone.
-    Memory::giveBackFreedSoon();
+    Memory::trimAfterWindowClosed();
     if (!chosen)
         return;
     apply(*chosen);
@@ -62,7 +62,7 @@ void FrmMenus::changeFont(LabelId label)
 {
     const std::optional<LabelFont> chosen = CommonDialog1::ShowFont(m_form1.widget(), m_form1.label(label).labelFont());
     // The engines of the fonts the dialog's list and sample showed are gone.
-    Memory::giveBackFreedSoon();
+    Memory::trimAfterWindowClosed();
     if (!chosen)
         return;
     // Name, size, bold and italic, nothing else.

@@ -10,7 +10,7 @@
 #include "clock/ClockLabel.h"
 #include "dialogs/PicFrm.h"
 #include "menu/FontDialog.h"
-#include "platform/desktop/ToolkitSettings.h"
+#include "platform/toolkit/ToolkitSettings.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "support/Gate.h"
 #include "support/TestEnvironment.h"
 
-#include "platform/system/BackgroundJobs.h"
+#include "platform/jobs/BackgroundJobs.h"
 
 #include <atomic>
 #include <condition_variable>

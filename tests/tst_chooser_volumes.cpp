@@ -3,8 +3,8 @@
 #include "support/FakeVolumes.h"
 #include "support/TestEnvironment.h"
 
-#include "platform/system/MountedVolumes.h"
-#include "platform/system/VolumeCheck.h"
+#include "platform/volumes/MountedVolumes.h"
+#include "platform/volumes/VolumeReadyCheck.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -90,8 +90,8 @@ private slots:
         QFile file(m_dir.filePath(u"file.txt"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));
         const MountedVolumes volumes;
-        VolumeCheck check(volumes, nullptr);
-        QSignalSpy answered(&check, &VolumeCheck::answered);
+        VolumeReadyCheck check(volumes, nullptr);
+        QSignalSpy answered(&check, &VolumeReadyCheck::answered);
         check.start(root);
         QVERIFY(answered.wait());
         QCOMPARE(answered.takeFirst(), (QVariantList{root, ready}));
@@ -103,8 +103,8 @@ private slots:
         const QString hung = u"/mnt/hung"_s;
         FakeVolumes volumes({u"/"_s, hung});
         volumes.slow.insert(hung);
-        VolumeCheck check(volumes, nullptr, 50ms);
-        QSignalSpy answered(&check, &VolumeCheck::answered);
+        VolumeReadyCheck check(volumes, nullptr, 50ms);
+        QSignalSpy answered(&check, &VolumeReadyCheck::answered);
         check.start(hung);
         QVERIFY(volumes.gate.arrived(hung));
         QTRY_COMPARE(answered.size(), 1);

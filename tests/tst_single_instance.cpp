@@ -1,7 +1,7 @@
 #include "support/AsUser.h"
 
 #include "platform/settingsfile/IniSettingsFile.h"
-#include "platform/system/SingleInstance.h"
+#include "platform/instance/SingleInstance.h"
 
 #include <QDir>
 #include <QFile>

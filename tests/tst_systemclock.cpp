@@ -4,7 +4,7 @@
 // readable (setting the real clock is tests/host/tst_systemclock_set.cpp,
 // opt-in).
 
-#include "platform/system/SystemClock.h"
+#include "platform/time/SystemClock.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -14,7 +14,7 @@
 #include "app/window/MoveReports.h"
 #include "platform/ports/Pointer.h"
 #include "platform/settingsfile/IniSettingsFile.h"
-#include "platform/system/SingleInstance.h"
+#include "platform/instance/SingleInstance.h"
 #include "settings/Module1.h"
 #include "settings/ScreenFit.h"
 #include "settings/SettingsStore.h"

@@ -1,6 +1,6 @@
 #include "app/window/PointerInput.h"
 
-#include "platform/desktop/Desktop.h"
+#include "platform/windowmanager/Desktop.h"
 #include "platform/ports/Pointer.h"
 
 #include <QMouseEvent>

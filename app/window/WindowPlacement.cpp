@@ -1,6 +1,6 @@
 #include "app/window/WindowPlacement.h"
 
-#include "platform/desktop/Desktop.h"
+#include "platform/windowmanager/Desktop.h"
 
 #include <QEvent>
 #include <QWidget>

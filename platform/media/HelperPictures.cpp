@@ -4,7 +4,7 @@
 
 HelperPictures::HelperPictures(QString executable, QString programFolder)
     : m_check([](const QString &path) {
-          return std::make_shared<FileCheck::OpenFile>(path, FileCheck::kMaxMediaBytes);
+          return std::make_shared<UntrustedFile::OpenFile>(path, UntrustedFile::kMaxMediaBytes);
       }),
       m_process(std::move(executable), std::move(programFolder))
 {
@@ -13,7 +13,7 @@ HelperPictures::HelperPictures(QString executable, QString programFolder)
 void HelperPictures::decode(const QString &path, Done done)
 {
     m_process.stop();
-    const auto opened = [this, done = std::move(done)](const std::shared_ptr<FileCheck::OpenFile> &file) {
+    const auto opened = [this, done = std::move(done)](const std::shared_ptr<UntrustedFile::OpenFile> &file) {
         const QStringList arguments{QString::fromLatin1(MediaHelper::kPictureMode),
                                     QString::fromLatin1(MediaHelper::kOpenedFile)};
         const auto decoded = [done](std::optional<QByteArray> output) {

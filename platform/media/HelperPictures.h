@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/files/FileCheck.h"
+#include "platform/files/UntrustedFile.h"
 #include "platform/media/MediaProcess.h"
-#include "platform/system/PathCheck.h"
+#include "platform/volumes/TimedPathProbe.h"
 
 #include <QImage>
 #include <QString>
@@ -32,13 +32,13 @@ public:
     // done runs once, unless a later decode() or cancel() comes first: when
     // the file is refused or cannot be opened (the open runs on a worker
     // thread; a file on a drive that hangs is refused after
-    // PathCheck::kAnswerWithin), else when the helper, handed the opened
+    // TimedPathProbe::kAnswerWithin), else when the helper, handed the opened
     // file, has answered.
     void decode(const QString &path, Done done);
     void cancel();
     [[nodiscard]] bool busy() const { return m_check.busy() || m_process.running(); }
 
 private:
-    PathProbe<std::shared_ptr<FileCheck::OpenFile>> m_check;
+    TimedPathProbe<std::shared_ptr<UntrustedFile::OpenFile>> m_check;
     MediaProcess m_process;
 };

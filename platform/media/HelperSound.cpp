@@ -44,7 +44,7 @@ void tell(const Sound::Unheard &unheard, const QString &reason)
 
 HelperSound::HelperSound(QString executable, QString programFolder)
     : m_check([](const QString &path) {
-          return std::make_shared<FileCheck::OpenFile>(path, FileCheck::kMaxMediaBytes);
+          return std::make_shared<UntrustedFile::OpenFile>(path, UntrustedFile::kMaxMediaBytes);
       }),
       m_process(std::move(executable), std::move(programFolder))
 {
@@ -59,18 +59,18 @@ void HelperSound::play(const QString &path, Unheard unheard)
 {
     m_process.stop();
     const QString file = m_process.filePath(path);
-    m_check.start(file, [this, file, unheard = std::move(unheard)](const std::shared_ptr<FileCheck::OpenFile> &opened) {
+    m_check.start(file, [this, file, unheard = std::move(unheard)](const std::shared_ptr<UntrustedFile::OpenFile> &opened) {
         if (opened && opened->valid()) {
             startPlayer(*opened, file, unheard);
             return;
         }
         tell(unheard, u"サウンドファイルを開けません (ないか、普通のファイルでないか、%1 MB を超えるか、"
-                      u"ドライブが応答しません): %2"_s.arg(FileCheck::kMaxMediaBytes / (1024 * 1024))
+                      u"ドライブが応答しません): %2"_s.arg(UntrustedFile::kMaxMediaBytes / (1024 * 1024))
                           .arg(file));
     });
 }
 
-void HelperSound::startPlayer(const FileCheck::OpenFile &file, const QString &path, const Unheard &unheard)
+void HelperSound::startPlayer(const UntrustedFile::OpenFile &file, const QString &path, const Unheard &unheard)
 {
     const QStringList arguments{QString::fromLatin1(MediaHelper::kPlayMode),
                                 QString::fromLatin1(MediaHelper::kOpenedFile)};

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/files/FileCheck.h"
+#include "platform/files/UntrustedFile.h"
 #include "platform/media/MediaProcess.h"
 #include "platform/ports/Sound.h"
-#include "platform/system/PathCheck.h"
+#include "platform/volumes/TimedPathProbe.h"
 
 #include <chrono>
 #include <memory>
@@ -11,7 +11,7 @@
 // Plays each sound in its own run of the media helper, so the clock process
 // never loads the sound libraries and a player that crashes or hangs costs it
 // nothing. The file is checked before the helper starts, on a worker thread
-// (a file on a drive that hangs is refused after PathCheck::kAnswerWithin);
+// (a file on a drive that hangs is refused after TimedPathProbe::kAnswerWithin);
 // without the helper the clock stays silent and says so once on stderr. The
 // helper's exit status tells how the play ended (MediaHelper::PlayEnd).
 class HelperSound final : public Sound {
@@ -29,10 +29,10 @@ public:
     [[nodiscard]] bool playing() const { return m_check.busy() || m_process.running(); }
 
 private:
-    void startPlayer(const FileCheck::OpenFile &file, const QString &path, const Unheard &unheard);
+    void startPlayer(const UntrustedFile::OpenFile &file, const QString &path, const Unheard &unheard);
 
     // Opens the file, so that the player gets the very file that was checked.
-    PathProbe<std::shared_ptr<FileCheck::OpenFile>> m_check;
+    TimedPathProbe<std::shared_ptr<UntrustedFile::OpenFile>> m_check;
     MediaProcess m_process;
     bool m_missingTold = false;
 };

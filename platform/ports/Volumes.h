@@ -12,7 +12,7 @@ public:
     [[nodiscard]] virtual QStringList roots() const = 0;
 
     // True when the volume's root can be listed. It may block on a volume that
-    // hangs, so it runs on a worker thread (VolumeCheck), and must be safe to
+    // hangs, so it runs on a worker thread (VolumeReadyCheck), and must be safe to
     // call from any thread.
     [[nodiscard]] virtual bool isReady(const QString &root) const = 0;
 };

@@ -1,9 +1,9 @@
 #include "platform/settingsfile/IniSettingsFile.h"
 
 #include "platform/storage/AtomicFile.h"
-#include "platform/files/FileCheck.h"
+#include "platform/files/UntrustedFile.h"
 #include "platform/storage/XdgPaths.h"
-#include "platform/system/BackgroundJobs.h"
+#include "platform/jobs/BackgroundJobs.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +97,7 @@ Outcome IniSettingsFile::commitAt(const QString &path, std::span<const Value> va
 
     IniDocument doc;
     if (QFileInfo::exists(path)) {
-        std::optional<QByteArray> data = FileCheck::readRegularFile(path, IniSettingsFile::kMaxFileBytes);
+        std::optional<QByteArray> data = UntrustedFile::readRegularFile(path, IniSettingsFile::kMaxFileBytes);
         if (!data)
             return cannotSave(path, failureReason(path, accessibleByUs(path, R_OK) ? 0 : EACCES));
         doc = IniDocument::parse(std::move(*data));
@@ -230,7 +230,7 @@ bool IniSettingsFile::load(std::chrono::milliseconds within)
                 // Never opened unless a regular file within the limit: it
                 // would wait for ever on a FIFO.
                 if (QFileInfo::exists(path))
-                    data = FileCheck::readRegularFile(path, kMaxFileBytes);
+                    data = UntrustedFile::readRegularFile(path, kMaxFileBytes);
                 const std::lock_guard lock(loaded->mutex);
                 loaded->data = std::move(data);
                 loaded->done = true;
@@ -273,7 +273,7 @@ const IniDocument *IniSettingsFile::document() const
     m_parsed.reset();
     // Never opened unless a regular file within the limit: it would wait for
     // ever on a FIFO.
-    std::optional<QByteArray> data = FileCheck::readRegularFile(m_path, kMaxFileBytes);
+    std::optional<QByteArray> data = UntrustedFile::readRegularFile(m_path, kMaxFileBytes);
     if (!data)
         return nullptr;
     m_parsed = Parsed{*before, IniDocument::parse(std::move(*data))};

@@ -1,7 +1,7 @@
 #include "platform/ui/HelpViewer.h"
 
 #include "platform/ui/Accessibility.h"
-#include "platform/desktop/Desktop.h"
+#include "platform/windowmanager/Desktop.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // moves it by microseconds at most, yet every program's clock-change timers
 // fire), so it needs root and runs only when asked for: ctest -L host.
 
-#include "platform/system/SystemClock.h"
+#include "platform/time/SystemClock.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -7,7 +7,7 @@
 
 #include "app/Form1.h"
 #include "platform/settingsfile/IniSettingsFile.h"
-#include "platform/system/SingleInstance.h"
+#include "platform/instance/SingleInstance.h"
 #include "settings/Module1.h"
 #include "settings/SettingsStore.h"
 

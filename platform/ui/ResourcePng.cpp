@@ -1,14 +1,14 @@
-#include "platform/ui/OwnImage.h"
+#include "platform/ui/ResourcePng.h"
 
 #include <QImageReader>
 
-namespace OwnImage {
+namespace ResourcePng {
 
-QImage png(const QString &path)
+QImage read(const QString &path)
 {
     QImageReader reader(path, "png");
     reader.setAutoDetectImageFormat(false);
     return reader.read();
 }
 
-} // namespace OwnImage
+} // namespace ResourcePng

@@ -1,4 +1,4 @@
-#include "platform/files/FileCheck.h"
+#include "platform/files/UntrustedFile.h"
 
 #include "platform/files/FileName.h"
 
@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace FileCheck {
+namespace UntrustedFile {
 
 bool isRegularFileWithin(const QString &path, qint64 maxBytes)
 {
@@ -64,4 +64,4 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes)
     return data;
 }
 
-} // namespace FileCheck
+} // namespace UntrustedFile

@@ -1,39 +1,22 @@
-#include "platform/desktop/CloseRequests.h"
+#include "platform/windowmanager/CloseRequests.h"
 
-#include "platform/desktop/XcbReply.h"
+#include "platform/x11/X11Session.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
-#include <cstring>
 #include <utility>
-
-namespace {
-
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name);
-    const auto reply = ownReply(xcb_intern_atom_reply(connection, cookie, nullptr));
-    if (!reply)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t value = reply->atom;
-    return value;
-}
-
-} // namespace
 
 CloseRequests::CloseRequests(QWidget *window, std::function<void()> onClose)
     : m_window(window), m_onClose(std::move(onClose))
 {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
+    const X11Session *x = X11Session::instance();
+    if (!x)
         return;
-    m_protocols = atom(x11->connection(), "WM_PROTOCOLS");
-    m_deleteWindow = atom(x11->connection(), "WM_DELETE_WINDOW");
+    m_protocols = x->atom(X11Session::Atom::WmProtocols);
+    m_deleteWindow = x->atom(X11Session::Atom::WmDeleteWindow);
     if (m_protocols != XCB_ATOM_NONE && m_deleteWindow != XCB_ATOM_NONE)
         QCoreApplication::instance()->installNativeEventFilter(this);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/system/BackgroundJobs.h"
+#include "platform/jobs/BackgroundJobs.h"
 
 #include <QObject>
 #include <QString>
@@ -16,7 +16,7 @@
 // hung or pulled drive) gets Result{}, the failing answer. Only the latest
 // check answers; a new one, or cancel(), overtakes the one before.
 template <typename Result>
-class PathProbe final : public QObject {
+class TimedPathProbe final : public QObject {
 public:
     static constexpr std::chrono::milliseconds kAnswerWithin{2000};
 
@@ -27,7 +27,7 @@ public:
     // Runs on this object's thread, at most once for each start().
     using Answer = std::function<void(Result result)>;
 
-    explicit PathProbe(Test test, QObject *parent = nullptr, std::chrono::milliseconds answerWithin = kAnswerWithin)
+    explicit TimedPathProbe(Test test, QObject *parent = nullptr, std::chrono::milliseconds answerWithin = kAnswerWithin)
         : QObject(parent), m_test(std::move(test)), m_jobs(new BackgroundJobs(kThreads, this))
     {
         m_deadline.setSingleShot(true);
@@ -75,5 +75,3 @@ private:
     Answer m_answer; // of the latest check
 };
 
-// The yes-or-no question.
-using PathCheck = PathProbe<bool>;

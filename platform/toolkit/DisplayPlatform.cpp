@@ -1,4 +1,4 @@
-#include "platform/desktop/DisplayPlatform.h"
+#include "platform/toolkit/DisplayPlatform.h"
 
 #include <QGuiApplication>
 #include <QList>
@@ -96,9 +96,9 @@ QByteArray platformName(const QByteArray &choice)
     return colon < 0 ? choice : choice.left(colon);
 }
 
-// The guard that is alive, for its message handler: Qt's handlers are
-// plain functions.
-StartGuard *activeGuard = nullptr; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+// The StartFailureHandler that is alive, for its message function: Qt's
+// message handlers are plain functions.
+StartFailureHandler *activeHandler = nullptr; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 // What the user's environment names as the display of a kind, for the
 // messages: "the X display :1", or that the variable is not set.
@@ -186,18 +186,18 @@ void Choice::restoreEnvironment() const
         qunsetenv("QT_QPA_PLATFORM");
 }
 
-StartGuard::StartGuard(const Choice &choice)
+StartFailureHandler::StartFailureHandler(const Choice &choice)
     : m_platform(platformName(choice.platform)), m_chosenWith(choice.chosenWith)
 {
-    // The handler finds the guard as soon as it is installed.
-    activeGuard = this;
-    m_previous = qInstallMessageHandler(&StartGuard::handle); // NOLINT(cppcoreguidelines-prefer-member-initializer)
+    // The message function finds this object as soon as it is installed.
+    activeHandler = this;
+    m_previous = qInstallMessageHandler(&StartFailureHandler::handle); // NOLINT(cppcoreguidelines-prefer-member-initializer)
 }
 
-StartGuard::~StartGuard()
+StartFailureHandler::~StartFailureHandler()
 {
     qInstallMessageHandler(m_previous);
-    activeGuard = nullptr;
+    activeHandler = nullptr;
     // The platform started: its warnings are the user's to see.
     for (const HeldMessage &message : std::as_const(m_held)) {
         const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
@@ -205,7 +205,7 @@ StartGuard::~StartGuard()
     }
 }
 
-std::string StartGuard::failureLine() const
+std::string StartFailureHandler::failureLine() const
 {
     // Qt's plugin loader says whether the plugin was found at all.
     const bool found = std::any_of(m_held.cbegin(), m_held.cend(), [](const HeldMessage &message) {
@@ -228,13 +228,13 @@ std::string StartGuard::failureLine() const
     return line;
 }
 
-void StartGuard::handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+void StartFailureHandler::handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    StartGuard &guard = *activeGuard;
+    StartFailureHandler &handler = *activeHandler;
     if (type == QtFatalMsg) {
         // Qt could not start its platform: one line of ours, what Qt said
         // folded into it.
-        const std::string line = guard.failureLine();
+        const std::string line = handler.failureLine();
         std::fputs(line.c_str(), stderr);
         std::fputs("\n", stderr);
         std::fflush(stderr);
@@ -243,7 +243,7 @@ void StartGuard::handle(QtMsgType type, const QMessageLogContext &context, const
     // Held until the platform has started or failed: the plugin loader's
     // lines come in other categories than the platform's own.
     const std::string_view category = context.category ? context.category : "";
-    guard.m_held.append({type, QByteArray(category.data(), static_cast<qsizetype>(category.size())), text});
+    handler.m_held.append({type, QByteArray(category.data(), static_cast<qsizetype>(category.size())), text});
 }
 
 void tellLimits()

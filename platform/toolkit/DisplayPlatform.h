@@ -44,12 +44,12 @@ struct Choice {
 // with one line on stderr and status 1 instead of Qt's abort; what Qt said
 // on the way is folded into that line. Make it just before the application
 // object and end it right after.
-class StartGuard {
+class StartFailureHandler {
 public:
-    explicit StartGuard(const Choice &choice);
-    ~StartGuard();
-    StartGuard(const StartGuard &) = delete;
-    StartGuard &operator=(const StartGuard &) = delete;
+    explicit StartFailureHandler(const Choice &choice);
+    ~StartFailureHandler();
+    StartFailureHandler(const StartFailureHandler &) = delete;
+    StartFailureHandler &operator=(const StartFailureHandler &) = delete;
 
 private:
     struct HeldMessage {

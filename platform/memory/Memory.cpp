@@ -1,4 +1,4 @@
-#include "platform/system/Memory.h"
+#include "platform/memory/Memory.h"
 
 #include <QFont>
 #include <QPixmapCache>
@@ -8,7 +8,7 @@
 
 namespace Memory {
 
-void shareOneHeap()
+void useOneHeapForAllThreads()
 {
 #ifdef __GLIBC__
     // The clock's threads are few and mostly short-lived: Qt's helpers, pool
@@ -18,7 +18,7 @@ void shareOneHeap()
 #endif
 }
 
-void giveBackFreedSoon()
+void trimAfterWindowClosed()
 {
     QTimer::singleShot(0, [] {
         // The style's pixmaps of the closed window's controls.

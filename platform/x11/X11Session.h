@@ -22,6 +22,8 @@ class X11Session final : public QObject, public QAbstractNativeEventFilter {
 public:
     enum class Atom : std::size_t {
         WmState,
+        WmProtocols,
+        WmDeleteWindow,
         NetWmState,
         NetWmStateSkipTaskbar,
         NetWmStateSkipPager,
@@ -47,10 +49,11 @@ public:
         Count
     };
 
-    // How the user's latest action reached the program.
+    // How the user's latest action reached the program, as an activation
+    // request (_NET_ACTIVE_WINDOW) gives its source.
     enum class Source : uint32_t {
         Application = 1, // input the program received, with its X time
-        Pager = 2,       // a request of the tray host over D-Bus
+        TrayRequest = 2, // a request of the tray host over D-Bus: the source of pagers and taskbars
     };
 
     // The session, made at the first call; nullptr when the program does not

@@ -1,4 +1,4 @@
-#include "platform/system/MountedVolumes.h"
+#include "platform/volumes/MountedVolumes.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,12 +1,9 @@
-#include "platform/desktop/Desktop.h"
+#include "platform/windowmanager/Desktop.h"
 
-#include "platform/desktop/X11Session.h"
-#include "platform/desktop/XcbReply.h"
+#include "platform/x11/X11Session.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -170,7 +167,7 @@ void activate(X11Session &x, QWidget *window)
     // A click that reached the tray host over D-Bus has no X time of ours:
     // a pager's request at the server's current time.
     x.withServerTime(window, [&x, window](xcb_timestamp_t now) {
-        requestActivation(x, window, X11Session::Source::Pager, now);
+        requestActivation(x, window, X11Session::Source::TrayRequest, now);
     });
 }
 
@@ -438,23 +435,6 @@ QList<QRect> screenRects()
     for (const QScreen *screen : QGuiApplication::screens())
         rects.append(screen->geometry());
     return rects;
-}
-
-QString executableFolder()
-{
-    return QCoreApplication::applicationDirPath();
-}
-
-QString programFolder()
-{
-    // Installed, the executables lie in <prefix>/libexec/pikora and the
-    // files the program reads in <prefix>/share/pikora; in the build tree
-    // they lie together.
-    const QString executables = executableFolder();
-    if (!executables.endsWith(u'/' + QLatin1StringView(PIKORA_INSTALLED_PROGRAM_DIR)))
-        return executables;
-    const QFileInfo data(QDir(executables).filePath(QLatin1StringView(PIKORA_DATA_FROM_PROGRAM)));
-    return data.isDir() ? QDir::cleanPath(data.absoluteFilePath()) : executables;
 }
 
 } // namespace Desktop

@@ -6,8 +6,11 @@
 #include <optional>
 #include <utility>
 
-// Paths here are FileName's: a name that is not UTF-8 keeps its bytes.
-namespace FileCheck {
+// Opening and reading a file that the user or another program named, which
+// may be anything (a FIFO, a device, a file swapped for one after a check),
+// without ever blocking on it. Paths here are FileName's: a name that is not
+// UTF-8 keeps its bytes.
+namespace UntrustedFile {
 
 // Pictures and sounds larger than this are refused.
 inline constexpr qint64 kMaxMediaBytes = 64LL * 1024 * 1024;
@@ -51,4 +54,4 @@ private:
 // device that replaced it after the check.
 [[nodiscard]] std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes);
 
-} // namespace FileCheck
+} // namespace UntrustedFile

@@ -1,6 +1,6 @@
-#include "platform/desktop/X11Session.h"
+#include "platform/x11/X11Session.h"
 
-#include "platform/desktop/XcbReply.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QEvent>
 #include <QFile>
@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::array<const char *, static_cast<std::size_t>(X11Session::Atom::Count)> kAtomNames = {
     "WM_STATE",
+    "WM_PROTOCOLS",
+    "WM_DELETE_WINDOW",
     "_NET_WM_STATE",
     "_NET_WM_STATE_SKIP_TASKBAR",
     "_NET_WM_STATE_SKIP_PAGER",
@@ -106,7 +108,7 @@ X11Session::X11Session(xcb_connection_t *connection, xcb_window_t root)
 
 void X11Session::hostRequested()
 {
-    m_source = Source::Pager;
+    m_source = Source::TrayRequest;
 }
 
 void X11Session::withServerTime(QWidget *window, std::function<void(xcb_timestamp_t)> done)

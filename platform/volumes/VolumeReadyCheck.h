@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/system/PathCheck.h"
+#include "platform/volumes/TimedPathProbe.h"
 
 #include <QObject>
 #include <QString>
@@ -13,15 +13,15 @@ class Volumes;
 // Volumes::isReady runs on a worker thread, and a volume that has not
 // answered within answerWithin counts as not ready. Only the latest check
 // answers; a new one overtakes the one before.
-class VolumeCheck final : public QObject {
+class VolumeReadyCheck final : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kAnswerWithin = PathCheck::kAnswerWithin;
+    static constexpr std::chrono::milliseconds kAnswerWithin = TimedPathProbe<bool>::kAnswerWithin;
 
     // A check blocked on a hung volume runs on after its timeout, and may
     // outlive this object: volumes outlives it, or (as MountedVolumes) uses
     // nothing of itself in isReady.
-    VolumeCheck(const Volumes &volumes, QObject *parent, std::chrono::milliseconds answerWithin = kAnswerWithin);
+    VolumeReadyCheck(const Volumes &volumes, QObject *parent, std::chrono::milliseconds answerWithin = kAnswerWithin);
 
     void start(const QString &root);
 
@@ -29,5 +29,5 @@ signals:
     void answered(const QString &root, bool ready);
 
 private:
-    PathCheck *const m_check;
+    TimedPathProbe<bool> *const m_check;
 };

@@ -1,7 +1,7 @@
-#include "platform/desktop/TrayIcon.h"
+#include "platform/tray/TrayIcon.h"
 
-#include "platform/desktop/X11Session.h"
-#include "platform/desktop/XcbReply.h"
+#include "platform/x11/X11Session.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QCursor>
 #include <QDBusConnection>

@@ -4,7 +4,6 @@
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
-#include <QString>
 
 #include <optional>
 
@@ -83,14 +82,5 @@ void requestFrameExtents(QWidget *window);
 
 // The geometry of each screen, in pixels.
 [[nodiscard]] QList<QRect> screenRects();
-
-// The folder that holds the executables (the clock and its media helper).
-[[nodiscard]] QString executableFolder();
-
-// The program folder: where the help and the alarm sound lie, where the
-// dialogs open and relative names resolve. The installed program's data
-// folder (<prefix>/share/pikora), else the executables' folder, as in the
-// build tree.
-[[nodiscard]] QString programFolder();
 
 } // namespace Desktop

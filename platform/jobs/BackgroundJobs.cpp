@@ -1,4 +1,4 @@
-#include "platform/system/BackgroundJobs.h"
+#include "platform/jobs/BackgroundJobs.h"
 
 #include <QMetaObject>
 

@@ -1,4 +1,4 @@
-#include "platform/system/SystemClock.h"
+#include "platform/time/SystemClock.h"
 
 #include <QSocketNotifier>
 

@@ -9,7 +9,7 @@
 // The drives of the file choosers: "/" and the mount points of local block
 // devices and removable media. The mount table is read without touching any
 // mounted file system, so a drive that hangs cannot block it; isReady, which
-// does touch it, runs on a worker thread (VolumeCheck).
+// does touch it, runs on a worker thread (VolumeReadyCheck).
 class MountedVolumes final : public Volumes {
 public:
     [[nodiscard]] QStringList roots() const override;

@@ -1,4 +1,4 @@
-#include "platform/system/SingleInstance.h"
+#include "platform/instance/SingleInstance.h"
 
 #include "platform/storage/UniqueFd.h"
 #include "platform/storage/XdgPaths.h"

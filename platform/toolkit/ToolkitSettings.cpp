@@ -1,4 +1,4 @@
-#include "platform/desktop/ToolkitSettings.h"
+#include "platform/toolkit/ToolkitSettings.h"
 
 #include <QSettings>
 
