@@ -719,7 +719,7 @@ def report(programs: list[str], start: dict, steady: dict, cg: dict, args,
             ratio = None if a is None or not b else a / b
             line += f"{fmt(ratio, 2):>10}"
         print(line)
-    if args.runs > 1 or (start and len(next(iter(start.values()))) > 1):
+    if rows and (args.runs > 1 or (start and len(next(iter(start.values()))) > 1)):
         print("\nspread over runs [min..max]:")
         for label, per_prog, scale, digits in rows:
             s = "   ".join(f"{n}{spread(per_prog[n], scale, digits)}" for n in programs
@@ -1575,9 +1575,9 @@ def compare_looks(pikora_bin: Path, args, tmp: Path) -> int:
     for name in ("xclock", "floor"):
         if name in programs:
             cpu, ir = med(steady, name, "cpu_min"), med(cg, name, "ir_s")
-            print(f"{name}: CPU {fmt(cpu)} ms/min{spread(steady[name]['cpu_min']) if steady else ''}"
-                  f" ({fmt(ratio(cpu, x_cpu), 2)} x xclock), {fmt(ir and ir / 1000)}k Ir/s, "
-                  f"{fmt(med(steady, name, 'wakeups_s'), 2)} wake-ups/s")
+            against = "" if name == "xclock" else f" ({fmt(ratio(cpu, x_cpu), 2)} x xclock)"
+            print(f"{name}: CPU {fmt(cpu)} ms/min{spread(steady[name]['cpu_min']) if steady else ''}{against}, "
+                  f"{fmt(ir and ir / 1000)}k Ir/s, {fmt(med(steady, name, 'wakeups_s'), 2)} wake-ups/s")
     head = "| look |" + "".join(f" {b} CPU ms/min (x xclock) | {b} k Ir/s (x xclock) | {b} wake-ups/s |"
                                 for b in builds)
     print("\n" + head)
