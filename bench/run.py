@@ -23,6 +23,13 @@ Then, pikora alone on the end-to-end harness's desktop (bench/heavy.py): the
 heavy states (after an alarm, the help window, each dialog), the settings writes
 of one mouse release, and a long run under libfaketime at 100 x.
 
+The zone phase runs the clock on a private zone file (TZ=":FOLDER/localtime")
+with ten unrelated files written a second into FOLDER, beside the same clock
+whose folder nobody writes: its wake-ups and CPU.
+
+``--looks`` runs the clock in each of its looks beside one xclock and the bare
+xcb floor (bench/xcb-clock), each client on a desktop of its own.
+
 ``--profile`` shows where pikora's idle instructions go instead (callgrind
 inclusive and self tops, instructions by library, allocation calls), and
 adds a heaptrack and strace summary when those tools are installed.
@@ -45,6 +52,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 from typing import Callable, Optional
@@ -65,7 +73,10 @@ SCREEN = f"{harness.SCREEN_WIDTH}x{harness.SCREEN_HEIGHT}x{harness.SCREEN_DEPTH}
 
 # Targets.
 CPU_RATIO_MAX = 1.0          # CPU per minute, pikora / xclock
+FLOOR_RATIO_MAX = 1.5        # CPU per minute, the default look / the bare xcb floor (bench/xcb-clock)
 WAKEUPS_MAX = 1.5            # wake-ups per second idle
+ZONE_WAKEUPS_MAX = 1.05      # voluntary wake-ups per second with files written in the zone folder
+ZONE_WRITES_PER_S = 10       # unrelated files written a second into the zone folder
 START_RATIO_MAX = 1.0        # start to mapped window, pikora / xclock
 START_IR_RATIO_MAX = 0.8     # start-up instructions, pikora / xclock
 PRIVATE_MAX_KIB = 4 * 1024   # private (dirty) memory at the end
@@ -283,6 +294,34 @@ class Desktop:
             shutil.copytree(self.h.logs, self.tmp / "logs", dirs_exist_ok=True)
             self.h.close(check=False)
             self.h = None
+
+
+class Desktops:
+    """A desktop of its own (the harness's, as Desktop) for each client, so that
+    no other client's window overlaps its window and sends it Expose events.
+    Launches a client by name on its desktop; settings and extra_env as Desktop's."""
+
+    def __init__(self, tmp: Path, names: list[str]):
+        self.settings: dict[str, str] = {}
+        self.extra_env: dict[str, dict[str, str]] = {}
+        self.desks: dict[str, Desktop] = {}
+        try:
+            for i, name in enumerate(names):
+                desk = Desktop(tmp / f"desktop-{i:02d}")
+                desk.settings, desk.extra_env = self.settings, self.extra_env
+                self.desks[name] = desk
+                desk.start_session()
+        except BaseException:
+            self.close()
+            raise
+
+    def launch(self, name: str, argv: list[str], wrapper: list[str] = (),
+               map_timeout: float = 30.0) -> tuple[harness.Proc, float]:
+        return self.desks[name].launch(name, argv, wrapper, map_timeout)
+
+    def close(self) -> None:
+        for desk in self.desks.values():
+            desk.close()
 
 
 # ----------------------------------------------------------------------------
@@ -665,8 +704,9 @@ def report(programs: list[str], start: dict, steady: dict, cg: dict, args,
     head = f"{'':{width}}" + "".join(f"{n:>12}" for n in programs)
     if len(programs) == 2:
         head += f"{'ratio':>10}"
-    print()
-    print(head)
+    if rows:
+        print()
+        print(head)
     for label, per_prog, scale, digits in rows:
         line = f"{label:{width}}"
         meds = {}
@@ -679,7 +719,7 @@ def report(programs: list[str], start: dict, steady: dict, cg: dict, args,
             ratio = None if a is None or not b else a / b
             line += f"{fmt(ratio, 2):>10}"
         print(line)
-    if args.runs > 1 or (start and len(next(iter(start.values()))) > 1):
+    if rows and (args.runs > 1 or (start and len(next(iter(start.values()))) > 1)):
         print("\nspread over runs [min..max]:")
         for label, per_prog, scale, digits in rows:
             s = "   ".join(f"{n}{spread(per_prog[n], scale, digits)}" for n in programs
@@ -1119,7 +1159,7 @@ def main() -> int:
     ap.add_argument("--only", choices=("pikora", "xclock"),
                     help="measure one program alone (no ratios)")
     ap.add_argument("--skip", action="append", default=[],
-                    choices=("startup", "steady", "callgrind", "heavy", "windows", "long"),
+                    choices=("startup", "steady", "callgrind", "heavy", "windows", "zone", "long"),
                     help="leave a phase out")
     ap.add_argument("--heavy-window", type=float,
                     help="seconds of idle CPU counted in each heavy state (10; --quick 5)")
@@ -1208,8 +1248,12 @@ def main() -> int:
             pikora_bin = snapshot_program(pikora_bin, tmp / "program")
         programs = {"pikora": [str(pikora_bin)], "xclock": XCLOCK_ARGS}
         programs = {n: programs[n] for n in names}
-        desk.start_session()
-        print(f"pikora bench on {desk.display} (Xvfb {SCREEN}, openbox, tint2 systray)")
+        looks_only = bool(args.looks) and not args.profile
+        if looks_only:
+            print(f"pikora bench, each client on a desktop of its own (Xvfb {SCREEN}, openbox, tint2 systray)")
+        else:
+            desk.start_session()
+            print(f"pikora bench on {desk.display} (Xvfb {SCREEN}, openbox, tint2 systray)")
         if "pikora" in names or args.profile:
             print(f"pikora: {shown_bin} ({build_type(shown_bin)}), run from a copy")
             if args.pikora_env:
@@ -1217,8 +1261,8 @@ def main() -> int:
         print(f"xclock: {' '.join(XCLOCK_ARGS)}")
         if args.profile:
             profile(desk, [str(pikora_bin)], args, tmp)
-        elif args.looks:
-            status = compare_looks(desk, pikora_bin, args, tmp)
+        elif looks_only:
+            status = compare_looks(pikora_bin, args, tmp)
         else:
             status = compare(desk, programs, args, tmp)
     except BenchError as e:
@@ -1275,6 +1319,11 @@ def compare(desk: Desktop, programs: dict[str, list[str]], args, tmp: Path) -> i
         log(f"what each window keeps ({args.runs} x 5 windows, {args.window_settle:g} s after each close) ...")
         windows = [heavy_mod().window_footprint(programs["pikora"][0], args.window_settle)
                    for _ in range(args.runs)]
+    zone = None
+    if "pikora" in programs and "zone" not in args.skip:
+        log(f"zone folder written {ZONE_WRITES_PER_S} times a second ({args.runs} x {args.end + args.idle:g} s) ...")
+        zone = phase_zone(tmp, programs["pikora"], desk.extra_env.get("pikora", {}), args.runs, args.settle,
+                          args.end, args.idle)
     if "pikora" in programs and "long" not in args.skip:
         log(f"long run under libfaketime ({args.long_seconds:g} s) ...")
         long = heavy_mod().long_run(programs["pikora"][0], args.long_seconds)
@@ -1285,16 +1334,118 @@ def compare(desk: Desktop, programs: dict[str, list[str]], args, tmp: Path) -> i
     ok = naive_start_target(start, naive_start) and ok
     if windows:
         ok = windows_report(windows, args.window_settle) and ok
+    if zone:
+        ok = zone_report(zone, args.idle) and ok
     if install:
         ok = install_size_mod().report(install) and ok
     if args.json:
         args.json.write_text(json.dumps({"programs": programs, "startup_ms": start,
                                          "steady": steady, "callgrind": cg, "naive": naive,
-                                         "heavy": heavy, "windows": windows, "long": long,
+                                         "heavy": heavy, "windows": windows, "zone": zone, "long": long,
                                          "install": install,
                                          "args": {k: str(v) for k, v in vars(args).items()}},
                                         indent=1))
     return 0 if ok else 1
+
+
+class ZoneWrites:
+    """A zone folder as /etc holds one: FOLDER/localtime, a link to a copy of
+    this machine's zone data in a private zoneinfo folder; with writes=True,
+    a thread writes ZONE_WRITES_PER_S unrelated files a second into FOLDER
+    (each written under a temporary name and renamed, as package installs do)."""
+
+    def __init__(self, base: Path, writes: bool):
+        self.folder = base / "etc"
+        zoneinfo = base / "zoneinfo"
+        self.folder.mkdir(parents=True)
+        zoneinfo.mkdir()
+        source = Path("/etc/localtime")
+        if not source.exists():
+            source = Path("/usr/share/zoneinfo/UTC")
+        data = zoneinfo / "Local"
+        shutil.copyfile(source, data)
+        (self.folder / "localtime").symlink_to(data)
+        self.writes = 0
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._write, daemon=True) if writes else None
+        self.started = 0.0
+
+    @property
+    def tz(self) -> str:
+        return f":{self.folder / 'localtime'}"
+
+    def start(self) -> None:
+        self.started = time.monotonic()
+        if self._thread:
+            self._thread.start()
+
+    def _write(self) -> None:
+        period = 1.0 / ZONE_WRITES_PER_S
+        due = time.monotonic()
+        while not self._stop.is_set():
+            target = self.folder / f"unrelated-{self.writes % 20:02d}.conf"
+            staged = target.with_suffix(".conf.new")
+            staged.write_text(f"written {self.writes}\n")
+            os.replace(staged, target)
+            self.writes += 1
+            due += period
+            self._stop.wait(max(0.0, due - time.monotonic()))
+
+    def stop(self) -> float:
+        """Stop writing; the writes per second made."""
+        self._stop.set()
+        if self._thread:
+            self._thread.join()
+        return self.writes / (time.monotonic() - self.started)
+
+
+def phase_zone(tmp: Path, pikora: list[str], env: dict[str, str], runs: int, settle: float, end: float,
+               idle: float) -> dict:
+    """The clock following a private zone file (TZ=":FOLDER/localtime") with
+    unrelated files written into FOLDER, beside the same clock whose zone folder
+    nobody writes; each on a desktop of its own."""
+    names = ["writes", "quiet"]
+    desks = Desktops(tmp / "zone", names)
+    programs = {n: pikora for n in names}
+    rates: list[float] = []
+    results: dict[str, dict[str, list]] = {}
+    try:
+        for i in range(runs):
+            folders = {n: ZoneWrites(tmp / "zone" / f"run-{i}-{n}", n == "writes") for n in names}
+            for n, zone in folders.items():
+                desks.extra_env[n] = {**env, "TZ": zone.tz}
+                zone.start()
+            try:
+                run = phase_steady(desks, programs, 1, settle, end, idle)
+            finally:
+                rate = folders["writes"].stop()
+            rates.append(rate)
+            for n in names:
+                for key, values in run[n].items():
+                    if key != "notes":
+                        results.setdefault(n, {}).setdefault(key, []).extend(values)
+            log(f"  zone {i + 1}/{runs}: {rate:.1f} writes/s; " + ", ".join(
+                f"{n} {run[n]['voluntary_s'][0]:.2f} wake-ups/s" for n in names))
+    finally:
+        desks.close()
+    return {"writes_s": rates, **results}
+
+
+def zone_report(zone: dict, idle: float) -> bool:
+    """Wake-ups and CPU with the zone folder written and without; the target."""
+    rate = median(zone["writes_s"])
+    print(f"\nthe zone folder, {rate:.1f} unrelated files written a second, against the same clock "
+          f"without the writes (medians of {len(zone['writes_s'])}, idle {idle:g} s):")
+    print(f"  {'':34}{'writes':>10}{'quiet':>10}")
+    for label, key in (("wake-ups per second (voluntary)", "voluntary_s"),
+                       ("context switches per second", "wakeups_s"),
+                       ("CPU per idle minute (ms, schedstat)", "cpu_min")):
+        print(f"  {label:34}" + "".join(f"{median(zone[n][key]):>10.2f}" for n in ("writes", "quiet")))
+    wake = median(zone["writes"]["voluntary_s"])
+    ok = wake <= ZONE_WAKEUPS_MAX
+    print(f"  {'PASS' if ok else 'MISS'}  with {rate:.1f} writes/s in the zone folder: wake-ups {wake:.3f}/s "
+          f"<= {ZONE_WAKEUPS_MAX:g}/s")
+    return ok
 
 
 def naive_start_target(start: dict, naive_start: Optional[list[float]]) -> bool:
@@ -1350,10 +1501,24 @@ def write_picture(path: Path) -> Path:
     return path
 
 
-def compare_looks(desk: Desktop, pikora_bin: Path, args, tmp: Path) -> int:
-    """Each look's idle CPU and instructions, every look's clock (of each build)
-    side by side with one xclock in each run; 0 when every look of the build
-    under test is at most xclock's CPU."""
+def xcb_clock(binary: Path, folder: Path) -> Optional[list[str]]:
+    """A copy of bench/xcb-clock from the build tree the binary comes from; None
+    when that tree has none."""
+    for parent in binary.resolve().parents:
+        if (parent / "CMakeCache.txt").exists():
+            built = parent / "bench" / "xcb-clock"
+            if not os.access(built, os.X_OK):
+                return None
+            folder.mkdir(exist_ok=True)
+            return [str(shutil.copy2(built, folder / built.name))]
+    return None
+
+
+def compare_looks(pikora_bin: Path, args, tmp: Path) -> int:
+    """Each look's idle CPU and instructions beside one xclock and the bare xcb
+    floor in each run, every client on a desktop of its own; 0 when every look
+    of the build under test is at most xclock's CPU and the default look at
+    most FLOOR_RATIO_MAX x the floor's."""
     looks = list(LOOKS) if args.looks == "all" else args.looks.split(",")
     unknown = [look for look in looks if look not in LOOKS]
     if unknown:
@@ -1363,63 +1528,84 @@ def compare_looks(desk: Desktop, pikora_bin: Path, args, tmp: Path) -> int:
         builds = {"before": snapshot_program(args.before.resolve(), tmp / "before"), **builds}
     picture = write_picture(tmp / "picture.png")
     programs: dict[str, list[str]] = {}
+    settings: dict[str, str] = {}
+    extra_env: dict[str, dict[str, str]] = {}
+    pikora_env = dict(item.split("=", 1) for item in args.pikora_env)
     for build, binary in builds.items():
         for look in looks:
             name = f"{build}:{look}"
             text, env = LOOKS[look]
             programs[name] = [str(binary)]
-            desk.settings[name] = text.format(picture=picture)
-            desk.extra_env[name] = {**desk.extra_env.get("pikora", {}), **env}
+            settings[name] = text.format(picture=picture)
+            extra_env[name] = {**pikora_env, **env}
     programs["xclock"] = XCLOCK_ARGS
+    floor = xcb_clock(args.install_binary, tmp / "floor")
+    if floor:
+        programs["floor"] = floor
+    else:
+        log(f"  no bench/xcb-clock in the build tree of {args.install_binary}: the floor's target is left out")
     print(f"looks: {', '.join(looks)}; builds: " + ", ".join(f"{b} {p}" for b, p in builds.items()))
     print(f"runs: {args.runs}, CPU over {args.idle:g} s after {args.end:g} s, callgrind {args.cg_seconds:g} s "
-          f"after {args.cg_settle:g} s of settling; {len(programs)} clients side by side on one Xvfb")
+          f"after {args.cg_settle:g} s of settling; {len(programs)} clients, each on its own Xvfb")
     load = [os.getloadavg()[0]]
-    steady = cg = {}
-    if "steady" not in args.skip:
-        log(f"steady running ({args.runs} x {args.end + args.idle:g} s) ...")
-        steady = phase_steady(desk, programs, args.runs, args.settle, args.end, args.idle)
-        load.append(os.getloadavg()[0])
-    if "callgrind" not in args.skip:
-        log(f"callgrind ({args.runs} x ~{args.cg_settle + args.cg_seconds:g} s) ...")
-        cg = phase_callgrind(desk, programs, args.runs, args.cg_settle, args.cg_seconds, tmp)
-        load.append(os.getloadavg()[0])
+    desks = Desktops(tmp, list(programs))
+    try:
+        desks.settings.update(settings)
+        desks.extra_env.update(extra_env)
+        steady = cg = {}
+        if "steady" not in args.skip:
+            log(f"steady running ({args.runs} x {args.end + args.idle:g} s) ...")
+            steady = phase_steady(desks, programs, args.runs, args.settle, args.end, args.idle)
+            load.append(os.getloadavg()[0])
+        if "callgrind" not in args.skip:
+            log(f"callgrind ({args.runs} x ~{args.cg_settle + args.cg_seconds:g} s) ...")
+            cg = phase_callgrind(desks, programs, args.runs, args.cg_settle, args.cg_seconds, tmp)
+            load.append(os.getloadavg()[0])
+    finally:
+        desks.close()
     print(f"\nload average (1 min) at the start and after each phase: {', '.join(f'{v:.1f}' for v in load)}")
 
     def med(table: dict, name: str, key: str) -> Optional[float]:
         return median(table[name][key]) if table and name in table else None
 
+    def ratio(a: Optional[float], b: Optional[float]) -> Optional[float]:
+        return a / b if a is not None and b else None
+
     x_cpu, x_ir = med(steady, "xclock", "cpu_min"), med(cg, "xclock", "ir_s")
-    print(f"xclock: CPU {fmt(x_cpu)} ms/min{spread(steady['xclock']['cpu_min']) if steady else ''}, "
-          f"{fmt(x_ir and x_ir / 1000)}k Ir/s")
+    for name in ("xclock", "floor"):
+        if name in programs:
+            cpu, ir = med(steady, name, "cpu_min"), med(cg, name, "ir_s")
+            against = "" if name == "xclock" else f" ({fmt(ratio(cpu, x_cpu), 2)} x xclock)"
+            print(f"{name}: CPU {fmt(cpu)} ms/min{spread(steady[name]['cpu_min']) if steady else ''}{against}, "
+                  f"{fmt(ir and ir / 1000)}k Ir/s, {fmt(med(steady, name, 'wakeups_s'), 2)} wake-ups/s")
     head = "| look |" + "".join(f" {b} CPU ms/min (x xclock) | {b} k Ir/s (x xclock) | {b} wake-ups/s |"
                                 for b in builds)
     print("\n" + head)
     print("|---|" + "---|---|---|" * len(builds))
-    ok = True
-    targets = []
+    results = []
     for look in looks:
         row = f"| {look} |"
         for build in builds:
             name = f"{build}:{look}"
             cpu, ir, wake = med(steady, name, "cpu_min"), med(cg, name, "ir_s"), med(steady, name, "wakeups_s")
-            cpu_ratio = cpu / x_cpu if cpu is not None and x_cpu else None
-            ir_ratio = ir / x_ir if ir is not None and x_ir else None
+            cpu_ratio = ratio(cpu, x_cpu)
             row += (f" {fmt(cpu)}{spread(steady[name]['cpu_min']) if steady else ''} ({fmt(cpu_ratio, 2)}) |"
-                    f" {fmt(ir and ir / 1000)} ({fmt(ir_ratio, 2)}) | {fmt(wake, 2)} |")
+                    f" {fmt(ir and ir / 1000)} ({fmt(ratio(ir, x_ir), 2)}) | {fmt(wake, 2)} |")
             if build == "after" and cpu_ratio is not None:
-                met = cpu_ratio <= CPU_RATIO_MAX
-                ok = ok and met
-                targets.append(f"{'PASS' if met else 'MISS'}  {look}: CPU per idle minute {cpu_ratio:.2f} x xclock's "
-                               f"(<= {CPU_RATIO_MAX:g})")
+                results.append((cpu_ratio <= CPU_RATIO_MAX, f"{look}: CPU per idle minute {cpu_ratio:.2f} x "
+                                f"xclock's (<= {CPU_RATIO_MAX:g})"))
         print(row)
+    floor_ratio = ratio(med(steady, "after:default", "cpu_min"), med(steady, "floor", "cpu_min"))
+    if floor_ratio is not None:
+        results.append((floor_ratio <= FLOOR_RATIO_MAX, f"default: CPU per idle minute {floor_ratio:.2f} x "
+                        f"the bare xcb floor's (<= {FLOOR_RATIO_MAX:g})"))
     print()
-    for line in targets:
-        print(line)
+    for met, text in results:
+        print(f"{'PASS' if met else 'MISS'}  {text}")
     if args.json:
         args.json.write_text(json.dumps({"programs": programs, "steady": steady, "callgrind": cg, "load": load},
                                         indent=1))
-    return 0 if ok else 1
+    return 0 if all(met for met, _ in results) else 1
 
 
 def install_size_mod():
