@@ -39,26 +39,35 @@ enum class Iconifies {
 
 // What one window manager does with the requests the desktop code makes.
 struct Habits {
-    const char *name;              // the start of its _NET_WM_NAME
-    bool readsHintsAhead;          // its answer to _NET_REQUEST_FRAME_EXTENTS leaves out the
-                                   // decorations the Motif hints take off
-    bool keepsAheadUndecorated;    // goes on reporting that answer for a window without decorations,
-                                   // a frame it does not draw
-    int invisibleBorder;           // a decorated frame reaches this far past the extents it reports
-    bool framesFirstMap;           // puts its frame, not the window, at the asked place of a first map
-    bool refusesOlderUserTime;     // refuses activation older than the user's latest action
-    Iconifies iconifies;
-    bool focusesBroughtBack;       // gives the focus to a window mapped back from iconic
-    bool setsAbove;                // keeps _NET_WM_STATE_ABOVE in the window's states
-    bool resizesPastSizeHints;     // carries out another client's resize past the window's fixed size
+    const char *name = nullptr;         // the start of its _NET_WM_NAME
+    bool readsHintsAhead = false;       // its answer to _NET_REQUEST_FRAME_EXTENTS leaves out the
+                                        // decorations the Motif hints take off
+    bool keepsAheadUndecorated = false; // goes on reporting that answer for a window without
+                                        // decorations, a frame it does not draw
+    int invisibleBorder = 0;            // a decorated frame reaches this far past the extents it reports
+    bool framesFirstMap = false;        // puts its frame, not the window, at the asked place of a first map
+    bool refusesOlderUserTime = false;  // refuses activation older than the user's latest action
+    Iconifies iconifies = Iconifies::Never;
+    bool focusesBroughtBack = false;    // gives the focus to a window mapped back from iconic
+    bool setsAbove = false;             // keeps _NET_WM_STATE_ABOVE in the window's states
+    bool resizesPastSizeHints = false;  // carries out another client's resize past the window's fixed size
 };
 
 constexpr std::array kHabits{
-    Habits{"Openbox", true, false, 0, false, false, Iconifies::Alone, true, true, false},
-    Habits{"i3", false, true, 0, true, false, Iconifies::Never, false, false, true},
-    Habits{"IceWM", false, false, 0, false, false, Iconifies::Never, false, true, true},
-    Habits{"Xfwm4", false, false, 0, false, false, Iconifies::WithItsGroup, true, true, false},
-    Habits{"Metacity (Marco)", true, false, 10, false, true, Iconifies::Alone, false, true, false},
+    Habits{.name = "Openbox",
+           .readsHintsAhead = true,
+           .iconifies = Iconifies::Alone,
+           .focusesBroughtBack = true,
+           .setsAbove = true},
+    Habits{.name = "i3", .keepsAheadUndecorated = true, .framesFirstMap = true, .resizesPastSizeHints = true},
+    Habits{.name = "IceWM", .setsAbove = true, .resizesPastSizeHints = true},
+    Habits{.name = "Xfwm4", .iconifies = Iconifies::WithItsGroup, .focusesBroughtBack = true, .setsAbove = true},
+    Habits{.name = "Metacity (Marco)",
+           .readsHintsAhead = true,
+           .invisibleBorder = 10,
+           .refusesOlderUserTime = true,
+           .iconifies = Iconifies::Alone,
+           .setsAbove = true},
 };
 
 // The X connection of another program (a taskbar, a tool resizing windows)
@@ -294,11 +303,12 @@ QPoint standsAt(QWidget *window)
 // The X server's present time, as the window learns it.
 xcb_timestamp_t serverTime(QWidget *window)
 {
-    xcb_timestamp_t now = 0;
-    X11Session::instance()->withServerTime(window, [&now](xcb_timestamp_t time) { now = time; });
+    // Shared: the answer may still come after a wait that gave up.
+    auto now = std::make_shared<xcb_timestamp_t>(0);
+    X11Session::instance()->withServerTime(window, [now](xcb_timestamp_t time) { *now = time; });
     // 0 when the time does not come.
-    (void)QTest::qWaitFor([&now] { return now != 0; }, kWaitMs);
-    return now;
+    (void)QTest::qWaitFor([&now] { return *now != 0; }, kWaitMs);
+    return *now;
 }
 
 // The user presses a key in the window at the X time: the program learns
@@ -344,6 +354,16 @@ private:
     [[nodiscard]] bool focused(const QWidget &window) const
     {
         return m_other.activeWindow() == wid(window) && m_other.inputFocus() == wid(window);
+    }
+
+    // What was expected, and which windows are active and focused: a
+    // failure's message.
+    [[nodiscard]] QString focusReport(QStringView expected) const
+    {
+        return QStringLiteral("%1 (active 0x%2, focus 0x%3)")
+            .arg(expected)
+            .arg(m_other.activeWindow(), 0, 16)
+            .arg(m_other.inputFocus(), 0, 16);
     }
 
     // A clock's window, shown and focused by its launch's activation: no
@@ -425,7 +445,7 @@ private slots:
 
         const xcb_timestamp_t acted = serverTime(first.get());
         QVERIFY(acted != 0);
-        QVERIFY2(activatedAt(first.get(), acted), "the first window activated");
+        QVERIFY2(activatedAt(first.get(), acted), qPrintable(focusReport(u"the first window activated")));
 
         userActs(second.get(), acted - 1000);
         Desktop::raiseAndActivate(second.get());
@@ -436,7 +456,8 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(m_other.activeWindow(), wid(*second), kWaitMs);
         }
 
-        QVERIFY2(activatedAt(second.get(), serverTime(second.get())), "the second window activated for a later action");
+        QVERIFY2(activatedAt(second.get(), serverTime(second.get())),
+                 qPrintable(focusReport(u"the second window activated for a later action")));
         QTRY_VERIFY_WITH_TIMEOUT(second->isActiveWindow(), kWaitMs);
     }
 
