@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QResizeEvent>
 #include <QTest>
 #include <QWidget>
 
@@ -320,26 +319,6 @@ void userActs(QWidget *window, xcb_timestamp_t time)
     QCoreApplication::sendEvent(window, &press);
 }
 
-// The sizes the window system reports to a window, as its resize events.
-class ResizeReports final : public QObject {
-public:
-    explicit ResizeReports(QWidget *window) { window->installEventFilter(this); }
-
-    [[nodiscard]] bool seen(QSize size) const { return m_seen.contains(size); }
-    void clear() { m_seen.clear(); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize)
-            m_seen.append(static_cast<QResizeEvent *>(event)->size());
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QList<QSize> m_seen;
-};
-
 } // namespace
 
 class TestX11Desktop final : public QObject {
@@ -366,12 +345,15 @@ private:
             .arg(m_other.inputFocus(), 0, 16);
     }
 
-    // A clock's window, shown and focused by its launch's activation: no
-    // request of its own comes after.
+    // A clock's window, shown and focused by its launch's activation, and
+    // that settled: the window manager has handled all it was sent, and the
+    // window all the window manager sent it (WM_TAKE_FOCUS), so that no
+    // focus change of the launch comes after.
     [[nodiscard]] std::unique_ptr<QWidget> launchedClock(QRect rect) const
     {
         auto clock = clockWindow(rect);
-        if (!QTest::qWaitFor([&] { return shown(*clock) && focused(*clock); }, kWaitMs))
+        if (!QTest::qWaitFor([&] { return shown(*clock) && focused(*clock); }, kWaitMs) ||
+            !m_other.windowManagerCaughtUp() || serverTime(clock.get()) == 0)
             return nullptr;
         return clock;
     }
@@ -522,7 +504,6 @@ private slots:
         const QSize foreign(300, 200);
         auto clock = launchedClock({QPoint(100, 100), own});
         QVERIFY2(clock, "the clock launched");
-        ResizeReports reports(clock.get());
         ForeignSizes sizes;
         // A second apart each: a program's repeats, not a window manager's
         // answer at once.
@@ -534,15 +515,8 @@ private slots:
                 QCOMPARE(m_other.rootRect(wid(*clock)).size(), own);
                 continue;
             }
-            QTRY_VERIFY2_WITH_TIMEOUT(reports.seen(foreign),
-                                      qPrintable(QStringLiteral("repeat %1: the server has %2 x %3, Qt %4 x %5")
-                                                     .arg(repeat)
-                                                     .arg(m_other.rootRect(wid(*clock)).width())
-                                                     .arg(m_other.rootRect(wid(*clock)).height())
-                                                     .arg(clock->width())
-                                                     .arg(clock->height())),
-                                      kWaitMs);
-            reports.clear();
+            // The size Qt has: a resize event may still carry an older one.
+            QTRY_COMPARE_WITH_TIMEOUT(clock->size(), foreign, kWaitMs);
             QCOMPARE(sizes.foreignSize(foreign, now += 1000), ForeignSizes::Verdict::TakeBack);
             clock->setGeometry(QRect(clock->pos(), own));
             QTRY_COMPARE_WITH_TIMEOUT(m_other.rootRect(wid(*clock)).size(), own, kWaitMs);
