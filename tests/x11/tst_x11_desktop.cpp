@@ -4,11 +4,11 @@
 // minimising, always on top, foreign sizes and where the frame goes. What
 // differs between window managers is one row of kHabits, found by the name
 // the running window manager gives itself.
-#include "clock/ForeignSizes.h"
-#include "clock/FramePlacement.h"
-#include "platform/desktop/Desktop.h"
-#include "platform/desktop/X11Session.h"
-#include "platform/desktop/XcbReply.h"
+#include "app/window/ForeignSizes.h"
+#include "app/window/FramePlacement.h"
+#include "platform/windowmanager/Desktop.h"
+#include "platform/x11/X11Session.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QApplication>
 #include <QKeyEvent>
