@@ -145,7 +145,7 @@ void Form1::moveEvent(QMoveEvent *event)
 
 void Form1::resizeEvent(QResizeEvent *event)
 {
-    m_placement.resized(event->size());
+    m_placement.resized();
     QWidget::resizeEvent(event);
 }
 

@@ -175,10 +175,10 @@ bool WindowPlacement::askAgainIfFramed(QPoint reported)
     return true;
 }
 
-void WindowPlacement::resized(QSize reported)
+void WindowPlacement::resized()
 {
     if (!m_requesting && m_mapped)
-        takeBackOwnSize(reported);
+        takeBackOwnSize(m_window.size());
 }
 
 void WindowPlacement::takeBackOwnSize(QSize reported)

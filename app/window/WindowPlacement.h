@@ -70,7 +70,9 @@ public:
 
     // What the window system reported, from the window's own events.
     void moved(QPoint reported);
-    void resized(QSize reported);
+    // The window's size changed: read from the window, since a resize event
+    // can carry a size older than the window's (icewm, now and then).
+    void resized();
     // A maximise or full-screen state the window manager set anyway is
     // taken back; the size hints keep the size.
     void stateChanged();
