@@ -50,8 +50,9 @@ void startCompositorMove(QWidget *window);
 // manager do it).
 [[nodiscard]] bool isMinimised(QWidget *window);
 
-// A minimised window is shown again and raised, without taking the focus:
-// the window a command opens over it takes that.
+// A minimised window is shown again and raised, without asking for the
+// focus (openbox and xfwm4 give it the focus all the same): the window a
+// command opens over it takes that.
 void bringBackIfMinimised(QWidget *window);
 
 // Asks the window manager for the extents of the frame it will put around
