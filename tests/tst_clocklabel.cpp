@@ -122,6 +122,10 @@ private slots:
         QTest::newRow("opaque, new background")
             << Qt::OpaqueMode << QFrame::Box << false << u"01:10:10"_s << u"01:10:11"_s << Change::BackColor << false;
         QTest::newRow("opaque, new font") << Qt::OpaqueMode << QFrame::Box << false << u"01:10:10"_s << u"01:10:11"_s << Change::Font << false;
+        // Advances of an odd number of pixels: at a ratio such as 1.5 equal
+        // characters side by side fall differently on the device pixels.
+        QTest::newRow("opaque, new font, every digit")
+            << Qt::OpaqueMode << QFrame::Box << false << u"09:59:59"_s << u"10:00:00"_s << Change::Font << false;
         QTest::newRow("opaque, border removed")
             << Qt::OpaqueMode << QFrame::Box << false << u"01:10:10"_s << u"01:10:11"_s << Change::Border << false;
         QTest::newRow("transparent, new text colour")
