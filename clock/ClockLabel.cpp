@@ -212,7 +212,8 @@ const ClockLabel::DeviceGeometry &ClockLabel::device() const
                 period = q;
         }
         // As Qt places a native child: the corner rounded.
-        device = DeviceGeometry{ratio, period == 1, period, at, QPoint(qRound(at.x() * ratio), qRound(at.y() * ratio))};
+        const QPoint origin(qRound(at.x() * ratio), qRound(at.y() * ratio));
+        device = DeviceGeometry{ratio, period == 1, period, at, origin, QPointF(at) * ratio - QPointF(origin)};
     }
     return *device;
 }
@@ -236,9 +237,10 @@ QTransform ClockLabel::deviceTransform(QPoint origin) const
 QPoint ClockLabel::toDevice(QPoint logical) const
 {
     // As the raster paint rounds the edges of a filled rectangle and the
-    // corner of a glyph put down one to one.
-    const QPointF exact = deviceTransform(device().origin).map(QPointF(logical));
-    return {static_cast<int>(std::floor(exact.x() + 0.5)), static_cast<int>(std::floor(exact.y() + 0.5))};
+    // corner of a glyph put down one to one, through deviceTransform(origin).
+    const DeviceGeometry &d = device();
+    return {static_cast<int>(std::floor(logical.x() * d.ratio + d.shift.x() + 0.5)),
+            static_cast<int>(std::floor(logical.y() * d.ratio + d.shift.y() + 0.5))};
 }
 
 QRect ClockLabel::toDevice(const QRect &logical) const
@@ -680,27 +682,30 @@ void ClockLabel::drawOnServer(const QRect &clip)
     // What the cells leave: the background or what shows through, and the
     // border.
     if (!cellsRow.contains(clip)) {
+        const QRegion around = QRegion(clip) - cellsRow;
         if (!device().whole) {
-            // Their device pixels are partly the window's at the edges.
-            drawStrip(clip);
-            return;
-        }
-        const bool transparent = m_backStyle == Qt::TransparentMode;
-        if (transparent && !m_caches.underPicture)
-            m_caches.underPicture = m_surface->upload(under());
-        for (const QRect &part : QRegion(clip) - cellsRow) {
-            const QRect target = toDevice(part);
-            if (transparent)
-                m_surface->copy(m_caches.underPicture, target, target.topLeft());
-            else
-                m_surface->fill(target, m_back);
-        }
-        if (bordered()) {
-            const QRect r = rect();
-            for (const QRect &line : {QRect(r.left(), r.top(), r.width(), 1), QRect(r.left(), r.bottom(), r.width(), 1),
-                                      QRect(r.left(), r.top(), 1, r.height()), QRect(r.right(), r.top(), 1, r.height())}) {
-                if (const QRect part = line & clip; !part.isEmpty())
-                    m_surface->fill(toDevice(part), Qt::black);
+            // Device pixels at the label's edges are partly the window's:
+            // painted as Qt paints them.
+            for (const QRect &part : around)
+                drawStrip(part);
+        } else {
+            const bool transparent = m_backStyle == Qt::TransparentMode;
+            if (transparent && !m_caches.underPicture)
+                m_caches.underPicture = m_surface->upload(under());
+            for (const QRect &part : around) {
+                const QRect target = toDevice(part);
+                if (transparent)
+                    m_surface->copy(m_caches.underPicture, target, target.topLeft());
+                else
+                    m_surface->fill(target, m_back);
+            }
+            if (bordered()) {
+                const QRect r = rect();
+                for (const QRect &line : {QRect(r.left(), r.top(), r.width(), 1), QRect(r.left(), r.bottom(), r.width(), 1),
+                                          QRect(r.left(), r.top(), 1, r.height()), QRect(r.right(), r.top(), 1, r.height())}) {
+                    if (const QRect part = line & clip; !part.isEmpty())
+                        m_surface->fill(toDevice(part), Qt::black);
+                }
             }
         }
     }

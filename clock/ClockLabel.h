@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QString>
 #include <QTransform>
@@ -93,6 +94,7 @@ private:
         int period = 1;    // logical pixels after which the device pixels fall alike again; 0 for none
         QPoint at;         // the label's place in the window, logical
         QPoint origin;     // the label's top left device pixel in the window
+        QPointF shift;     // of the label's paint from origin, under a device pixel
     };
     // What a change makes stale, told to invalidate().
     enum class Cause { Text, Font, ForeColor, BackColor, BackStyle, Border, Size, Position, Under, Screen };
