@@ -646,7 +646,9 @@ void ClockLabel::paintLook(QPainter &painter, const QRect &clip) const
         // A glyph's ink can reach into the cells on either side of its own.
         const Glyph &g = glyph(m_text.at(i));
         const QPoint at = QPoint(p.penX, area.top() + ascent()) + g.offset;
-        if (QRect(at, g.image.deviceIndependentSize().toSize()).intersects(clip))
+        // With a pixel to spare for the image's corner rounded to a device
+        // pixel.
+        if (QRectF(QPointF(at), g.image.deviceIndependentSize()).toAlignedRect().adjusted(-1, -1, 1, 1).intersects(clip))
             drawGlyph(painter, g, at);
     }
 }
@@ -740,10 +742,11 @@ void ClockLabel::drawStrip(const QRect &clip)
     // Under an opaque label too: the device pixels at its edges may lie
     // outside what its paint covers.
     painter.drawImage(QPoint(), under(), strip);
-    painter.setTransform(deviceTransform(device.topLeft() + strip.topLeft()));
-    // The whole look, so that every pixel of the strip is as a whole paint
-    // leaves it, whatever the clip of that paint.
-    paintLook(painter, rect());
+    const QTransform toStrip = deviceTransform(device.topLeft() + strip.topLeft());
+    painter.setTransform(toStrip);
+    // The look over every logical pixel that the strip's device pixels touch,
+    // so that each of them is as a whole paint leaves it.
+    paintLook(painter, toStrip.inverted().mapRect(QRectF(QPointF(), QSizeF(strip.size()))).toAlignedRect() & rect());
     painter.end();
     m_surface->put(image, strip.topLeft());
 }
