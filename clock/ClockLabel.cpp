@@ -655,8 +655,8 @@ void ClockLabel::paintLook(QPainter &painter, const QRect &clip) const
 
 void ClockLabel::drawGlyph(QPainter &painter, const Glyph &glyph, QPoint at)
 {
-    // Where the painter scales by the glyph's own ratio (a cell or a strip in
-    // device pixels), its pixels land one to one on device pixels: the
+    // Where the painter scales by the glyph's own ratio (a cell in device
+    // pixels), its pixels land one to one on device pixels: the
     // scaling draw leaves what the image put down whole at its corner rounded
     // leaves, without that draw's work per pixel.
     const QTransform scaled = painter.transform();
@@ -684,31 +684,31 @@ void ClockLabel::drawOnServer(const QRect &clip)
     // What the cells leave: the background or what shows through, and the
     // border.
     if (!cellsRow.contains(clip)) {
-        const QRegion around = QRegion(clip) - cellsRow;
-        if (!device().whole) {
-            // Device pixels at the label's edges are partly the window's:
-            // painted as Qt paints them.
-            for (const QRect &part : around)
-                drawStrip(part);
-        } else {
-            const bool transparent = m_backStyle == Qt::TransparentMode;
-            if (transparent && !m_caches.underPicture)
-                m_caches.underPicture = m_surface->upload(under());
-            for (const QRect &part : around) {
-                const QRect target = toDevice(part);
-                if (transparent)
-                    m_surface->copy(m_caches.underPicture, target, target.topLeft());
-                else
-                    m_surface->fill(target, m_back);
+        const bool whole = device().whole;
+        const bool transparent = m_backStyle == Qt::TransparentMode;
+        if ((transparent || !whole) && !m_caches.underPicture)
+            m_caches.underPicture = m_surface->upload(under());
+        for (const QRect &part : QRegion(clip) - cellsRow) {
+            const QRect target = toDevice(part);
+            if (transparent)
+                m_surface->copy(m_caches.underPicture, target, target.topLeft());
+            else
+                m_surface->fill(target, m_back);
+        }
+        if (bordered()) {
+            const QRect r = rect();
+            for (const QRect &line : {QRect(r.left(), r.top(), r.width(), 1), QRect(r.left(), r.bottom(), r.width(), 1),
+                                      QRect(r.left(), r.top(), 1, r.height()), QRect(r.right(), r.top(), 1, r.height())}) {
+                if (const QRect part = line & clip; !part.isEmpty())
+                    m_surface->fill(toDevice(part), Qt::black);
             }
-            if (bordered()) {
-                const QRect r = rect();
-                for (const QRect &line : {QRect(r.left(), r.top(), r.width(), 1), QRect(r.left(), r.bottom(), r.width(), 1),
-                                          QRect(r.left(), r.top(), 1, r.height()), QRect(r.right(), r.top(), 1, r.height())}) {
-                    if (const QRect part = line & clip; !part.isEmpty())
-                        m_surface->fill(toDevice(part), Qt::black);
-                }
-            }
+        }
+        // At a ratio such as 1.5 the surface, its corner and its size each
+        // rounded, can reach a device pixel past what the label's paint
+        // covers: the parent's paint shows there.
+        if (!whole) {
+            for (const QRect &edge : QRegion(QRect(QPoint(), deviceRect().size())) - toDevice(rect()))
+                m_surface->copy(m_caches.underPicture, edge, edge.topLeft());
         }
     }
     const QRect deviceClip = toDevice(clip & area);
@@ -726,27 +726,4 @@ void ClockLabel::drawOnServer(const QRect &clip)
             c.picture = m_surface->upload(c.image);
         m_surface->copy(c.picture, part.translated(-target.topLeft()), part.topLeft());
     }
-}
-
-void ClockLabel::drawStrip(const QRect &clip)
-{
-    // The part is painted here as Qt paints it, over what shows through, and
-    // sent whole.
-    const QRect device = deviceRect();
-    const QRect strip = deviceTransform(device.topLeft()).mapRect(QRectF(clip)).toAlignedRect() &
-                        QRect(QPoint(), device.size());
-    if (strip.isEmpty())
-        return;
-    QImage image(strip.size(), QImage::Format_RGB32);
-    QPainter painter(&image);
-    // Under an opaque label too: the device pixels at its edges may lie
-    // outside what its paint covers.
-    painter.drawImage(QPoint(), under(), strip);
-    const QTransform toStrip = deviceTransform(device.topLeft() + strip.topLeft());
-    painter.setTransform(toStrip);
-    // The look over every logical pixel that the strip's device pixels touch,
-    // so that each of them is as a whole paint leaves it.
-    paintLook(painter, toStrip.inverted().mapRect(QRectF(QPointF(), QSizeF(strip.size()))).toAlignedRect() & rect());
-    painter.end();
-    m_surface->put(image, strip.topLeft());
 }

@@ -175,8 +175,6 @@ private:
     // Shows the server surface while the text is drawn in cells, else hides it.
     void updateSurface();
     void drawOnServer(const QRect &clip);
-    // The part painted here as Qt paints it, and sent.
-    void drawStrip(const QRect &clip);
     void paintLook(QPainter &painter, const QRect &clip) const;
     // The glyph's image put down at `at` as the painter's transform places it.
     static void drawGlyph(QPainter &painter, const Glyph &glyph, QPoint at);

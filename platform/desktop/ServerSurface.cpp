@@ -138,12 +138,6 @@ ServerSurface::Picture ServerSurface::upload(const QImage &image)
     return picture;
 }
 
-void ServerSurface::put(const QImage &image, QPoint at)
-{
-    if (!image.isNull() && window())
-        putPixels(window(), image, at);
-}
-
 void ServerSurface::putPixels(std::uint32_t drawable, const QImage &image, QPoint at)
 {
     const QImage pixels = image.convertToFormat(QImage::Format_RGB32);

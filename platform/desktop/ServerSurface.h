@@ -23,7 +23,7 @@ public:
     // A picture kept on the server; 0 is none.
     using Picture = std::uint32_t;
     // Draws the given part of the surface (in the widget's logical
-    // coordinates, as a paint event gives it) with fill(), copy() and put();
+    // coordinates, as a paint event gives it) with fill() and copy();
     // called when the server asks for it (the window was mapped or uncovered)
     // and after update().
     using Paint = std::function<void(const QRect &)>;
@@ -56,8 +56,6 @@ public:
     void fill(const QRect &rect, QColor color);
     // The part `source` of the picture (its own pixels) to `at`.
     void copy(Picture picture, const QRect &source, QPoint at);
-    // An opaque image put at `at`.
-    void put(const QImage &image, QPoint at);
     // Sends what was drawn to the server.
     void flush();
 
