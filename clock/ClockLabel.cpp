@@ -245,6 +245,11 @@ QPoint ClockLabel::toDevice(QPoint logical) const
 
 QRect ClockLabel::toDevice(const QRect &logical) const
 {
+    // A tick asks for a few: at a whole ratio without the rounding.
+    if (const DeviceGeometry &d = device(); d.whole) {
+        const int ratio = static_cast<int>(d.ratio);
+        return {logical.topLeft() * ratio, logical.size() * ratio};
+    }
     return {toDevice(logical.topLeft()), toDevice(logical.topLeft() + QPoint(logical.width(), logical.height())) - QPoint(1, 1)};
 }
 
