@@ -60,7 +60,7 @@ void ClockLabel::setText(const QString &text)
         // Only the characters that changed are drawn again, when the others
         // keep their places.
         const Places &before = places();
-        const bool beforeInCells = m_inCells;
+        const bool beforeInCells = m_caches.inCells;
         const bool afterInCells = drawnInCells(text);
         Places after = layOut(text, afterInCells);
         bool samePlaces = beforeInCells == afterInCells;
@@ -79,8 +79,8 @@ void ClockLabel::setText(const QString &text)
         m_text = text;
         // Copied: Qt 6.4's move assignment of a QVarLengthArray leaks the
         // heap buffer it replaces (a text of more than 16 characters).
-        m_places = after;
-        m_inCells = afterInCells;
+        m_caches.places = after;
+        m_caches.inCells = afterInCells;
         // The changed cells are drawn at once: a tick posts no update request
         // to be handled on another pass of the event loop.
         if (!samePlaces) {
@@ -94,7 +94,7 @@ void ClockLabel::setText(const QString &text)
         }
     } else {
         m_text = text;
-        invalidateLayout();
+        invalidate(Cause::Text);
         refresh();
     }
     if (QAccessible::isActive()) {
@@ -106,14 +106,14 @@ void ClockLabel::setText(const QString &text)
 void ClockLabel::setBackColor(const QColor &color)
 {
     m_back = color;
-    clearCells();
+    invalidate(Cause::BackColor);
     refresh();
 }
 
 void ClockLabel::setForeColor(const QColor &color)
 {
     m_fore = color;
-    invalidateGlyphs();
+    invalidate(Cause::ForeColor);
     refresh();
 }
 
@@ -125,8 +125,7 @@ void ClockLabel::setLabelFont(const LabelFont &font)
     qfont.setBold(font.bold);
     qfont.setItalic(font.italic);
     setFont(qfont);
-    m_ascent = -1;
-    invalidateGlyphs();
+    invalidate(Cause::Font);
     refresh();
 }
 
@@ -135,24 +134,21 @@ void ClockLabel::setBackStyle(Qt::BGMode style)
     m_backStyle = style;
     // An opaque label paints every pixel itself, so nothing behind it is redrawn.
     setAttribute(Qt::WA_OpaquePaintEvent, style == Qt::OpaqueMode);
-    clearCells();
-    invalidateLayout();
+    invalidate(Cause::BackStyle);
     refresh();
 }
 
 void ClockLabel::setBorderStyle(QFrame::Shape style)
 {
     m_borderStyle = style;
-    clearCells();
-    invalidateLayout();
+    invalidate(Cause::Border);
     refresh();
 }
 
 void ClockLabel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    clearCells();
-    invalidateLayout();
+    invalidate(Cause::Size);
     refresh();
 }
 
@@ -161,15 +157,13 @@ void ClockLabel::moveEvent(QMoveEvent *event)
     QWidget::moveEvent(event);
     if (m_surface)
         m_surface->followParent();
-    // What shows through lies elsewhere now.
-    if (m_backStyle == Qt::TransparentMode) {
-        clearCells();
+    invalidate(Cause::Position);
+    // What shows through lies elsewhere now, or the label's paint falls
+    // differently on the device pixels there.
+    if (m_backStyle == Qt::TransparentMode)
         refresh();
-    } else if (m_surface && !wholePixelRatio()) {
-        // The label's paint falls differently on the device pixels there.
-        m_under = QImage();
+    else if (m_surface && !device().whole)
         m_surface->update();
-    }
 }
 
 bool ClockLabel::eventFilter(QObject *watched, QEvent *event)
@@ -180,7 +174,7 @@ bool ClockLabel::eventFilter(QObject *watched, QEvent *event)
     // the repaint is done. Not a paint of the parent as such: each label's
     // look at it renders the parent, which would wake the other label's.
     if (watched == window() && event->type() == QEvent::UpdateRequest &&
-        (m_backStyle == Qt::TransparentMode || !wholePixelRatio()) && m_surface && m_surface->isVisible() &&
+        (m_backStyle == Qt::TransparentMode || !device().whole) && m_surface && m_surface->isVisible() &&
         !m_underCheckPending) {
         m_underCheckPending = true;
         QMetaObject::invokeMethod(this, &ClockLabel::checkUnder, Qt::QueuedConnection);
@@ -191,33 +185,72 @@ bool ClockLabel::eventFilter(QObject *watched, QEvent *event)
 void ClockLabel::checkUnder()
 {
     m_underCheckPending = false;
-    if (m_under.isNull() || !m_surface || !m_surface->isVisible())
+    if (m_caches.under.isNull() || !m_surface || !m_surface->isVisible())
         return;
     QImage now = renderUnder();
-    if (now == m_under)
+    if (now == m_caches.under)
         return;
-    clearCells();
-    m_under = std::move(now);
+    invalidate(Cause::Under);
+    m_caches.under = std::move(now);
     m_surface->repaint();
+}
+
+const ClockLabel::DeviceGeometry &ClockLabel::device() const
+{
+    std::optional<DeviceGeometry> &device = m_caches.device;
+    if (!device) {
+        // Asked of the window and its screen each time, the ratio would cost
+        // more than the copies of a tick.
+        const qreal ratio = devicePixelRatioF();
+        const QPoint at = mapTo(window(), QPoint());
+        // A ratio such as 1.5 or 1.25 repeats its fall on the device pixels
+        // every few logical ones: the cells of one phase serve every place.
+        constexpr int kMaxPeriod = 8;
+        int period = 0;
+        for (int q = 1; q <= kMaxPeriod && period == 0; ++q) {
+            if (std::abs(ratio * q - std::round(ratio * q)) < 1e-9)
+                period = q;
+        }
+        // As Qt places a native child: the corner rounded.
+        const QPoint origin(qRound(at.x() * ratio), qRound(at.y() * ratio));
+        device = DeviceGeometry{ratio, period == 1, period, at, origin, QPointF(at) * ratio - QPointF(origin)};
+    }
+    return *device;
 }
 
 QRect ClockLabel::deviceRect() const
 {
     // As Qt places a native child and clips a widget's paint: each of the
     // corner and the size rounded.
-    const qreal ratio = devicePixelRatioF();
-    const QPoint at = mapTo(window(), QPoint());
-    return {QPoint(qRound(at.x() * ratio), qRound(at.y() * ratio)),
-            QSize(qRound(width() * ratio), qRound(height() * ratio))};
+    const DeviceGeometry &d = device();
+    return {d.origin, QSize(qRound(width() * d.ratio), qRound(height() * d.ratio))};
 }
 
 QTransform ClockLabel::deviceTransform(QPoint origin) const
 {
     // The backing store's transform of the label, moved by whole device
     // pixels so that origin (in the window's device pixels) is (0, 0).
-    const qreal ratio = devicePixelRatioF();
-    const QPoint at = mapTo(window(), QPoint());
-    return {ratio, 0, 0, ratio, at.x() * ratio - origin.x(), at.y() * ratio - origin.y()};
+    const DeviceGeometry &d = device();
+    return {d.ratio, 0, 0, d.ratio, d.at.x() * d.ratio - origin.x(), d.at.y() * d.ratio - origin.y()};
+}
+
+QPoint ClockLabel::toDevice(QPoint logical) const
+{
+    // As the raster paint rounds the edges of a filled rectangle and the
+    // corner of a glyph put down one to one, through deviceTransform(origin).
+    const DeviceGeometry &d = device();
+    return {static_cast<int>(std::floor(logical.x() * d.ratio + d.shift.x() + 0.5)),
+            static_cast<int>(std::floor(logical.y() * d.ratio + d.shift.y() + 0.5))};
+}
+
+QRect ClockLabel::toDevice(const QRect &logical) const
+{
+    // A tick asks for a few: at a whole ratio without the rounding.
+    if (const DeviceGeometry &d = device(); d.whole) {
+        const int ratio = static_cast<int>(d.ratio);
+        return {logical.topLeft() * ratio, logical.size() * ratio};
+    }
+    return {toDevice(logical.topLeft()), toDevice(logical.topLeft() + QPoint(logical.width(), logical.height())) - QPoint(1, 1)};
 }
 
 QImage ClockLabel::renderUnder() const
@@ -229,7 +262,7 @@ QImage ClockLabel::renderUnder() const
     under.fill(Qt::black);
     if (QWidget *parent = parentWidget()) {
         QPainter painter(&under);
-        const qreal ratio = devicePixelRatioF();
+        const qreal ratio = this->device().ratio;
         const QPoint parentAt = parent->mapTo(window(), QPoint());
         painter.setTransform(QTransform(ratio, 0, 0, ratio, parentAt.x() * ratio - device.x(),
                                         parentAt.y() * ratio - device.y()));
@@ -244,9 +277,9 @@ QImage ClockLabel::renderUnder() const
 
 const QImage &ClockLabel::under() const
 {
-    if (m_under.isNull())
-        m_under = renderUnder();
-    return m_under;
+    if (m_caches.under.isNull())
+        m_caches.under = renderUnder();
+    return m_caches.under;
 }
 
 void ClockLabel::showEvent(QShowEvent *event)
@@ -263,7 +296,7 @@ void ClockLabel::refresh()
 
 void ClockLabel::updateSurface()
 {
-    const bool wanted = isVisible() && !places().isEmpty() && m_inCells;
+    const bool wanted = isVisible() && !places().isEmpty() && m_caches.inCells;
     if (wanted && !m_surface && !m_serverless) {
         m_surface = ServerSurface::create(this, [this](const QRect &clip) { drawOnServer(clip); });
         m_serverless = m_surface == nullptr;
@@ -292,34 +325,69 @@ void ClockLabel::updateSurface()
     }
 }
 
-void ClockLabel::clearCells() const
+bool ClockLabel::event(QEvent *event)
 {
-    m_cells.clear();
-    m_under = QImage();
-    m_underPicture = 0;
+    // On a screen of another ratio every image is made again.
+    if (event->type() == QEvent::ScreenChangeInternal) {
+        invalidate(Cause::Screen);
+        refresh();
+    }
+    return QWidget::event(event);
+}
+
+void ClockLabel::invalidate(Cause cause) const
+{
+    Caches &c = m_caches;
+    const auto dropGlyphs = [&c] {
+        for (std::unique_ptr<Glyph> &ascii : c.asciiGlyphs)
+            ascii.reset();
+        c.glyphs.clear();
+    };
+    switch (cause) {
+    case Cause::Screen:
+        c.device.reset();
+        [[fallthrough]];
+    case Cause::Font:
+        c.ascent = -1;
+        [[fallthrough]];
+    case Cause::ForeColor:
+        dropGlyphs();
+        c.placesValid = false;
+        dropCells();
+        break;
+    case Cause::Size:
+        c.device.reset();
+        [[fallthrough]];
+    case Cause::Border:
+        c.placesValid = false;
+        dropCells();
+        break;
+    case Cause::Text:
+        c.placesValid = false;
+        break;
+    case Cause::BackColor:
+    case Cause::BackStyle:
+    case Cause::Under:
+        dropCells();
+        break;
+    case Cause::Position:
+        c.device.reset();
+        // Cells that hold what shows through, or fall on the device pixels
+        // by where the label lies.
+        if (m_backStyle == Qt::TransparentMode || !device().whole)
+            dropCells();
+        break;
+    }
+}
+
+void ClockLabel::dropCells() const
+{
+    // The pictures on the server go with the images they were sent from.
+    m_caches.cells.clear();
+    m_caches.under = QImage();
+    m_caches.underPicture = 0;
     if (m_surface)
         m_surface->releaseAll();
-}
-
-void ClockLabel::invalidateGlyphs()
-{
-    for (std::unique_ptr<Glyph> &ascii : m_asciiGlyphs)
-        ascii.reset();
-    m_glyphs.clear();
-    clearCells();
-    invalidateLayout();
-}
-
-void ClockLabel::invalidateLayout()
-{
-    m_placesValid = false;
-}
-
-bool ClockLabel::wholePixelRatio() const
-{
-    // The cells are copied pixel for pixel, and laid side by side.
-    const qreal ratio = devicePixelRatioF();
-    return ratio == std::floor(ratio);
 }
 
 bool ClockLabel::drawnPerCharacter(const QString &text)
@@ -335,9 +403,9 @@ bool ClockLabel::drawnPerCharacter(const QString &text)
 
 int ClockLabel::ascent() const
 {
-    if (m_ascent < 0)
-        m_ascent = static_cast<int>(std::lround(QFontMetricsF(font()).ascent()));
-    return m_ascent;
+    if (m_caches.ascent < 0)
+        m_caches.ascent = static_cast<int>(std::lround(QFontMetricsF(font()).ascent()));
+    return m_caches.ascent;
 }
 
 QRect ClockLabel::textArea() const
@@ -349,16 +417,17 @@ QRect ClockLabel::textArea() const
 const ClockLabel::Glyph &ClockLabel::newOrOtherGlyph(QChar c) const
 {
     const char16_t code = c.unicode();
-    if (code < m_asciiGlyphs.size()) {
-        std::unique_ptr<Glyph> &ascii = m_asciiGlyphs[code];
+    if (code < m_caches.asciiGlyphs.size()) {
+        std::unique_ptr<Glyph> &ascii = m_caches.asciiGlyphs[code];
         if (!ascii)
             ascii = std::make_unique<Glyph>(makeGlyph(c));
         return *ascii;
     }
-    const auto found = m_glyphs.find(code);
-    if (found != m_glyphs.end())
+    std::unordered_map<char16_t, Glyph> &glyphs = m_caches.glyphs;
+    const auto found = glyphs.find(code);
+    if (found != glyphs.end())
         return found->second;
-    return m_glyphs.emplace(code, makeGlyph(c)).first->second;
+    return glyphs.emplace(code, makeGlyph(c)).first->second;
 }
 
 ClockLabel::Glyph ClockLabel::makeGlyph(QChar c) const
@@ -370,7 +439,7 @@ ClockLabel::Glyph ClockLabel::makeGlyph(QChar c) const
     Glyph glyph;
     glyph.advance = static_cast<int>(std::lround(metrics.horizontalAdvance(text)));
     glyph.offset = ink.topLeft();
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = device().ratio;
     glyph.image = QImage((QSizeF(ink.size()) * ratio).toSize().expandedTo({1, 1}),
                          QImage::Format_ARGB32_Premultiplied);
     glyph.image.setDevicePixelRatio(ratio);
@@ -420,45 +489,47 @@ ClockLabel::Cell &ClockLabel::cell(const QString &text, qsizetype i, int penX) c
     constexpr quint64 kNone = 0x10000;
     // What shows through a transparent label differs from place to place.
     const bool transparent = m_backStyle == Qt::TransparentMode;
+    const DeviceGeometry &d = device();
+    const int phase = transparent || d.period == 0 ? penX : (penX % d.period + d.period) % d.period;
     const CellKey key{quint64(text.at(i).unicode()) | (before ? text.at(i - 1).unicode() : kNone) << 17 |
                           (after ? text.at(i + 1).unicode() : kNone) << 34 | quint64(i == 0) << 51 |
                           quint64(i + 1 == text.size()) << 52,
-                      transparent ? penX : 0};
-    const auto found = m_cells.find(key);
-    if (found != m_cells.end())
+                      phase};
+    const auto found = m_caches.cells.find(key);
+    if (found != m_caches.cells.end())
         return *found;
     // A day's times need a few hundred cells at most; a label showing other
     // texts starts again rather than growing.
     constexpr qsizetype kMaxCells = 400;
-    if (m_cells.size() >= kMaxCells)
-        clearCells();
+    if (m_caches.cells.size() >= kMaxCells)
+        dropCells();
 
-    // Blended once here, the cell is copied, not blended, at each tick.
+    // Blended once here, the cell is copied, not blended, at each tick. Its
+    // device pixels are painted as a whole paint of the label paints them.
     const Glyph &g = glyph(text.at(i));
     const QRect span = cellSpan(text, i);
-    const qreal ratio = devicePixelRatioF();
     const QRect area = textArea();
+    const QRect target = toDevice(QRect(penX + span.left(), area.top(), span.width(), area.height()));
     QImage image;
     if (transparent) {
-        const QRect logical(penX + span.left(), area.top(), span.width(), area.height());
-        image = under().copy(QRect((QPointF(logical.topLeft()) * ratio).toPoint(),
-                                   (QSizeF(logical.size()) * ratio).toSize().expandedTo({1, 1})));
+        image = under().copy(target);
     } else {
-        image = QImage((QSizeF(span.width(), area.height()) * ratio).toSize().expandedTo({1, 1}),
-                       QImage::Format_RGB32);
+        image = QImage(target.size().expandedTo({1, 1}), QImage::Format_RGB32);
         image.fill(m_back);
     }
-    image.setDevicePixelRatio(ratio);
     QPainter painter(&image);
-    painter.translate(-span.left(), 0);
+    painter.setTransform(deviceTransform(d.origin + target.topLeft()));
     // In text order, as a whole text is drawn.
+    const int baseline = area.top() + ascent();
     if (before)
-        painter.drawImage(QPoint(-before->advance, ascent()) + before->offset, before->image);
-    painter.drawImage(QPoint(0, ascent()) + g.offset, g.image);
+        drawGlyph(painter, *before, QPoint(penX - before->advance, baseline) + before->offset);
+    drawGlyph(painter, g, QPoint(penX, baseline) + g.offset);
     if (after)
-        painter.drawImage(QPoint(g.advance, ascent()) + after->offset, after->image);
+        drawGlyph(painter, *after, QPoint(penX + g.advance, baseline) + after->offset);
     painter.end();
-    return *m_cells.insert(key, Cell{std::move(image)});
+    // For a paint through Qt, at a whole ratio.
+    image.setDevicePixelRatio(d.ratio);
+    return *m_caches.cells.insert(key, Cell{std::move(image)});
 }
 
 QRect ClockLabel::cellSpan(const QString &text, qsizetype i) const
@@ -509,13 +580,14 @@ ClockLabel::Places ClockLabel::layOut(const QString &text, bool inCells) const
 
 const ClockLabel::Places &ClockLabel::places() const
 {
-    if (!m_placesValid) {
-        m_inCells = drawnInCells(m_text);
-        const Places placed = layOut(m_text, m_inCells);
-        m_places = placed; // copied, as in setText
-        m_placesValid = true;
+    Caches &c = m_caches;
+    if (!c.placesValid) {
+        c.inCells = drawnInCells(m_text);
+        const Places placed = layOut(m_text, c.inCells);
+        c.places = placed; // copied, as in setText
+        c.placesValid = true;
     }
-    return m_places;
+    return c.places;
 }
 
 void ClockLabel::paintEvent(QPaintEvent *event)
@@ -533,8 +605,9 @@ void ClockLabel::paintLook(QPainter &painter, const QRect &clip) const
 
     // Cells are painted here on an opaque background only (a transparent
     // label's cells are made for the server, over what it showed then), and
-    // at a whole device pixel ratio, where their edges fall on device pixels.
-    const bool paintCells = m_inCells && m_backStyle == Qt::OpaqueMode && wholePixelRatio();
+    // at a whole device pixel ratio, where a cell put at a logical pixel
+    // falls on whole device pixels.
+    const bool paintCells = m_caches.inCells && m_backStyle == Qt::OpaqueMode && device().whole;
     // A tick's change lies within the text's cells, which paint every pixel
     // of it: no background, no border.
     const bool coveredByCells = perCharacter && paintCells && !placed.isEmpty() &&
@@ -568,16 +641,6 @@ void ClockLabel::paintLook(QPainter &painter, const QRect &clip) const
             return p.rect.intersects(clip) && !area.contains(p.rect);
         }))
         painter.setClipRect(area & clip);
-    // Where the painter scales by the glyphs' own ratio (a strip for the
-    // server), a glyph's pixels land one to one on device pixels: the scaling
-    // draw leaves what the image put down whole at its corner rounded leaves,
-    // without that draw's work per pixel.
-    const QTransform scaled = painter.transform();
-    const qreal ratio = devicePixelRatioF();
-    const bool oneToOne = !paintCells && scaled.type() == QTransform::TxScale && scaled.m11() == ratio &&
-                          scaled.m22() == ratio;
-    if (oneToOne)
-        painter.setTransform(QTransform());
     for (qsizetype i = 0; i < m_text.size(); ++i) {
         const Place &p = placed[i];
         if (paintCells) {
@@ -588,28 +651,36 @@ void ClockLabel::paintLook(QPainter &painter, const QRect &clip) const
         // A glyph's ink can reach into the cells on either side of its own.
         const Glyph &g = glyph(m_text.at(i));
         const QPoint at = QPoint(p.penX, area.top() + ascent()) + g.offset;
-        if (!QRect(at, g.image.deviceIndependentSize().toSize()).intersects(clip))
-            continue;
-        if (oneToOne) {
-            const QPointF corner = scaled.map(QPointF(at));
-            painter.drawImage(QRectF(QPointF(std::floor(corner.x() + 0.5), std::floor(corner.y() + 0.5)), g.image.size()), g.image,
-                              QRectF(g.image.rect()));
-        } else {
-            painter.drawImage(at, g.image);
-        }
+        // With a pixel to spare for the image's corner rounded to a device
+        // pixel.
+        if (QRectF(QPointF(at), g.image.deviceIndependentSize()).toAlignedRect().adjusted(-1, -1, 1, 1).intersects(clip))
+            drawGlyph(painter, g, at);
     }
-    if (oneToOne)
-        painter.setTransform(scaled);
+}
+
+void ClockLabel::drawGlyph(QPainter &painter, const Glyph &glyph, QPoint at)
+{
+    // Where the painter scales by the glyph's own ratio (a cell in device
+    // pixels), its pixels land one to one on device pixels: the
+    // scaling draw leaves what the image put down whole at its corner rounded
+    // leaves, without that draw's work per pixel.
+    const QTransform scaled = painter.transform();
+    const qreal ratio = glyph.image.devicePixelRatio();
+    if (scaled.type() != QTransform::TxScale || scaled.m11() != ratio || scaled.m22() != ratio) {
+        painter.drawImage(at, glyph.image);
+        return;
+    }
+    const QPointF corner = scaled.map(QPointF(at));
+    painter.setTransform(QTransform());
+    painter.drawImage(QRectF(QPointF(std::floor(corner.x() + 0.5), std::floor(corner.y() + 0.5)), glyph.image.size()),
+                      glyph.image, QRectF(glyph.image.rect()));
+    painter.setTransform(scaled);
 }
 
 void ClockLabel::drawOnServer(const QRect &clip)
 {
-    if (!wholePixelRatio()) {
-        drawStrip(clip);
-        return;
-    }
     const Places &placed = places();
-    if (!m_inCells || placed.isEmpty())
+    if (!m_caches.inCells || placed.isEmpty())
         return; // the surface is about to hide
     const QRect area = textArea();
     const QRect cellsRow =
@@ -618,28 +689,41 @@ void ClockLabel::drawOnServer(const QRect &clip)
     // What the cells leave: the background or what shows through, and the
     // border.
     if (!cellsRow.contains(clip)) {
+        const bool whole = device().whole;
         const bool transparent = m_backStyle == Qt::TransparentMode;
-        if (transparent && !m_underPicture)
-            m_underPicture = m_surface->upload(under());
+        if ((transparent || !whole) && !m_caches.underPicture)
+            m_caches.underPicture = m_surface->upload(under());
         for (const QRect &part : QRegion(clip) - cellsRow) {
+            const QRect target = toDevice(part);
             if (transparent)
-                m_surface->copy(m_underPicture, part, part.topLeft());
+                m_surface->copy(m_caches.underPicture, target, target.topLeft());
             else
-                m_surface->fill(part, m_back);
+                m_surface->fill(target, m_back);
         }
         if (bordered()) {
             const QRect r = rect();
             for (const QRect &line : {QRect(r.left(), r.top(), r.width(), 1), QRect(r.left(), r.bottom(), r.width(), 1),
-                                      QRect(r.left(), r.top(), 1, r.height()), QRect(r.right(), r.top(), 1, r.height())})
-                m_surface->fill(line & clip, Qt::black);
+                                      QRect(r.left(), r.top(), 1, r.height()), QRect(r.right(), r.top(), 1, r.height())}) {
+                if (const QRect part = line & clip; !part.isEmpty())
+                    m_surface->fill(toDevice(part), Qt::black);
+            }
+        }
+        // At a ratio such as 1.5 the surface, its corner and its size each
+        // rounded, can reach a device pixel past what the label's paint
+        // covers: the parent's paint shows there.
+        if (!whole) {
+            for (const QRect &edge : QRegion(QRect(QPoint(), deviceRect().size())) - toDevice(rect()))
+                m_surface->copy(m_caches.underPicture, edge, edge.topLeft());
         }
     }
+    const QRect deviceClip = toDevice(clip & area);
     for (qsizetype i = 0; i < m_text.size(); ++i) {
-        const QRect &target = placed[i].rect;
+        const QRect &logical = placed[i].rect;
         // Cells are as high as the text area: the columns decide.
-        if (target.right() < clip.left() || target.left() > clip.right())
+        if (logical.right() < clip.left() || logical.left() > clip.right())
             continue;
-        const QRect part = target & area & clip;
+        const QRect target = toDevice(logical);
+        const QRect part = target & deviceClip;
         if (part.isEmpty())
             continue;
         Cell &c = cell(m_text, i, placed[i].penX);
@@ -647,26 +731,4 @@ void ClockLabel::drawOnServer(const QRect &clip)
             c.picture = m_surface->upload(c.image);
         m_surface->copy(c.picture, part.translated(-target.topLeft()), part.topLeft());
     }
-}
-
-void ClockLabel::drawStrip(const QRect &clip)
-{
-    // Cells would not fall on device pixels: the part is painted here as Qt
-    // paints it, over what shows through, and sent whole.
-    const QRect device = deviceRect();
-    const QRect strip = deviceTransform(device.topLeft()).mapRect(QRectF(clip)).toAlignedRect() &
-                        QRect(QPoint(), device.size());
-    if (strip.isEmpty())
-        return;
-    QImage image(strip.size(), QImage::Format_RGB32);
-    QPainter painter(&image);
-    // Under an opaque label too: the device pixels at its edges may lie
-    // outside what its paint covers.
-    painter.drawImage(QPoint(), under(), strip);
-    painter.setTransform(deviceTransform(device.topLeft() + strip.topLeft()));
-    // The whole look, so that every pixel of the strip is as a whole paint
-    // leaves it, whatever the clip of that paint.
-    paintLook(painter, rect());
-    painter.end();
-    m_surface->put(image, strip.topLeft());
 }

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QString>
 #include <QTransform>
@@ -17,6 +18,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 // A label of the clock face: centred text, an opaque or transparent
@@ -50,6 +52,7 @@ public:
     void setBorderStyle(QFrame::Shape style) override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -71,7 +74,9 @@ private:
         QRect rect;
     };
     using Places = QVarLengthArray<Place, 16>;
-    // A cell's characters, and on a transparent label its pen position.
+    // A cell's characters, and the pen position it is made for: on a
+    // transparent label the position itself, else its phase on the device
+    // pixels (none at a whole ratio).
     struct CellKey {
         quint64 characters = 0;
         int penX = 0;
@@ -79,16 +84,58 @@ private:
         friend size_t qHash(const CellKey &key, size_t seed = 0) { return qHashMulti(seed, key.characters, key.penX); }
     };
     struct Cell {
-        QImage image;
+        QImage image; // in device pixels
         ServerSurface::Picture picture = 0; // the image on the server, once sent
+    };
+    // How the label's logical pixels fall on the window's device pixels.
+    struct DeviceGeometry {
+        qreal ratio = 1;
+        bool whole = true; // a whole ratio: a logical pixel is a square of device pixels
+        int period = 1;    // logical pixels after which the device pixels fall alike again; 0 for none
+        QPoint at;         // the label's place in the window, logical
+        QPoint origin;     // the label's top left device pixel in the window
+        QPointF shift;     // of the label's paint from origin, under a device pixel
+    };
+    // What a change makes stale, told to invalidate().
+    enum class Cause { Text, Font, ForeColor, BackColor, BackStyle, Border, Size, Position, Under, Screen };
+    // What the label keeps between paints. Each member says what it is made
+    // of; invalidate() is the one place that drops each for what changed.
+    struct Caches {
+        // The font.
+        int ascent = -1;
+        // The font, the text colour and the device ratio. The glyphs drawn so
+        // far: ASCII ones (every character of a time) by index, for the many
+        // look-ups of each tick, the others by hash. A node map, because a
+        // glyph is used while its neighbours' are made: its reference must
+        // outlive the inserts.
+        std::array<std::unique_ptr<Glyph>, 128> asciiGlyphs;
+        std::unordered_map<char16_t, Glyph> glyphs;
+        // The glyphs, the background colour and style, the text area, the
+        // device geometry and, on a transparent label, under. A character's
+        // cell, its advance wide and the text area high, with the character
+        // and the ink its neighbours reach into it already blended onto the
+        // background or onto what shows through it there.
+        QHash<CellKey, Cell> cells;
+        // The parent's paint, the size and the device geometry: what the
+        // parent paints under the label (renderUnder()), kept while in use,
+        // and on the server, once sent.
+        QImage under;
+        ServerSurface::Picture underPicture = 0;
+        // The text, the glyphs and the text area: the places of the text, and
+        // whether it is drawn from cells.
+        Places places;
+        bool placesValid = false;
+        bool inCells = false;
+        // The size, the place in the window and the screen.
+        std::optional<DeviceGeometry> device;
     };
 
     // Inline for the drawn ASCII glyphs: a tick looks up some fifty.
     [[nodiscard]] const Glyph &glyph(QChar c) const
     {
         const char16_t code = c.unicode();
-        if (code < m_asciiGlyphs.size() && m_asciiGlyphs[code])
-            return *m_asciiGlyphs[code];
+        if (code < m_caches.asciiGlyphs.size() && m_caches.asciiGlyphs[code])
+            return *m_caches.asciiGlyphs[code];
         return newOrOtherGlyph(c);
     }
     [[nodiscard]] const Glyph &newOrOtherGlyph(QChar c) const;
@@ -96,6 +143,11 @@ private:
     static void measureInk(Glyph &glyph);
     // Character i's cell at pen position penX.
     [[nodiscard]] Cell &cell(const QString &text, qsizetype i, int penX) const;
+    [[nodiscard]] const DeviceGeometry &device() const;
+    // The device pixels of the label's surface that a logical point or
+    // rectangle of the label falls on, rounded as Qt's paint rounds them.
+    [[nodiscard]] QPoint toDevice(QPoint logical) const;
+    [[nodiscard]] QRect toDevice(const QRect &logical) const;
     // The label's rectangle in the window's device pixels, and the transform
     // of its paint into them with origin at (0, 0).
     [[nodiscard]] QRect deviceRect() const;
@@ -115,20 +167,17 @@ private:
     [[nodiscard]] QRect textArea() const;
     [[nodiscard]] bool bordered() const { return m_borderStyle != QFrame::NoFrame; }
     [[nodiscard]] static bool drawnPerCharacter(const QString &text);
-    // Whether cells can be used: their edges fall on device pixels.
-    [[nodiscard]] bool wholePixelRatio() const;
     [[nodiscard]] int ascent() const;
-    void invalidateGlyphs();
-    void invalidateLayout();
-    void clearCells() const;
+    void invalidate(Cause cause) const;
+    void dropCells() const;
     // Everything is drawn again.
     void refresh();
     // Shows the server surface while the text is drawn in cells, else hides it.
     void updateSurface();
     void drawOnServer(const QRect &clip);
-    // At a ratio that is not whole: the part painted here and sent.
-    void drawStrip(const QRect &clip);
     void paintLook(QPainter &painter, const QRect &clip) const;
+    // The glyph's image put down at `at` as the painter's transform places it.
+    static void drawGlyph(QPainter &painter, const Glyph &glyph, QPoint at);
 
     QString m_text;
     QColor m_back{Qt::black};
@@ -136,24 +185,8 @@ private:
     LabelFont m_labelFont;
     Qt::BGMode m_backStyle = Qt::OpaqueMode;
     QFrame::Shape m_borderStyle = QFrame::Box;
-    mutable int m_ascent = -1; // measured when first needed: not for a font replaced at start-up
-    // The glyphs drawn so far: ASCII ones (every character of a time) by
-    // index, for the many look-ups of each tick, the others by hash. A node
-    // map, because a glyph is used while its neighbours' are made: its
-    // reference must outlive the inserts.
-    mutable std::array<std::unique_ptr<Glyph>, 128> m_asciiGlyphs;
-    mutable std::unordered_map<char16_t, Glyph> m_glyphs;
-    // A character's cell, its advance wide and the text area high, with the
-    // character and the ink its neighbours reach into it already blended onto
-    // the background, or, on a transparent label, onto what shows through it
-    // there.
-    mutable QHash<CellKey, Cell> m_cells;
-    mutable QImage m_under;                             // renderUnder(), kept while in use
-    mutable ServerSurface::Picture m_underPicture = 0;  // m_under on the server, once sent
-    bool m_underCheckPending = false;                   // checkUnder() is queued
-    mutable Places m_places; // of m_text, while m_placesValid
-    mutable bool m_placesValid = false;
-    mutable bool m_inCells = false; // m_text is drawn from cells
+    mutable Caches m_caches;
+    bool m_underCheckPending = false;   // checkUnder() is queued
     ServerSurface *m_surface = nullptr; // a child, once made
     bool m_serverless = false;          // the desktop has no server to draw on
 };

@@ -114,6 +114,10 @@ private slots:
         QTest::newRow("opaque, italic overhang") << Qt::OpaqueMode << QFrame::Box << true << u"07:05:19"_s << u"07:05:20"_s << none << false;
         QTest::newRow("opaque, italic, into a kept neighbour")
             << Qt::OpaqueMode << QFrame::Box << true << u"07:15:20"_s << u"07:25:20"_s << none << false;
+        // The last cell narrower than the one before it: what it leaves is
+        // background again.
+        QTest::newRow("opaque, italic, last cell narrower")
+            << Qt::OpaqueMode << QFrame::Box << true << u"07:05:20"_s << u"07:05:21"_s << none << false;
         QTest::newRow("transparent, border") << Qt::TransparentMode << QFrame::Box << false << u"07:05:09"_s << u"07:05:10"_s << none << false;
         QTest::newRow("transparent, italic") << Qt::TransparentMode << QFrame::NoFrame << true << u"09:59:59"_s << u"10:00:00"_s << none << false;
         // The digits of the tick were all drawn before the change.
@@ -122,6 +126,10 @@ private slots:
         QTest::newRow("opaque, new background")
             << Qt::OpaqueMode << QFrame::Box << false << u"01:10:10"_s << u"01:10:11"_s << Change::BackColor << false;
         QTest::newRow("opaque, new font") << Qt::OpaqueMode << QFrame::Box << false << u"01:10:10"_s << u"01:10:11"_s << Change::Font << false;
+        // Advances of an odd number of pixels: at a ratio such as 1.5 equal
+        // characters side by side fall differently on the device pixels.
+        QTest::newRow("opaque, new font, every digit")
+            << Qt::OpaqueMode << QFrame::Box << false << u"09:59:59"_s << u"10:00:00"_s << Change::Font << false;
         QTest::newRow("opaque, border removed")
             << Qt::OpaqueMode << QFrame::Box << false << u"01:10:10"_s << u"01:10:11"_s << Change::Border << false;
         QTest::newRow("transparent, new text colour")
@@ -147,6 +155,8 @@ private slots:
         QTest::newRow("transparent over a picture") << Qt::TransparentMode << QFrame::Box << false << u"09:59:59"_s << u"10:00:00"_s << none << true;
         QTest::newRow("transparent, italic, over a picture")
             << Qt::TransparentMode << QFrame::NoFrame << true << u"07:15:20"_s << u"07:25:20"_s << none << true;
+        QTest::newRow("transparent, italic, last cell narrower, over a picture")
+            << Qt::TransparentMode << QFrame::NoFrame << true << u"07:05:20"_s << u"07:05:21"_s << none << true;
         QTest::newRow("opaque over a picture") << Qt::OpaqueMode << QFrame::Box << false << u"09:59:59"_s << u"10:00:00"_s << none << true;
         QTest::newRow("transparent, new picture")
             << Qt::TransparentMode << QFrame::Box << false << u"01:10:10"_s << u"01:10:11"_s << Change::Picture << true;

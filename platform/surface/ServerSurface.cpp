@@ -137,12 +137,6 @@ ServerSurface::Picture ServerSurface::upload(const QImage &image)
     return picture;
 }
 
-void ServerSurface::put(const QImage &image, QPoint at)
-{
-    if (!image.isNull() && window())
-        putPixels(window(), image, at);
-}
-
 void ServerSurface::putPixels(std::uint32_t drawable, const QImage &image, QPoint at)
 {
     const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
@@ -168,16 +162,10 @@ void ServerSurface::releaseAll()
     m_pictures.clear();
 }
 
-QRect ServerSurface::toDevice(const QRect &rect) const
+void ServerSurface::fill(const QRect &rect, QColor color)
 {
-    return {rect.topLeft() * m_ratio, rect.size() * m_ratio};
-}
-
-void ServerSurface::fill(const QRect &logical, QColor color)
-{
-    if (logical.isEmpty() || !window())
+    if (rect.isEmpty() || !window())
         return;
-    const QRect rect = toDevice(logical);
     const std::uint32_t pixel = color.rgb() & 0xFFFFFFU;
     if (!m_server->foregroundSet || m_server->foreground != pixel) {
         xcb_change_gc(m_server->connection, m_server->gc, XCB_GC_FOREGROUND, &pixel);
@@ -189,12 +177,10 @@ void ServerSurface::fill(const QRect &logical, QColor color)
     xcb_poly_fill_rectangle(m_server->connection, window(), m_server->gc, 1, &r);
 }
 
-void ServerSurface::copy(Picture picture, const QRect &logicalSource, QPoint logicalAt)
+void ServerSurface::copy(Picture picture, const QRect &source, QPoint at)
 {
-    if (!picture || logicalSource.isEmpty() || !window())
+    if (!picture || source.isEmpty() || !window())
         return;
-    const QRect source = toDevice(logicalSource);
-    const QPoint at = logicalAt * m_ratio;
     xcb_copy_area(m_server->connection, picture, window(), m_server->gc, static_cast<std::int16_t>(source.x()),
                   static_cast<std::int16_t>(source.y()), static_cast<std::int16_t>(at.x()),
                   static_cast<std::int16_t>(at.y()), static_cast<std::uint16_t>(source.width()),
@@ -208,22 +194,9 @@ void ServerSurface::flush()
 
 bool ServerSurface::event(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::WinIdChange:
-        if (internalWinId()) {
-            m_fits = windowOfOwnDepth();
-            dropClientProperties();
-        }
-        break;
-    case QEvent::Show:
-    case QEvent::Resize:
-    case QEvent::ScreenChangeInternal:
-        // Asked of the window and its screen each time, the ratio would cost
-        // more than the copies of a tick.
-        m_ratio = static_cast<int>(devicePixelRatioF());
-        break;
-    default:
-        break;
+    if (event->type() == QEvent::WinIdChange && internalWinId()) {
+        m_fits = windowOfOwnDepth();
+        dropClientProperties();
     }
     return QWidget::event(event);
 }

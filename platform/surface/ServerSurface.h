@@ -15,16 +15,17 @@
 // requests, with no backing store, no QPainter and no pixels sent. It exists
 // only on an X11 desktop of 24-bit true colour, in a window of the screen's
 // depth (see create()); elsewhere the owner paints as every widget does.
-// fill() and copy() take logical coordinates at a whole device pixel ratio,
-// with pictures made at it; put() takes device pixels at any ratio.
+// Everything here is in the window's device pixels, at any device pixel
+// ratio: the owner places its pictures on them.
 class ServerSurface final : public QWidget {
     Q_OBJECT
 public:
     // A picture kept on the server; 0 is none.
     using Picture = std::uint32_t;
-    // Draws the given part of the surface with fill() and copy(); called when
-    // the server asks for it (the window was mapped or uncovered) and after
-    // update().
+    // Draws the given part of the surface (in the widget's logical
+    // coordinates, as a paint event gives it) with fill() and copy();
+    // called when the server asks for it (the window was mapped or uncovered)
+    // and after update().
     using Paint = std::function<void(const QRect &)>;
 
     // A hidden surface over the parent's rectangle, or null where the desktop
@@ -46,17 +47,15 @@ public:
     // True once the server has shown the window, so that what is drawn is seen.
     [[nodiscard]] bool drawable() const;
 
-    // An opaque image at the device pixel ratio, sent to the server pixel for
-    // pixel; none for a null image.
+    // An opaque image sent to the server pixel for pixel; none for a null
+    // image.
     [[nodiscard]] Picture upload(const QImage &image);
     // Frees every picture uploaded so far.
     void releaseAll();
 
     void fill(const QRect &rect, QColor color);
-    // The part `source` of the picture (its own logical coordinates) to `at`.
+    // The part `source` of the picture (its own pixels) to `at`.
     void copy(Picture picture, const QRect &source, QPoint at);
-    // An opaque image put at `at`, both in device pixels.
-    void put(const QImage &image, QPoint at);
     // Sends what was drawn to the server.
     void flush();
 
@@ -70,8 +69,6 @@ private:
     ServerSurface(QWidget *parent, std::unique_ptr<Server> server, Paint paint);
     [[nodiscard]] bool windowOfOwnDepth() const;
     void putPixels(std::uint32_t drawable, const QImage &image, QPoint at);
-    // A logical rectangle in device pixels.
-    [[nodiscard]] QRect toDevice(const QRect &rect) const;
     [[nodiscard]] std::uint32_t window();
     void dropClientProperties();
 
@@ -79,5 +76,4 @@ private:
     Paint m_paint;
     std::vector<Picture> m_pictures;
     bool m_fits = true;
-    int m_ratio = 1; // the whole device pixel ratio, as last shown
 };
