@@ -67,8 +67,11 @@ void configure(QApplication &app)
     ToolkitSettings::keepForTheRun();
     // Qt's raster engine fills tall gradients (a scroll bar's, say) on the
     // global thread pool. Its threads end soon after the window that needed
-    // them, not 30 s later.
+    // them, not 30 s later. One thread is enough for a clock's few windows:
+    // each thread leaves a stack in glibc's cache and blocks of its event
+    // loop (a GLib context) spread over the heap, whose pages then stay.
     QThreadPool::globalInstance()->setExpiryTimeout(kPoolThreadExpiryMs);
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     installTranslations(app);
     installFontSubstitutions();
 }

@@ -1633,6 +1633,14 @@ def snapshot_program(binary: Path, folder: Path) -> Path:
     for f in src.iterdir():
         if f.is_file() and f.stat().st_size <= 64 * 1024 * 1024:
             shutil.copy2(f, folder / f.name)
+            # Written to disk before the program maps it: a page of the copy
+            # that is still dirty in the page cache counts as the process's
+            # private dirty memory.
+            fd = os.open(folder / f.name, os.O_RDONLY)
+            try:
+                os.fsync(fd)
+            finally:
+                os.close(fd)
     copy = folder / binary.name
     if not os.access(copy, os.X_OK):
         raise BenchError(f"could not copy {binary}")

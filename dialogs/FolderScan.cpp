@@ -4,7 +4,6 @@
 #include "platform/jobs/BackgroundJobs.h"
 
 #include <QList>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <mutex>
@@ -81,21 +80,60 @@ struct Listing {
     QSet<QString> leftOut;
 };
 
-bool matches(const QString &name, const QList<QRegularExpression> &patterns)
+// A wildcard and a name as case-folded code points, so that "?" takes one
+// character and letter case is ignored in every script.
+using Folded = QList<uint>;
+constexpr uint kAnyRun = '*';
+constexpr uint kAnyOne = '?';
+
+Folded folded(const QString &text)
 {
-    // A lone surrogate is invalid UTF-16, which no expression matches.
-    const QString text = FileName::shown(name);
-    return patterns.isEmpty()
-        || std::any_of(patterns.cbegin(), patterns.cend(),
-                       [&text](const QRegularExpression &pattern) { return pattern.match(text).hasMatch(); });
+    return text.toCaseFolded().toUcs4();
+}
+
+// "*" takes any run of characters, "?" any one. A plain matcher, not a
+// regular expression: the dialogs' lists then never load and compile one.
+bool matchesWildcard(const Folded &name, const Folded &wildcard)
+{
+    qsizetype n = 0;
+    qsizetype w = 0;
+    qsizetype starAt = -1; // the wildcard's last "*" seen, and where its run began in name
+    qsizetype runFrom = 0;
+    while (n < name.size()) {
+        if (w < wildcard.size() && wildcard[w] == kAnyRun) {
+            starAt = w++;
+            runFrom = n;
+        } else if (w < wildcard.size() && (wildcard[w] == kAnyOne || wildcard[w] == name[n])) {
+            ++w;
+            ++n;
+        } else if (starAt >= 0) {
+            // The last "*" takes one character more.
+            w = starAt + 1;
+            n = ++runFrom;
+        } else {
+            return false;
+        }
+    }
+    while (w < wildcard.size() && wildcard[w] == kAnyRun)
+        ++w;
+    return w == wildcard.size();
+}
+
+bool matches(const QString &name, const QList<Folded> &wildcards)
+{
+    // A name that is not UTF-8 is matched as the lists show it.
+    const Folded text = folded(FileName::shown(name));
+    return wildcards.isEmpty()
+        || std::any_of(wildcards.cbegin(), wildcards.cend(),
+                       [&text](const Folded &wildcard) { return matchesWildcard(text, wildcard); });
 }
 
 // Stops early, with nothing, once the listing is no longer wanted.
 QStringList listNames(const Listing &listing, FolderScan::Progress &progress, const std::stop_token &stop)
 {
-    QList<QRegularExpression> patterns;
+    QList<Folded> patterns;
     for (const QString &pattern : listing.patterns)
-        patterns << QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
+        patterns << folded(pattern);
     const mode_t wanted = listing.entries == FolderScan::Entries::Folders ? S_IFDIR : S_IFREG;
 
     progress.at({});

@@ -28,8 +28,9 @@ public:
 
     static constexpr std::chrono::milliseconds kAnswerWithin{2000};
 
-    // patterns: wildcards that file names must match, letter case ignored
-    // (unused for folders). Hidden entries are left out.
+    // patterns: wildcards ("*" any run of characters, "?" any one) that file
+    // names must match, letter case ignored (unused for folders). Hidden
+    // entries are left out.
     FolderScan(Entries entries, QStringList patterns, QObject *parent = nullptr);
     ~FolderScan() override;
 

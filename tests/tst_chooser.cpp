@@ -138,6 +138,10 @@ private slots:
                 << QStringList{u"x.BMP"_s, u"y.jpg"_s, u"z.Gif"_s, u"w.png"_s, u"v.jpeg"_s, u"u.jpg.bak"_s,
                                u"ü 写真.JPG"_s}
                 << QStringList{u"x.BMP"_s, u"y.jpg"_s, u"z.Gif"_s, u"ü 写真.JPG"_s};
+        QTest::newRow("wildcards")
+                << u"?.wav;a*b*c;ω*"_s
+                << QStringList{u"𝄞.wav"_s, u"ab.wav"_s, u"a-b-b-c"_s, u"abcd"_s, u"ΩMEGA"_s, u"xω"_s}
+                << QStringList{u"𝄞.wav"_s, u"a-b-b-c"_s, u"ΩMEGA"_s};
         QTest::newRow("links")
                 << kWav
                 << QStringList{u"real.wav"_s, u"link.wav -> real.wav"_s, u"dangling.wav -> missing.wav"_s,
